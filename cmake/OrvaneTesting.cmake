@@ -1,0 +1,54 @@
+include(GoogleTest)
+
+add_custom_target(orvane_tsan_tests)
+
+# orvane_add_test(NAME n SOURCES ... [LIBS ...] [TSAN] [LABELS ...])
+# A GoogleTest executable whose cases become separate ctest tests. TSAN marks it for the
+# thread-sanitizer run; a build with ORVANE_TEST_SUBSET=tsan registers only those.
+function(orvane_add_test)
+  cmake_parse_arguments(T "TSAN" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(ORVANE_TEST_SUBSET STREQUAL "tsan" AND NOT T_TSAN)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(labels ${T_LABELS})
+  if(T_TSAN)
+    list(APPEND labels tsan)
+    add_dependencies(orvane_tsan_tests ${T_NAME})
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS "${labels}")
+endfunction()
+
+# orvane_add_fuzzer(NAME n SOURCES ... [LIBS ...] CORPUS dir)
+# The sources define LLVMFuzzerTestOneInput. Every build replays the corpus as an ordinary
+# test; the fuzz preset also builds the libFuzzer executable n_fuzzer.
+function(orvane_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(ORVANE_TEST_SUBSET STREQUAL "tsan")
+    return()
+  endif()
+  cmake_path(ABSOLUTE_PATH F_CORPUS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  add_executable(${F_NAME}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/testing/fuzz/replay_main.cpp)
+  target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})
+  add_test(NAME ${F_NAME}_corpus COMMAND ${F_NAME}_replay ${F_CORPUS})
+  if(ORVANE_BUILD_FUZZERS)
+    add_executable(${F_NAME}_fuzzer ${F_SOURCES})
+    target_link_libraries(${F_NAME}_fuzzer PRIVATE ${F_LIBS})
+    target_link_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()
+
+# orvane_add_benchmark(NAME n SOURCES ... [LIBS ...]): built only with ORVANE_BUILD_BENCH.
+function(orvane_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT ORVANE_BUILD_BENCH)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()
