@@ -1,4 +1,4 @@
-import { useEffect, useRef, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { classes } from "../classes";
 import { focusableIn } from "./focusable";
 
@@ -24,33 +24,35 @@ export function Dialog({ children, className, labelledBy, close, returnFocus }: 
       event.preventDefault();
       closeRef.current();
     };
+    // On the document, so that Tab is kept inside even while focus sits outside the dialog.
+    const keepTabInside = (event: KeyboardEvent) => {
+      if (event.key !== "Tab" || !dialog.open) return;
+      event.preventDefault();
+      const focusable = focusableIn(dialog);
+      if (focusable.length === 0) return;
+      const current = document.activeElement as HTMLElement | null;
+      const index = current && dialog.contains(current) ? focusable.indexOf(current) : -1;
+      const last = focusable.length - 1;
+      if (event.shiftKey) focusable[index <= 0 ? last : index - 1].focus();
+      else focusable[index === -1 || index === last ? 0 : index + 1].focus();
+    };
+    // A cancel that the browser does not let the page intercept still ends in `close`.
+    const closedByBrowser = () => closeRef.current();
     dialog.addEventListener("cancel", cancel);
+    dialog.addEventListener("close", closedByBrowser);
+    document.addEventListener("keydown", keepTabInside);
     return () => {
       dialog.removeEventListener("cancel", cancel);
+      dialog.removeEventListener("close", closedByBrowser);
+      document.removeEventListener("keydown", keepTabInside);
       if (dialog.open) dialog.close();
       if (previous && previous.isConnected) previous.focus();
     };
     // Runs once: the element to return to is the one focused when the dialog opened.
   }, []);
 
-  const keepTabInside = (event: KeyboardEvent<HTMLDialogElement>) => {
-    if (event.key !== "Tab") return;
-    const dialog = ref.current!;
-    const focusable = focusableIn(dialog);
-    event.preventDefault();
-    if (focusable.length === 0) return;
-    const current = document.activeElement as HTMLElement | null;
-    const inside = current !== null && dialog.contains(current);
-    const index = inside ? focusable.indexOf(current) : -1;
-    if (event.shiftKey) {
-      focusable[!inside || index <= 0 ? focusable.length - 1 : index - 1].focus();
-    } else {
-      focusable[!inside || index === -1 || index === focusable.length - 1 ? 0 : index + 1].focus();
-    }
-  };
-
   return (
-    <dialog ref={ref} className={classes(className)} aria-labelledby={labelledBy} onKeyDown={keepTabInside}>
+    <dialog ref={ref} className={classes(className)} aria-labelledby={labelledBy} tabIndex={-1}>
       {children}
     </dialog>
   );
