@@ -1,6 +1,10 @@
 // Time for everything that waits. Intervals and time-outs run on the uptime clock, which stops
 // while the machine is suspended; the wall clock is only for dates and the local hour. Code
 // takes a Clock& so tests can swap in a ManualClock and never sleep.
+//
+// Every wait in this kit (sleeps, ticks, Notifier, AsyncMutex, OneShot) is cancellable, so
+// "whichever comes first" is Asio's `a || b` (asio::experimental::awaitable_operators) and a
+// time-out is with_timeout() below: the losing wait is withdrawn and never fires later.
 #pragma once
 
 #include <boost/asio/deferred.hpp>

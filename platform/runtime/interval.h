@@ -16,7 +16,8 @@ class Interval {
   // Cancellable; a cancelled tick does not move the schedule.
   asio::awaitable<void> tick();
 
-  // Starts the schedule again from now: the next tick is one period away.
+  // Starts the schedule again from now: the next tick is one period away. Call it between
+  // ticks; a tick already waiting keeps its deadline.
   void reset();
 
   Instant next_tick() const { return next_; }

@@ -20,7 +20,9 @@ class Notifier {
   void signal();
 
   // Returns at once when a wake-up is stored, consuming it; else suspends until signalled.
-  // Cancellable (e.g. as the losing side of `||`): a cancelled wait consumes nothing.
+  // Cancellable (e.g. as the losing side of `||`): a wait cancelled while suspended consumes
+  // nothing. One that had already been woken when its rival won keeps the wake-up it took;
+  // the caller is running its pass anyway.
   asio::awaitable<void> wait();
 
  private:

@@ -1,4 +1,5 @@
 // The workers: one io_context run by several threads, carrying the application's tasks.
+// Start tasks with spawn() (spawn.h), which gives each one its own strand.
 #pragma once
 
 #include <boost/asio/executor_work_guard.hpp>
