@@ -67,12 +67,11 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
 }
 
 bool ends_in_a_number(std::string_view input) {
-  std::vector<std::string_view> parts = split_on_dots(input);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
+  if (input.ends_with('.')) {
+    if (input.size() == 1) return false;
+    input.remove_suffix(1);
   }
-  const std::string_view last = parts.back();
+  const std::string_view last = input.substr(input.rfind('.') + 1);
   if (!last.empty() && std::ranges::all_of(last, is_digit)) return true;
   return parse_ipv4_number(last).has_value();
 }
@@ -241,7 +240,10 @@ std::optional<Host> parse_host(std::string_view input, bool opaque) {
     return Host{HostKind::ipv6, serialize_ipv6(*address)};
   }
   if (opaque) return parse_opaque_host(input);
-  std::optional<std::string> ascii = domain_to_ascii(to_valid_utf8(percent_decode(input)));
+  // Without "%" the input is already well-formed UTF-8.
+  std::optional<std::string> ascii = input.find('%') == std::string_view::npos
+                                         ? domain_to_ascii(input)
+                                         : domain_to_ascii(to_valid_utf8(percent_decode(input)));
   if (!ascii) return std::nullopt;
   if (ends_in_a_number(*ascii)) {
     const std::optional<std::uint32_t> address = parse_ipv4(*ascii);

@@ -1,6 +1,7 @@
 // The basic URL parser's state machine, without state overrides (nothing here edits a URL in
 // place). It walks UTF-8 bytes: every decision is on ASCII, and each byte of a non-ASCII code
 // point is percent-encoded, which is what encoding the code point would give.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -61,15 +62,23 @@ std::string_view first_segment(std::string_view path) {
 // Ill-formed UTF-8 read as U+FFFD, leading and trailing C0 controls and spaces cut, and every
 // tab and newline removed.
 std::string prepare_input(std::string_view raw) {
-  const std::string text = detail::to_valid_utf8(raw);
+  std::string repaired;
+  std::string_view text = raw;
+  if (!detail::is_valid_utf8(raw)) {
+    repaired = detail::to_valid_utf8(raw);
+    text = repaired;
+  }
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  text = text.substr(begin, end - begin);
+  const auto is_tab_or_newline = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+  if (std::ranges::none_of(text, is_tab_or_newline)) return std::string(text);
   std::string out;
-  out.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    if (text[i] != '\t' && text[i] != '\n' && text[i] != '\r') out += text[i];
+  out.reserve(text.size());
+  for (char c : text) {
+    if (!is_tab_or_newline(c)) out += c;
   }
   return out;
 }
@@ -133,6 +142,16 @@ class Parser {
   void start_fragment() {
     url_.fragment.emplace();
     state_ = State::fragment;
+  }
+  // The bytes from the pointer up to the first stop (or the end), which the current state
+  // treats alike; the pointer moves to the last of them.
+  template <typename IsStop>
+  std::string_view take_until(IsStop is_stop) {
+    const std::string_view rest = from_pointer();
+    std::size_t length = 0;
+    while (length < rest.size() && !is_stop(rest[length])) ++length;
+    p_ += static_cast<std::ptrdiff_t>(length) - 1;
+    return rest.substr(0, length);
   }
   void shorten_path();
   bool parse_port();
@@ -248,7 +267,7 @@ bool Parser::step(int c) {
       return true;
     case State::fragment:
       if (c != kEof)
-        append_encoded(*url_.fragment, static_cast<unsigned char>(c), EncodeSet::fragment);
+        append_encoded(*url_.fragment, take_until([](char) { return false; }), EncodeSet::fragment);
       return true;
   }
   return false;
@@ -362,7 +381,8 @@ bool Parser::in_authority(int c) {
     buffer_.clear();
     state_ = State::host;
   } else {
-    buffer_ += static_cast<char>(c);
+    buffer_ += take_until(
+        [this](char b) { return b == '@' || is_end_of_authority(static_cast<unsigned char>(b)); });
   }
   return true;
 }
@@ -387,6 +407,11 @@ bool Parser::in_host(int c) {
     if (c == '[') inside_brackets_ = true;
     if (c == ']') inside_brackets_ = false;
     buffer_ += static_cast<char>(c);
+    // The bytes up to the next one that matters here go in at once.
+    ++p_;
+    buffer_ += take_until([this](char b) {
+      return b == ':' || b == '[' || b == ']' || is_end_of_authority(static_cast<unsigned char>(b));
+    });
   }
   return true;
 }
@@ -509,7 +534,11 @@ void Parser::in_path_start(int c) {
 void Parser::in_path(int c) {
   const bool slash = c == '/' || (special_ && c == '\\');
   if (!(slash || c == kEof || c == '?' || c == '#')) {
-    append_encoded(buffer_, static_cast<unsigned char>(c), EncodeSet::path);
+    const bool special = special_;
+    const auto ends_segment = [special](char b) {
+      return b == '/' || b == '?' || b == '#' || (special && b == '\\');
+    };
+    append_encoded(buffer_, take_until(ends_segment), EncodeSet::path);
     return;
   }
   if (is_double_dot_segment(buffer_)) {
@@ -546,7 +575,7 @@ void Parser::in_query(int c) {
   if (c == '#') {
     start_fragment();
   } else if (c != kEof) {
-    append_encoded(*url_.query, static_cast<unsigned char>(c),
+    append_encoded(*url_.query, take_until([](char b) { return b == '#'; }),
                    special_ ? EncodeSet::special_query : EncodeSet::query);
   }
 }

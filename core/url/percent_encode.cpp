@@ -57,7 +57,15 @@ void append_encoded(std::string& out, unsigned char byte, EncodeSet set) {
 }
 
 void append_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
-  for (char c : bytes) append_encoded(out, static_cast<unsigned char>(c), set);
+  std::size_t run = 0;  // start of the bytes not yet appended, all outside the set
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!in_encode_set(byte, set)) continue;
+    out.append(bytes.substr(run, i - run));
+    append_encoded(out, byte, set);
+    run = i + 1;
+  }
+  out.append(bytes.substr(run));
 }
 
 std::string percent_decode(std::string_view text) {
