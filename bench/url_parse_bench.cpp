@@ -1,5 +1,7 @@
 // Parses a realistic mix of URLs (url_mix.txt) with core/url. url_parse_node.mjs times Node's
-// built-in URL on the same mix; compare the ns_per_url figures.
+// built-in URL on the same mix; compare time_per_url with its ns/url.
+// Run: cmake --preset release && cmake --build --preset release --target url_parse_bench,
+// then build/release/bench/url_parse_bench and node bench/url_parse_node.mjs.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -30,8 +32,8 @@ void BM_ParseUrlMix(benchmark::State& state) {
   }
   const auto parsed = static_cast<double>(state.iterations() * mix.size());
   state.SetItemsProcessed(static_cast<std::int64_t>(parsed));
-  state.counters["ns_per_url"] =
-      benchmark::Counter(parsed * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_url"] =
+      benchmark::Counter(parsed, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseUrlMix);
 

@@ -1,5 +1,7 @@
 // UTS 46 ToASCII with the URL Standard's options, over the generated Unicode 16.0 mapping table
-// and ICU's normalisation and character properties.
+// and ICU's normalisation and character properties. Debian 12's ICU 72 knows Unicode 15.0: the
+// few compositions and properties of code points new in 16.0 (Tulu-Tigalari, Kirat Rai, ...)
+// are not applied to them.
 #pragma once
 
 #include <optional>
