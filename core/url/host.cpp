@@ -240,10 +240,8 @@ std::optional<Host> parse_host(std::string_view input, bool opaque) {
     return Host{HostKind::ipv6, serialize_ipv6(*address)};
   }
   if (opaque) return parse_opaque_host(input);
-  // Without "%" the input is already well-formed UTF-8.
-  std::optional<std::string> ascii = input.find('%') == std::string_view::npos
-                                         ? domain_to_ascii(input)
-                                         : domain_to_ascii(to_valid_utf8(percent_decode(input)));
+  // domain_to_ascii reads ill-formed UTF-8 from the decoding as U+FFFD.
+  std::optional<std::string> ascii = domain_to_ascii(percent_decode(input));
   if (!ascii) return std::nullopt;
   if (ends_in_a_number(*ascii)) {
     const std::optional<std::uint32_t> address = parse_ipv4(*ascii);
