@@ -5,6 +5,7 @@
 
 #include "core/provider_hosts.h"
 #include "platform/runtime/utf8.h"
+#include "platform/runtime/white_space.h"
 
 namespace orvane::core {
 namespace {
@@ -20,13 +21,17 @@ std::unexpected<std::string> fail(std::string_view code) {
 
 bool is_refused_code_point(char32_t c) {
   const bool control = c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-  return control || c == U'\\' || runtime::is_unicode_white_space(c);
+  return control || c == U'\\' || runtime::is_white_space(c);
 }
 
+// Precondition: `text` is valid UTF-8.
 bool holds_refused_character(std::string_view text) {
-  bool refused = false;
-  runtime::for_each_scalar(text, [&](char32_t c) { refused = refused || is_refused_code_point(c); });
-  return refused;
+  while (!text.empty()) {
+    const runtime::Utf8Step step = runtime::utf8_decode_first(text);
+    if (is_refused_code_point(step.scalar)) return true;
+    text.remove_prefix(step.length);
+  }
+  return false;
 }
 
 bool is_special_use(std::string_view host) {
@@ -52,7 +57,7 @@ bool same_link(const PreparedPaymentLink& link, const url::Url& url) {
 
 std::expected<url::Url, std::string> validate_browser_url(std::string_view text) {
   // Text that is not UTF-8 cannot be judged character by character, so it is refused outright.
-  if (text.size() > kMaxUrlBytes || !runtime::is_valid_utf8(text) ||
+  if (text.size() > kMaxUrlBytes || !runtime::utf8_is_valid(text) ||
       holds_refused_character(text)) {
     return fail(kInvalidUrl);
   }

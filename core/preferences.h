@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/json/error.h"
+
 namespace orvane::core {
 
 inline constexpr std::string_view kInvalidPreferences = "invalid_preferences";
@@ -27,5 +31,10 @@ Preferences default_preferences();
 // Nothing is corrected or clamped: a record is accepted as it is, or refused with
 // kInvalidPreferences (no field is named).
 std::expected<void, std::string> validate_preferences(const Preferences& preferences);
+
+// Reads a preferences object as stored and as sent by the workspace: any of the seven keys in
+// any order, a missing key taking its default; an unknown or repeated key, a wrong type, or an
+// interval or hour that is not a whole number from 0 to 255 is refused. Validation is separate.
+json::Result<Preferences> read_preferences(const nlohmann::json& value);
 
 }  // namespace orvane::core

@@ -60,3 +60,55 @@ TEST(PrefersDarkText, SwitchesBetweenGrey117And118) {
 
 }  // namespace
 }  // namespace orvane::core
+
+#include "platform/json/parse.h"
+
+namespace orvane::core {
+namespace {
+
+TEST(ReadPreferences, ReadsDefaultsAndRefusesWithoutNarrowing) {
+  struct Case {
+    const char* text;
+    const char* refused_key;  // nullptr: read
+  };
+  const Case cases[] = {
+      {R"({})", nullptr},
+      {R"({"quiet_end":23,"mode":"card","enabled":true})", nullptr},
+      {R"({"display_interval_minutes":9})", nullptr},  // reads; validation refuses later
+      {R"({"display_interval_minutes":255})", nullptr},
+      {R"({"display_interval_minutes":256})", "display_interval_minutes"},
+      {R"({"quiet_start":257})", "quiet_start"},
+      {R"({"quiet_end":300})", "quiet_end"},
+      {R"({"quiet_end":-1})", "quiet_end"},
+      {R"({"quiet_end":1.0})", "quiet_end"},
+      {R"({"quiet_end":1e1})", "quiet_end"},
+      {R"({"quiet_end":18446744073709551616})", "quiet_end"},
+      {R"({"sound":"yes"})", "sound"},
+      {R"({"mode":null})", "mode"},
+      {R"({"colour":"red"})", "colour"},
+  };
+  for (const auto& c : cases) {
+    auto value = json::parse(c.text);
+    ASSERT_TRUE(value) << c.text;
+    auto read = read_preferences(*value);
+    if (c.refused_key == nullptr) {
+      EXPECT_TRUE(read) << c.text;
+    } else {
+      ASSERT_FALSE(read) << c.text;
+      EXPECT_EQ(read.error().key, c.refused_key) << c.text;
+    }
+  }
+}
+
+TEST(ReadPreferences, MissingKeysTakeTheirDefaults) {
+  auto value = json::parse(R"({"mode":"card","quiet_start":3})");
+  ASSERT_TRUE(value);
+  Preferences expected = default_preferences();
+  expected.mode = "card";
+  expected.quiet_start = 3;
+  EXPECT_EQ(read_preferences(*value), expected);
+  EXPECT_FALSE(read_preferences(nlohmann::json::array()));
+}
+
+}  // namespace
+}  // namespace orvane::core
