@@ -1,4 +1,10 @@
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import "../../design/styles/tokens.css";
+import { Catalogue } from "./Catalogue";
+import "./catalogue.css";
 
-createRoot(document.getElementById("root")!).render(null);
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <Catalogue />
+  </StrictMode>,
+);

@@ -1,0 +1,45 @@
+// The content security policy the native shell sends with every page, over the built scripts.
+import { createHash } from "node:crypto";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+
+export const HOSTED_DOMAIN = "backend.orvane.test";
+
+/** "'sha256-…'" of a script's bytes. */
+export function scriptHash(bytes: Buffer): string {
+  return `'sha256-${createHash("sha256").update(bytes).digest("base64")}'`;
+}
+
+function entryScript(dist: string, page: string): string {
+  const html = readFileSync(join(dist, page), "utf8");
+  const match = /<script type="module"[^>]*src="\/assets\/([^"]+\.js)"/.exec(html);
+  if (!match) throw new Error(`${page} has no module script`);
+  return match[1];
+}
+
+/** The built scripts in policy order: workspace script, shared chunk, foil chunk, catalogue script. */
+export function builtScripts(dist: string): string[] {
+  const assets = join(dist, "assets");
+  const workspace = entryScript(dist, "index.html");
+  const catalogue = entryScript(dist, "design-system.html");
+  const html = readFileSync(join(dist, "index.html"), "utf8");
+  const shared = /<link rel="modulepreload"[^>]*href="\/assets\/([^"]+\.js)"/.exec(html)?.[1];
+  const foil = readdirSync(assets).find((name) => name.startsWith("credit-ticket-foil-") && name.endsWith(".js"));
+  if (!shared || !foil) throw new Error("the shared or the foil chunk is missing from the build");
+  return [workspace, shared, foil, catalogue];
+}
+
+export function composeCsp(scriptHashes: readonly string[]): string {
+  const backend = `https://*.${HOSTED_DOMAIN}`;
+  return [
+    "default-src 'self'",
+    ["script-src 'self'", ...scriptHashes].join(" "),
+    "style-src 'self' 'unsafe-inline'",
+    `img-src 'self' data: blob: ${backend}`,
+    `connect-src ipc: http://ipc.localhost ${backend}`,
+    "frame-src 'none'",
+    "object-src 'none'",
+    "base-uri 'none'",
+    "form-action 'none'",
+  ].join("; ");
+}

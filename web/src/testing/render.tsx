@@ -1,0 +1,35 @@
+// Renders React elements into jsdom for component tests.
+import { act, type ReactElement } from "react";
+import { createRoot, type Root } from "react-dom/client";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+export interface Rendered {
+  container: HTMLElement;
+  rerender(element: ReactElement): void;
+  unmount(): void;
+}
+
+export function render(element: ReactElement): Rendered {
+  const container = document.createElement("div");
+  document.body.append(container);
+  let root: Root;
+  act(() => {
+    root = createRoot(container);
+    root.render(element);
+  });
+  return {
+    container,
+    rerender: (next) => act(() => root.render(next)),
+    unmount: () => {
+      act(() => root.unmount());
+      container.remove();
+    },
+  };
+}
+
+export function click(element: Element | null): void {
+  act(() => {
+    (element as HTMLElement).click();
+  });
+}
