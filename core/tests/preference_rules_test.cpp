@@ -112,3 +112,19 @@ TEST(ReadPreferences, MissingKeysTakeTheirDefaults) {
 
 }  // namespace
 }  // namespace orvane::core
+
+#include "core/policy_hold.h"
+
+namespace orvane::core {
+namespace {
+
+TEST(ClearPolicyHold, LeavesTheFlagFalse) {
+  for (bool initial : {true, false}) {
+    runtime::ShortLock<bool> flag(initial);
+    clear_policy_hold(flag);
+    EXPECT_FALSE(*flag.lock()) << initial;
+  }
+}
+
+}  // namespace
+}  // namespace orvane::core
