@@ -81,7 +81,7 @@ std::expected<url::Url, std::string> validate_browser_url(std::string_view text)
       host != kStripeConnectHost) {
     return fail(kUnsupportedBrowserDestination);
   }
-  return parsed;
+  return std::move(*parsed);
 }
 
 std::expected<void, std::string> prepare_payment_link(PaymentLinkStore& store,

@@ -39,7 +39,9 @@ TEST(ValidatePreferences, ChecksModeIntervalAndHours) {
     c.change(p);
     auto result = validate_preferences(p);
     EXPECT_EQ(result.has_value(), c.valid) << c.what;
-    if (!c.valid) EXPECT_EQ(result.error(), kInvalidPreferences) << c.what;
+    if (!c.valid) {
+      EXPECT_EQ(result.error(), kInvalidPreferences) << c.what;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ranges>
 
+#include "platform/runtime/utf8.h"
 #include "core/url/percent_encode.h"
 #include "core/url/url.h"
 #include "core/url/utf8.h"
@@ -10,7 +11,7 @@ namespace orvane::url {
 namespace {
 
 void append_form_encoded(std::string& out, std::string_view text) {
-  for (char c : detail::to_valid_utf8(text)) {
+  for (char c : runtime::utf8_replace_invalid(text)) {
     if (c == ' ') {
       out += '+';
     } else {
@@ -22,7 +23,7 @@ void append_form_encoded(std::string& out, std::string_view text) {
 std::string form_decode(std::string_view text) {
   std::string spaced(text);
   std::ranges::replace(spaced, '+', ' ');
-  return detail::to_valid_utf8(detail::percent_decode(spaced));
+  return runtime::utf8_replace_invalid(detail::percent_decode(spaced));
 }
 
 }  // namespace

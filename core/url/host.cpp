@@ -10,6 +10,7 @@
 #include "core/url/idna.h"
 #include "core/url/percent_encode.h"
 #include "core/url/utf8.h"
+#include "platform/runtime/utf8.h"
 
 namespace orvane::url::detail {
 namespace {
@@ -256,7 +257,7 @@ std::optional<Host> parse_host(std::string_view input, bool opaque) {
 namespace orvane::url {
 
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
-  std::string text = detail::to_valid_utf8(domain);
+  std::string text = runtime::utf8_replace_invalid(domain);
   std::optional<std::string> result;
   if (detail::is_ascii(text)) {
     // ASCII domains are only lower-cased, even "xn--" ones that would not decode.

@@ -11,6 +11,7 @@
 #include "core/url/idna_table.h"
 #include "core/url/punycode.h"
 #include "core/url/utf8.h"
+#include "platform/runtime/utf8.h"
 
 namespace orvane::url::detail {
 namespace {
@@ -28,12 +29,12 @@ std::string map_code_points(std::string_view domain) {
       case IdnaStatus::ignored:
         break;
       case IdnaStatus::mapped:
-        for (char32_t m : kIdnaMappingPool.subspan(range.offset, range.length)) append_utf8(out, m);
+        for (char32_t m : kIdnaMappingPool.subspan(range.offset, range.length)) runtime::utf8_append(out, m);
         break;
       case IdnaStatus::valid:
       case IdnaStatus::deviation:
       case IdnaStatus::disallowed:  // kept here, refused by the label check
-        append_utf8(out, c);
+        runtime::utf8_append(out, c);
         break;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/runtime/utf8.h"
 #include "core/url/host.h"
 #include "core/url/percent_encode.h"
 #include "core/url/record.h"
@@ -64,8 +65,8 @@ std::string_view first_segment(std::string_view path) {
 std::string prepare_input(std::string_view raw) {
   std::string repaired;
   std::string_view text = raw;
-  if (!detail::is_valid_utf8(raw)) {
-    repaired = detail::to_valid_utf8(raw);
+  if (!runtime::utf8_is_valid(raw)) {
+    repaired = runtime::utf8_replace_invalid(raw);
     text = repaired;
   }
   std::size_t begin = 0;

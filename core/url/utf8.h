@@ -1,4 +1,4 @@
-// UTF-8 helpers over ICU's macros.
+// Code-point views of UTF-8 text for the host steps; decoding itself is the runtime's.
 #pragma once
 
 #include <string>
@@ -8,14 +8,8 @@ namespace orvane::url::detail {
 
 bool is_ascii(std::string_view text);
 
-// The Encoding Standard's UTF-8 decode: each ill-formed sequence (its maximal subpart) becomes
-// U+FFFD; well-formed text comes back unchanged.
-std::string to_valid_utf8(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
-
-// Code points of well-formed UTF-8 text.
+// Code points of the text; an ill-formed sequence becomes U+FFFD.
 std::u32string to_code_points(std::string_view utf8);
-void append_utf8(std::string& out, char32_t code_point);
 std::string to_utf8(std::u32string_view code_points);
 
 }  // namespace orvane::url::detail

@@ -3,7 +3,7 @@ import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
 
 const require = createRequire(import.meta.url);
-const { URL } = require("../node/node_modules/whatwg-url");
+const { URL } = require("../../../../web/node_modules/whatwg-url");
 
 function href([input, base]) {
   try {
