@@ -73,8 +73,8 @@ bool ov_keychain_set(const char* text) {
 bool ov_keychain_delete(void) {
   auto removed = keychain_store()->remove();
   if (!removed) {
-    log_line("orvane Keychain delete failed (OSStatus " + std::to_string(os_status(removed.error())) +
-             ")");
+    log_line("orvane Keychain delete failed (OSStatus " +
+             std::to_string(os_status(removed.error())) + ")");
   }
   return removed.has_value();
 }

@@ -55,20 +55,23 @@ NativeLayer::~NativeLayer() = default;
 
 void NativeLayer::init(const std::uint8_t* icon_png, std::size_t icon_length) {
   if (icon_png && icon_length > 0) {
-    state_.status_icon = std::make_shared<const surface::Image>(surface::Image{
-        .png = std::vector<std::uint8_t>(icon_png, icon_png + icon_length),
-        .size = status_icon_size,
-        .is_template = false});
+    state_.status_icon = std::make_shared<const surface::Image>(
+        surface::Image{.png = std::vector<std::uint8_t>(icon_png, icon_png + icon_length),
+                       .size = status_icon_size,
+                       .is_template = false});
   }
   if (!state_.control_target) {
     state_.control_target = std::make_unique<OVControlTarget>(*this);
     OVControlTarget* target = state_.control_target.get();
     state_.controls_menu = std::make_shared<surface::Menu>();
     surface::Menu& menu = *state_.controls_menu;
-    menu.add_item("Open orvane", [target] { target->openApp(); }, true);
-    state_.pause_item = &menu.add_item("Pause ads", [target] { target->pauseAds(); }, false);
+    menu.add_item(
+        "Open orvane", [target] { target->openApp(); }, true);
+    state_.pause_item = &menu.add_item(
+        "Pause ads", [target] { target->pauseAds(); }, false);
     menu.add_separator();
-    menu.add_item("Quit", [target] { target->quitApp(); }, true);
+    menu.add_item(
+        "Quit", [target] { target->quitApp(); }, true);
   }
   refresh_status_item();
   state_.usable = system_->session_screen_usable();

@@ -29,9 +29,8 @@ uint32_t ov_take_control_action(void);
 void ov_set_controls_enabled(bool enabled);
 void ov_arm(void);
 void ov_hide(void);
-bool ov_show(const char* placement, const char* headline, const char* color,
-             const uint8_t* png, size_t png_length, bool card, bool cover, bool sound,
-             bool dark_text, bool preview);
+bool ov_show(const char* placement, const char* headline, const char* color, const uint8_t* png,
+             size_t png_length, bool card, bool cover, bool sound, bool dark_text, bool preview);
 bool ov_show_image(const char* placement, const char* headline, const char* color,
                    ov_creative_image* image, bool card, bool cover, bool sound, bool dark_text,
                    bool preview);

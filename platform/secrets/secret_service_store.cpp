@@ -138,8 +138,8 @@ class Call {
   // Every matching item, locked ones included; secrets are loaded for the unlocked ones when
   // asked. Nothing is unlocked.
   std::expected<ItemList, Status> search(bool load_secrets) {
-    auto flags = static_cast<SecretSearchFlags>(
-        SECRET_SEARCH_ALL | (load_secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
+    auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL |
+                                                (load_secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
     GError* error = nullptr;
     ItemList items(secret_service_search_sync(service_.get(), item_schema(), attributes_.get(),
                                               flags, cancellable_.get(), &error));
@@ -155,16 +155,16 @@ class Call {
 
   std::expected<void, Status> create(const std::string& label, SecretValue* value) {
     GError* error = nullptr;
-    GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-        service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable_.get(),
-        &error));
+    GObjectPtr<SecretCollection> collection(
+        secret_collection_for_alias_sync(service_.get(), SECRET_COLLECTION_DEFAULT,
+                                         SECRET_COLLECTION_NONE, cancellable_.get(), &error));
     if (error) return fail(error);
     // No default keyring: making one would ask for a password.
     if (!collection) return std::unexpected(Status::unavailable);
     if (secret_collection_get_locked(collection.get())) return std::unexpected(Status::locked);
-    GObjectPtr<SecretItem> item(secret_item_create_sync(
-        collection.get(), item_schema(), attributes_.get(), label.c_str(), value,
-        SECRET_ITEM_CREATE_NONE, cancellable_.get(), &error));
+    GObjectPtr<SecretItem> item(
+        secret_item_create_sync(collection.get(), item_schema(), attributes_.get(), label.c_str(),
+                                value, SECRET_ITEM_CREATE_NONE, cancellable_.get(), &error));
     if (!item) return fail(error);
     return {};
   }

@@ -7,9 +7,9 @@ namespace orvane::surface {
 
 // One kind of file the save panel lets the person pick.
 struct FileType {
-  std::string name;        // shown in the panel, e.g. "JSON"
-  std::string mime_type;   // "application/json"
-  std::string pattern;     // "*.json"
+  std::string name;       // shown in the panel, e.g. "JSON"
+  std::string mime_type;  // "application/json"
+  std::string pattern;    // "*.json"
 };
 
 // What the save panel asks: its title, the proposed file name and the only types it allows.

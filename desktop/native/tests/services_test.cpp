@@ -24,8 +24,7 @@ class AccountExportTest : public NativeTest {
   void TearDown() override { fs::remove_all(folder); }
 
   std::int32_t save(const std::string& text) {
-    return ov_save_account_export(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                  text.size());
+    return ov_save_account_export(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
   static std::string contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -93,8 +92,8 @@ TEST_F(SystemServicesTest, OpenPassesTheUrlAndTheDesktopsAnswer) {
   surface->set_open_answer(false);
   EXPECT_FALSE(ov_open("https://example.com/"));
   EXPECT_FALSE(ov_open(nullptr));
-  EXPECT_EQ(surface->opened_urls(),
-            (std::vector<std::string>{"https://checkout.stripe.com/c/pay/x", "https://example.com/"}));
+  EXPECT_EQ(surface->opened_urls(), (std::vector<std::string>{"https://checkout.stripe.com/c/pay/x",
+                                                              "https://example.com/"}));
 }
 
 TEST_F(SystemServicesTest, ActivateBringsTheApplicationForward) {

@@ -2,8 +2,8 @@
 // registered with the watcher, carrying the controls menu over D-Bus.
 
 #include <fcntl.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -112,8 +112,8 @@ GVariant* property(GDBusConnection* bus, const std::string& name, const std::str
   return value;
 }
 
-std::string string_property(GDBusConnection* bus, const std::string& name,
-                            const std::string& path, const char* property_name) {
+std::string string_property(GDBusConnection* bus, const std::string& name, const std::string& path,
+                            const char* property_name) {
   GVariant* value = property(bus, name, path, "org.kde.StatusNotifierItem", property_name);
   if (!value) return "<none>";
   std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ||
@@ -244,9 +244,9 @@ TEST(StatusItemOnDisplay, InitRegistersTheItemWithItsControlsMenu) {
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[1].label, "Resume ads");
   EXPECT_TRUE(entries[1].enabled);
-  GVariant* clicked = call(bus, name, menu_path, "com.canonical.dbusmenu", "Event",
-                           g_variant_new("(isvu)", entries[3].id, "clicked",
-                                         g_variant_new_string(""), 0u));
+  GVariant* clicked =
+      call(bus, name, menu_path, "com.canonical.dbusmenu", "Event",
+           g_variant_new("(isvu)", entries[3].id, "clicked", g_variant_new_string(""), 0u));
   ASSERT_NE(clicked, nullptr);
   g_variant_unref(clicked);
   auto deadline = Clock::now() + std::chrono::seconds(5);

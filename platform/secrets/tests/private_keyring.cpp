@@ -139,8 +139,8 @@ std::expected<std::unique_ptr<PrivateKeyring>, std::string> PrivateKeyring::star
   setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
   env.push_back("DBUS_SESSION_BUS_ADDRESS=" + *address);
 
-  auto daemon = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-                      &env);
+  auto daemon =
+      spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, &env);
   if (!daemon) return std::unexpected(daemon.error());
   keyring->keyring_pid_ = daemon->pid;
   // --unlock reads the password from stdin until it is closed.
@@ -178,7 +178,8 @@ bool PrivateKeyring::lock_default_keyring() {
   bool locked = false;
   if (!collection.empty()) {
     const char* paths[] = {collection.c_str()};
-    GVariant* reply = call_service(bus, "Lock", g_variant_new("(@ao)", g_variant_new_objv(paths, 1)));
+    GVariant* reply =
+        call_service(bus, "Lock", g_variant_new("(@ao)", g_variant_new_objv(paths, 1)));
     if (reply) {
       locked = true;
       g_variant_unref(reply);

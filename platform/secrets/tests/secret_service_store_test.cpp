@@ -41,8 +41,8 @@ class SecretServiceStoreTest : public ::testing::Test {
   // How many items carry the attributes, locked ones included.
   static int items_stored() {
     GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, nullptr,
-                                               "service", session_item.service.c_str(),
-                                               "account", session_item.account.c_str(), nullptr);
+                                               "service", session_item.service.c_str(), "account",
+                                               session_item.account.c_str(), nullptr);
     int count = static_cast<int>(g_list_length(items));
     g_list_free_full(items, g_object_unref);
     return count;

@@ -17,8 +17,8 @@ TEST(MemoryStore, WritesThenReplacesThenRemovesTheOneItem) {
 }
 
 TEST(MemoryStore, BytesThatAreNotTextAnswerOther) {
-  for (std::string bytes : {std::string("\xff\xfe"), std::string("a\0b", 3),
-                            std::string("\xc3"), std::string("\xed\xa0\x80")}) {
+  for (std::string bytes : {std::string("\xff\xfe"), std::string("a\0b", 3), std::string("\xc3"),
+                            std::string("\xed\xa0\x80")}) {
     MemoryStore store;
     store.put_bytes(bytes);
     EXPECT_EQ(store.read(), std::unexpected(Status::other)) << testing::PrintToString(bytes);

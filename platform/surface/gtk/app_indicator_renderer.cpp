@@ -9,9 +9,7 @@
 namespace orvane::surface {
 namespace {
 
-void on_item_activate(GtkMenuItem*, gpointer item) {
-  static_cast<const MenuItem*>(item)->choose();
-}
+void on_item_activate(GtkMenuItem*, gpointer item) { static_cast<const MenuItem*>(item)->choose(); }
 
 // Decodes the PNG, scales it to its size in points and writes it to path; false when the bytes
 // do not decode or the file cannot be written.
@@ -66,8 +64,8 @@ void AppIndicatorRenderer::render(const StatusItem& item) {
   app_indicator_set_title(indicator_, button ? button->tooltip().c_str() : "");
   app_indicator_set_label(indicator_, button ? button->title().c_str() : "", "");
   render_menu(item.menu());
-  app_indicator_set_status(indicator_, item.visible() ? APP_INDICATOR_STATUS_ACTIVE
-                                                      : APP_INDICATOR_STATUS_PASSIVE);
+  app_indicator_set_status(
+      indicator_, item.visible() ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
 }
 
 void AppIndicatorRenderer::render_icon(const StatusButton* button) {

@@ -11,7 +11,8 @@ struct Fixture : ::testing::Test {
   std::vector<std::string> chosen;
 
   MenuItem& add(const std::string& title, bool enabled) {
-    return menu->add_item(title, [this, title] { chosen.push_back(title); }, enabled);
+    return menu->add_item(
+        title, [this, title] { chosen.push_back(title); }, enabled);
   }
 };
 
