@@ -200,6 +200,8 @@ TEST(StatusItemOnDisplay, InitRegistersTheItemWithItsControlsMenu) {
   if (!g_getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is unset (run under xvfb-run)";
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) GTEST_SKIP() << "no session bus is reachable (run inside dbus-run-session)";
+  // Without the accessibility bus, whose start-up races with other display tests.
+  g_setenv("NO_AT_BRIDGE", "1", TRUE);
   if (!gtk_init_check(nullptr, nullptr)) {
     g_object_unref(bus);
     GTEST_SKIP() << "GTK cannot open the display " << g_getenv("DISPLAY");
