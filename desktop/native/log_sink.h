@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace orvane::native {
+
+// Where the native layer's log lines go (one line per call, from any thread). Until the
+// application sets one, lines go to standard error. Lines never carry a stored text.
+using LogSink = std::function<void(std::string_view line)>;
+
+// Replaces the sink; an empty function restores standard error. Any thread.
+void set_log_sink(LogSink sink);
+
+void log_line(std::string_view line);
+
+}  // namespace orvane::native

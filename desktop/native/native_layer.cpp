@@ -1,0 +1,166 @@
+#include "desktop/native/native_layer.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "desktop/native/account_export_file.h"
+
+namespace orvane::native {
+namespace {
+
+constexpr char status_item_name[] = "orvane";
+constexpr double recent_input_seconds = 120;
+constexpr surface::Size status_icon_size{22, 22};
+
+surface::SavePanel account_export_panel() {
+  return {.title = "Save account records",
+          .proposed_name = "orvane-account.json",
+          .allowed_types = {{"JSON", "application/json", "*.json"}},
+          .can_create_folders = true};
+}
+
+}  // namespace
+
+void OVControlTarget::openApp() {
+  layer_.state_.pending_action = ControlAction::open_app;
+  layer_.raise(NativeSignal::open_app);
+}
+
+void OVControlTarget::pauseAds() {
+  NativeState& state = layer_.state_;
+  if (state.enabled || state.preview) {
+    state.enabled = false;
+    state.pending_action = ControlAction::pause;
+    layer_.dismiss_panel();
+    state.pause_item->set_title("Resume ads");
+    layer_.raise(NativeSignal::pause);
+  } else {
+    // The title stays: the host titles the item again when delivery resumes.
+    state.pending_action = ControlAction::resume;
+    layer_.raise(NativeSignal::resume);
+  }
+}
+
+void OVControlTarget::quitApp() {
+  layer_.state_.pending_action = ControlAction::quit;
+  layer_.raise(NativeSignal::quit);
+}
+
+NativeLayer::NativeLayer(std::unique_ptr<surface::Driver> surface,
+                         std::unique_ptr<system::Driver> system)
+    : surface_(std::move(surface)), system_(std::move(system)) {}
+
+NativeLayer::~NativeLayer() = default;
+
+void NativeLayer::init(const std::uint8_t* icon_png, std::size_t icon_length) {
+  if (icon_png && icon_length > 0) {
+    state_.status_icon = std::make_shared<const surface::Image>(
+        surface::Image{.png = std::vector<std::uint8_t>(icon_png, icon_png + icon_length),
+                       .size = status_icon_size,
+                       .is_template = false});
+  }
+  if (!state_.control_target) {
+    state_.control_target = std::make_unique<OVControlTarget>(*this);
+    OVControlTarget* target = state_.control_target.get();
+    state_.controls_menu = std::make_shared<surface::Menu>();
+    surface::Menu& menu = *state_.controls_menu;
+    menu.add_item(
+        "Open orvane", [target] { target->openApp(); }, true);
+    state_.pause_item = &menu.add_item(
+        "Pause ads", [target] { target->pauseAds(); }, false);
+    menu.add_separator();
+    menu.add_item(
+        "Quit", [target] { target->quitApp(); }, true);
+  }
+  refresh_status_item();
+  state_.usable = system_->session_screen_usable();
+  // The sleep, wake, session, lock and network observers are not registered yet: they arrive
+  // with the system observers. Until then usable changes only through ov_arm.
+}
+
+void NativeLayer::refresh_status_item() {
+  if (!state_.status_item) state_.status_item = surface_->make_status_item(status_item_name);
+  surface::StatusItem& item = *state_.status_item;
+  surface::StatusButton* button = item.button();
+  if (!button) return;
+  // Drops the strip's host view with every other subview.
+  button->remove_all_subviews();
+  state_.clicks_allowed_after = 0;
+  item.set_length(surface::StatusItem::variable_length);
+  button->set_title("");
+  button->set_image(state_.status_icon);
+  button->set_tooltip("orvane — Ready");
+  button->set_accessibility_label("orvane controls");
+  item.set_menu(state_.controls_menu);
+  item.set_visible(true);
+}
+
+void NativeLayer::raise(NativeSignal signal) {
+  if (state_.signal_callback) state_.signal_callback(static_cast<std::uint32_t>(signal));
+}
+
+bool NativeLayer::menu_bar_slot_available() {
+  const surface::StatusItem* item = state_.status_item.get();
+  return item && item->visible() && item->button() && system_->menu_bar_slot_available();
+}
+
+std::uint32_t NativeLayer::status() {
+  double idle = system_->seconds_since_last_input();
+  std::uint32_t mask = 0;
+  // Bit 8 (visible) needs a shown, settled placement. Placements cannot be shown yet (ov_show
+  // and ov_show_image refuse), so it stays clear until presentation exists.
+  if (!state_.asleep) mask |= NativeStatus::awake;
+  if (state_.usable) mask |= NativeStatus::unlocked;
+  if (std::isfinite(idle) && idle >= 0 && idle < recent_input_seconds) {
+    mask |= NativeStatus::recently_active;
+  }
+  if (menu_bar_slot_available()) mask |= NativeStatus::menu_bar_available;
+  if (state_.dismissed) mask |= NativeStatus::dismissed;
+  if (state_.interrupted) mask |= NativeStatus::interrupted;
+  if (state_.network_restored) mask |= NativeStatus::network_restored;
+  state_.dismissed = false;
+  state_.interrupted = false;
+  state_.network_restored = false;
+  return mask;
+}
+
+std::optional<std::string> NativeLayer::take_click() {
+  return std::exchange(state_.clicked_placement, std::nullopt);
+}
+
+ControlAction NativeLayer::take_control_action() {
+  return std::exchange(state_.pending_action, ControlAction::none);
+}
+
+void NativeLayer::set_controls_enabled(bool enabled) {
+  // A pause chosen in the menu and not yet taken wins over an enable sent before it was seen.
+  if (enabled && state_.pending_action == ControlAction::pause) return;
+  state_.enabled = enabled;
+  if (!state_.pause_item) return;
+  state_.pause_item->set_title(enabled ? "Pause ads" : "Resume ads");
+  state_.pause_item->set_enabled(true);
+}
+
+void NativeLayer::arm() { state_.usable = system_->session_screen_usable(); }
+
+void NativeLayer::dismiss_panel() {
+  // The card panel is ordered out here once cards can be shown.
+  state_.card_shown = false;
+  state_.strip_shown = false;
+  state_.preview = false;
+  state_.dismissed = false;
+  refresh_status_item();
+}
+
+ExportResult NativeLayer::save_account_export(const std::uint8_t* bytes, std::size_t length) {
+  if (!bytes && length > 0) return ExportResult::write_failed;
+  std::optional<std::filesystem::path> chosen = surface_->run_save_panel(account_export_panel());
+  if (!chosen) return ExportResult::cancelled;
+  bool written = write_file_atomically(*chosen, {bytes, length});
+  return written ? ExportResult::saved : ExportResult::write_failed;
+}
+
+bool NativeLayer::open(const char* url) { return url && surface_->open_url(url); }
+
+}  // namespace orvane::native

@@ -1,0 +1,33 @@
+#include "desktop/native/tests/native_fixture.h"
+
+#include <stdexcept>
+
+namespace orvane::native {
+
+void NativeTest::install_headless() {
+  signals.clear();
+  auto surface_driver = std::make_unique<surface::HeadlessDriver>();
+  auto system_driver = std::make_unique<system::HeadlessDriver>();
+  surface = surface_driver.get();
+  system = system_driver.get();
+  keychain = std::make_shared<secrets::MemoryStore>();
+  install_native_drivers({std::move(surface_driver), std::move(system_driver), keychain});
+}
+
+void NativeTest::init() {
+  ov_init(icon.data(), icon.size());
+  ov_set_signal(&NativeTest::record_signal);
+}
+
+surface::StatusItem& NativeTest::status_item() {
+  surface::StatusItem* item = surface->status_item("orvane");
+  if (!item) throw std::runtime_error("no status item");
+  return *item;
+}
+
+const surface::Menu& NativeTest::controls_menu() {
+  if (!status_item().menu()) throw std::runtime_error("no menu attached");
+  return *status_item().menu();
+}
+
+}  // namespace orvane::native

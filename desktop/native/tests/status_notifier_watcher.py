@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""A stand-in StatusNotifierWatcher for tests: owns org.kde.StatusNotifierWatcher on the session
+bus, records the items that register and answers the properties item libraries read. Prints
+"ready" once it owns the name ("busy" and exits when another watcher does); ends when its
+standard input closes."""
+
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+
+
+class Watcher(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/StatusNotifierWatcher")
+        self.items = []
+
+    @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
+    def RegisterStatusNotifierItem(self, service, sender=None):
+        # A path names an object on the caller's own connection.
+        item = sender + service if service.startswith("/") else service
+        self.items.append(item)
+        self.StatusNotifierItemRegistered(item)
+
+    @dbus.service.method(WATCHER, in_signature="s")
+    def RegisterStatusNotifierHost(self, service):
+        pass
+
+    @dbus.service.signal(WATCHER, signature="s")
+    def StatusNotifierItemRegistered(self, item):
+        pass
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        return self.GetAll(interface)[name]
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return {
+            "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
+            "IsStatusNotifierHostRegistered": True,
+            "ProtocolVersion": dbus.Int32(0),
+        }
+
+
+def main():
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    watcher = Watcher(bus)
+    owned = bus.request_name(WATCHER, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+    if owned != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
+        print("busy", flush=True)
+        return 1
+    loop = GLib.MainLoop()
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_HUP | GLib.IO_IN, lambda *_: loop.quit())
+    print("ready", flush=True)
+    loop.run()
+    del watcher
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+
+#include "platform/secrets/secret_service_store.h"
+#include "platform/secrets/tests/private_keyring.h"
+
+namespace orvane::secrets {
+namespace {
+
+using namespace std::chrono_literals;
+
+const ItemName session_item{"com.orvane.desktop", "supabase-session"};
+
+class SecretServiceStoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto started = PrivateKeyring::start();
+    if (started) {
+      keyring_ = started->release();
+    } else {
+      skip_reason_ = new std::string(started.error());
+    }
+  }
+
+  static void TearDownTestSuite() {
+    delete keyring_;
+    keyring_ = nullptr;
+    delete skip_reason_;
+    skip_reason_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!keyring_) GTEST_SKIP() << "no Secret Service could be started: " << *skip_reason_;
+    ASSERT_TRUE(store_.remove());
+  }
+
+  // How many items carry the attributes, locked ones included.
+  static int items_stored() {
+    GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, nullptr,
+                                               "service", session_item.service.c_str(), "account",
+                                               session_item.account.c_str(), nullptr);
+    int count = static_cast<int>(g_list_length(items));
+    g_list_free_full(items, g_object_unref);
+    return count;
+  }
+
+  static const SecretSchema* schema() {
+    static const SecretSchema s = [] {
+      SecretSchema schema{};
+      schema.name = "test";
+      schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+      schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+      schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+      return schema;
+    }();
+    return &s;
+  }
+
+  static inline PrivateKeyring* keyring_ = nullptr;
+  static inline std::string* skip_reason_ = nullptr;
+  SecretServiceStore store_{session_item, "orvane session", 3s};
+};
+
+TEST_F(SecretServiceStoreTest, AddsTheItemThenUpdatesTheSameOne) {
+  EXPECT_EQ(store_.read(), std::unexpected(Status::not_found));
+  ASSERT_TRUE(store_.write("{\"access_token\":\"a\"}"));
+  ASSERT_TRUE(store_.write("{\"access_token\":\"b\"} · ü"));
+  EXPECT_EQ(store_.read(), "{\"access_token\":\"b\"} · ü");
+  EXPECT_EQ(items_stored(), 1);
+}
+
+TEST_F(SecretServiceStoreTest, RemovesTheItemAndCountsAnAbsentOneAsRemoved) {
+  ASSERT_TRUE(store_.write("text"));
+  EXPECT_TRUE(store_.remove());
+  EXPECT_EQ(items_stored(), 0);
+  EXPECT_TRUE(store_.remove());
+  EXPECT_EQ(store_.read(), std::unexpected(Status::not_found));
+}
+
+TEST_F(SecretServiceStoreTest, StoredBytesThatAreNotTextAnswerOther) {
+  SecretValue* value = secret_value_new("\xff\xfe", 2, "application/octet-stream");
+  ASSERT_TRUE(secret_password_store_binary_sync(
+      schema(), SECRET_COLLECTION_DEFAULT, "raw", value, nullptr, nullptr, "service",
+      session_item.service.c_str(), "account", session_item.account.c_str(), nullptr));
+  secret_value_unref(value);
+  EXPECT_EQ(store_.read(), std::unexpected(Status::other));
+}
+
+TEST_F(SecretServiceStoreTest, AnUnansweringServiceIsUnavailableOnceTheTimeOutPasses) {
+  ASSERT_TRUE(store_.write("text"));
+  SecretServiceStore impatient(session_item, "orvane session", 300ms);
+  ASSERT_EQ(kill(keyring_->keyring_pid(), SIGSTOP), 0);
+  auto started = std::chrono::steady_clock::now();
+  auto read = impatient.read();
+  auto waited = std::chrono::steady_clock::now() - started;
+  kill(keyring_->keyring_pid(), SIGCONT);
+  EXPECT_EQ(read, std::unexpected(Status::unavailable));
+  EXPECT_GE(waited, 250ms);
+  EXPECT_LT(waited, 2s);
+}
+
+// Last: the keyring cannot be unlocked again without a prompt.
+TEST_F(SecretServiceStoreTest, LockedKeyringAnswersLockedAtOnceAndNeverPrompts) {
+  ASSERT_TRUE(store_.write("text"));
+  ASSERT_TRUE(keyring_->lock_default_keyring());
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(store_.read(), std::unexpected(Status::locked));
+  EXPECT_EQ(store_.write("new"), std::unexpected(Status::locked));
+  EXPECT_EQ(store_.remove(), std::unexpected(Status::locked));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+TEST(SecretServiceStoreWithoutBus, AnswersUnavailable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a fresh process, so that no bus connection of another test is reused.
+  EXPECT_EXIT(
+      {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvane-bus", 1);
+        SecretServiceStore store(session_item, "orvane session", 3s);
+        bool unavailable = store.read() == std::unexpected(Status::unavailable) &&
+                           store.write("text") == std::unexpected(Status::unavailable) &&
+                           store.remove() == std::unexpected(Status::unavailable);
+        _exit(unavailable ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace orvane::secrets

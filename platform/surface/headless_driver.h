@@ -1,0 +1,72 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/surface/driver.h"
+
+namespace orvane::surface {
+
+// A driver that shows nothing: every object stays inspectable, and tests play the person
+// (menu choices, clicks, the save panel's answer) and the clock.
+//
+// The driver is handed to its owner while tests keep a pointer to it; it must outlive nothing
+// but the items it made (the owner destroys those first).
+class HeadlessDriver : public Driver {
+ public:
+  HeadlessDriver();
+  ~HeadlessDriver() override;
+
+  std::unique_ptr<StatusItem> make_status_item(std::string autosave_name) override;
+  double media_time() const override { return media_time_; }
+  std::optional<std::filesystem::path> run_save_panel(const SavePanel& panel) override;
+  bool open_url(const std::string& url) override;
+  void activate_application() override { ++activations_; }
+
+  // --- the test's side ---
+
+  // The item made with this autosave name and still alive, or null.
+  StatusItem* status_item(std::string_view autosave_name) const;
+  // How often the items were rendered in all (each change renders once).
+  int renders() const { return renders_; }
+  // Chooses the item with this title in the menu attached to the named status item, as the
+  // person would: nothing happens when there is no such item or it is disabled. Gives whether
+  // an enabled item was found.
+  bool choose(std::string_view autosave_name, std::string_view title);
+  // A left or right click at a point of the view.
+  static void click(View& view, Point point) { view.mouse_down(point); }
+  static void right_click(View& view, Point point) { view.right_mouse_down(point); }
+
+  // Whether the next status items get a button (default true).
+  void set_gives_button(bool gives) { gives_button_ = gives; }
+  void set_media_time(double seconds) { media_time_ = seconds; }
+
+  // The answer of the next save panels: a location, or none for a cancel (the default).
+  void set_save_choice(std::optional<std::filesystem::path> choice) { save_choice_ = choice; }
+  // The panels shown so far.
+  const std::vector<SavePanel>& save_panels() const { return save_panels_; }
+
+  // What open_url answers (default true), and the URLs it was asked to open.
+  void set_open_answer(bool answer) { open_answer_ = answer; }
+  const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+  int activations() const { return activations_; }
+
+ private:
+  class Renderer;
+
+  std::vector<StatusItem*> items_;
+  int renders_ = 0;
+  bool gives_button_ = true;
+  double media_time_ = 0;
+  std::optional<std::filesystem::path> save_choice_;
+  std::vector<SavePanel> save_panels_;
+  bool open_answer_ = true;
+  std::vector<std::string> opened_urls_;
+  int activations_ = 0;
+};
+
+}  // namespace orvane::surface
