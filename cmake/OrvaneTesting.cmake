@@ -17,10 +17,15 @@ function(orvane_add_test)
     list(APPEND labels tsan)
     add_dependencies(orvane_tsan_tests ${T_NAME})
   endif()
+  # Tests on the display share one X server and one session bus (and the names they own on it).
+  set(lock "")
+  if("display" IN_LIST labels)
+    set(lock RESOURCE_LOCK display)
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}")
+    PROPERTIES LABELS "${labels}" ${lock})
 endfunction()
 
 # orvane_add_fuzzer(NAME n SOURCES ... [LIBS ...] CORPUS dir)

@@ -47,4 +47,16 @@ json::Result<Preferences> read_preferences(const nlohmann::json& value) {
   return p;
 }
 
+nlohmann::ordered_json preferences_to_json(const Preferences& p) {
+  nlohmann::ordered_json out;
+  out["enabled"] = p.enabled;
+  out["mode"] = p.mode;
+  out["display_interval_minutes"] = p.display_interval_minutes;
+  out["sound"] = p.sound;
+  out["quiet"] = p.quiet;
+  out["quiet_start"] = p.quiet_start;
+  out["quiet_end"] = p.quiet_end;
+  return out;
+}
+
 }  // namespace orvane::core

@@ -37,4 +37,8 @@ std::expected<void, std::string> validate_preferences(const Preferences& prefere
 // interval or hour that is not a whole number from 0 to 255 is refused. Validation is separate.
 json::Result<Preferences> read_preferences(const nlohmann::json& value);
 
+// The record with its keys in declared order (the saved record keeps it; converting to
+// nlohmann::json gives byte order).
+nlohmann::ordered_json preferences_to_json(const Preferences& preferences);
+
 }  // namespace orvane::core

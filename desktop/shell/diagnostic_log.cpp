@@ -1,0 +1,109 @@
+#include "desktop/shell/diagnostic_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/runtime/rfc3339.h"
+#include "platform/runtime/utf8.h"
+
+namespace orvane::shell {
+namespace {
+
+// Writes all of `text`, or gives up on the first error (the log swallows its own failures).
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void write_file(const std::filesystem::path& path, int flags, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0600);
+  if (fd < 0) return;
+  write_all(fd, text);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string sanitise_log_message(std::string_view message) {
+  const std::string valid = runtime::utf8_replace_invalid(message);
+  std::string out;
+  for (char c : runtime::utf8_cut(valid, kLogMessageMaxScalars)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> load_log_lines(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad() || !runtime::utf8_is_valid(text)) return {};
+
+  std::deque<std::string> lines;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (lines.size() > kLogLinesKept) lines.pop_front();
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return {std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end())};
+}
+
+DiagnosticLog::DiagnosticLog(std::filesystem::path path, std::vector<std::string> loaded,
+                             const runtime::Clock& clock)
+    : path_(std::move(path)),
+      clock_(clock),
+      lines_(std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end())) {}
+
+void DiagnosticLog::append(std::string_view message) {
+  std::string line =
+      runtime::format_rfc3339_utc(clock_.wall_now()) + "  " + sanitise_log_message(message);
+
+  std::string snapshot;
+  lines_.with([&](std::deque<std::string>& lines) {
+    lines.push_back(line);
+    while (lines.size() > kLogLinesKept) lines.pop_front();
+    for (const auto& kept : lines) snapshot += kept + '\n';
+  });
+
+  // The lock covers only the list: file work happens outside it.
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) == 0 &&
+      static_cast<std::uintmax_t>(info.st_size) > kLogFileRewriteAbove) {
+    write_file(path_, O_TRUNC, snapshot);
+  } else {
+    write_file(path_, O_APPEND, line + '\n');
+  }
+}
+
+std::vector<std::string> DiagnosticLog::lines() {
+  return lines_.with([](const std::deque<std::string>& lines) {
+    return std::vector<std::string>(lines.begin(), lines.end());
+  });
+}
+
+}  // namespace orvane::shell

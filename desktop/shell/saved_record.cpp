@@ -1,0 +1,107 @@
+#include "desktop/shell/saved_record.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/json/object_reader.h"
+#include "platform/json/parse.h"
+#include "platform/json/write.h"
+
+namespace orvane::shell {
+namespace {
+
+constexpr std::string_view kCouldNotComplete = "The operation could not be completed.";
+
+std::unexpected<std::string> could_not_complete() {
+  return std::unexpected(std::string(kCouldNotComplete));
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::optional<Saved> read_saved_record(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) return std::nullopt;
+  auto object = json::ObjectReader::open(*value);
+  if (!object) return std::nullopt;
+
+  auto device_id = object->required<std::string>("device_id");
+  auto account_id = object->optional<std::optional<std::string>>("account_id", std::nullopt);
+  const nlohmann::json* preferences_value = object->find("preferences");
+  auto last_shown = object->optional<std::uint64_t>("last_ad_shown_at_ms", 0);
+  if (!device_id || !account_id || preferences_value == nullptr || !last_shown) {
+    return std::nullopt;
+  }
+  auto preferences = core::read_preferences(*preferences_value);
+  if (!preferences) return std::nullopt;
+  return Saved{std::move(*device_id), std::move(*account_id), std::move(*preferences), *last_shown};
+}
+
+std::optional<Saved> read_saved_record_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return std::nullopt;
+  return read_saved_record(text);
+}
+
+Saved repair_saved_record(std::optional<Saved> read, std::string fresh_device_id) {
+  if (!read) return Saved{std::move(fresh_device_id), std::nullopt, core::default_preferences(), 0};
+  if (!core::validate_preferences(read->preferences)) {
+    read->preferences = core::default_preferences();
+  }
+  return std::move(*read);
+}
+
+std::expected<std::string, std::string> serialise_saved_record(const Saved& saved) {
+  nlohmann::ordered_json record;
+  record["device_id"] = saved.device_id;
+  record["account_id"] =
+      saved.account_id ? nlohmann::ordered_json(*saved.account_id) : nlohmann::ordered_json(nullptr);
+  record["preferences"] = core::preferences_to_json(saved.preferences);
+  record["last_ad_shown_at_ms"] = saved.last_ad_shown_at_ms;
+  return json::write(record, json::Layout::indented);
+}
+
+std::expected<void, std::string> write_saved_record(const std::filesystem::path& path,
+                                                    const Saved& saved) {
+  const auto text = serialise_saved_record(saved);
+  if (!text) return could_not_complete();
+  std::filesystem::path temporary = path;
+  temporary.replace_extension(".tmp");
+
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return could_not_complete();
+  const bool written = write_all(fd, *text) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written) return could_not_complete();
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) return could_not_complete();
+  // The new record is in place; syncing the folder only makes the rename durable sooner.
+  sync_folder(path.parent_path());
+  return {};
+}
+
+std::expected<void, std::string> persist_preferences(runtime::ShortLock<Saved>& saved,
+                                                     const std::filesystem::path& path) {
+  return saved.with([&](const Saved& record) { return write_saved_record(path, record); });
+}
+
+}  // namespace orvane::shell
