@@ -7,6 +7,7 @@
 #include "desktop/native/native_access.h"
 #include "platform/secrets/secret_service_store.h"
 #include "platform/surface/gtk/gtk_driver.h"
+#include "platform/system/linux/linux_driver.h"
 
 namespace orvane::native {
 namespace {
@@ -32,8 +33,7 @@ std::shared_ptr<secrets::Store> default_keychain() {
 
 std::unique_ptr<NativeLayer> make_layer(NativeDrivers& drivers) {
   auto surface = drivers.surface ? std::move(drivers.surface) : surface::make_gtk_driver();
-  // The Linux system driver arrives with the observers; until then the system reports nothing.
-  auto system = drivers.system ? std::move(drivers.system) : std::make_unique<system::Driver>();
+  auto system = drivers.system ? std::move(drivers.system) : system::make_linux_driver();
   return std::make_unique<NativeLayer>(std::move(surface), std::move(system));
 }
 

@@ -9,9 +9,7 @@
 namespace orvane::native {
 
 // What the native layer works with. A null member takes the application's default: the GTK
-// surface driver, a system driver that reports nothing until the Linux observers exist (the
-// session then counts as unusable, so nothing is ever shown), and the Secret Service store of
-// the session item.
+// surface driver, the Linux system driver, and the Secret Service store of the session item.
 struct NativeDrivers {
   std::unique_ptr<surface::Driver> surface;
   std::unique_ptr<system::Driver> system;

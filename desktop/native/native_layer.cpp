@@ -75,8 +75,7 @@ void NativeLayer::init(const std::uint8_t* icon_png, std::size_t icon_length) {
   }
   refresh_status_item();
   state_.usable = system_->session_screen_usable();
-  // The sleep, wake, session, lock and network observers are not registered yet: they arrive
-  // with the system observers. Until then usable changes only through ov_arm.
+  register_observers();
 }
 
 void NativeLayer::refresh_status_item() {
@@ -84,8 +83,11 @@ void NativeLayer::refresh_status_item() {
   surface::StatusItem& item = *state_.status_item;
   surface::StatusButton* button = item.button();
   if (!button) return;
-  // Drops the strip's host view with every other subview.
   button->remove_all_subviews();
+  if (state_.strip_host) {
+    state_.strip_host->clearEffects();
+    state_.strip_host.reset();
+  }
   state_.clicks_allowed_after = 0;
   item.set_length(surface::StatusItem::variable_length);
   button->set_title("");
@@ -100,16 +102,67 @@ void NativeLayer::raise(NativeSignal signal) {
   if (state_.signal_callback) state_.signal_callback(static_cast<std::uint32_t>(signal));
 }
 
-bool NativeLayer::menu_bar_slot_available() {
+MenuBarSlotFacts NativeLayer::menu_bar_slot_facts() {
+  MenuBarSlotFacts facts;
   const surface::StatusItem* item = state_.status_item.get();
-  return item && item->visible() && item->button() && system_->menu_bar_slot_available();
+  if (!item) return facts;
+  facts.item_visible = item->visible();
+  facts.menu_bar_visible = system_->menu_bar_shown();
+  const surface::StatusButton* button = item->button();
+  facts.button_has_window = button != nullptr;
+  if (!button) return facts;
+  const surface::Window& window = button->window();
+  facts.window_visible = window.visible();
+  facts.window_occlusion_visible = window.occlusion_visible();
+  facts.menu_bar_hides_automatically = system_->menu_bar_hides_automatically();
+  facts.screen = window.screen();
+  facts.button_hidden = button->view().hidden_or_inside_hidden();
+  facts.button_on_screen = {window.frame().origin, button->bounds().size};
+  return facts;
+}
+
+double NativeLayer::main_screen_scale() {
+  auto screen = surface_->main_screen();
+  return screen ? screen->backing_scale_factor : 0;
+}
+
+void NativeLayer::placement_clicked(const std::string& placement) {
+  state_.clicked_placement = placement;
+  raise(NativeSignal::look_again);
+}
+
+void NativeLayer::card_closed() {
+  // The panel stays until the next dismiss_panel; the status shows it as not visible.
+  state_.dismissed = true;
+  if (state_.panel) state_.panel->order_out();
+  raise(NativeSignal::look_again);
+}
+
+void NativeLayer::show_controls_menu() {
+  surface::StatusItem* item = state_.status_item.get();
+  surface::StatusButton* button = item ? item->button() : nullptr;
+  if (!button || !state_.controls_menu) return;
+  button->window().pop_up_menu(state_.controls_menu, {0, button->bounds().size.height});
 }
 
 std::uint32_t NativeLayer::status() {
   double idle = system_->seconds_since_last_input();
+  bool candidate_visible = false;
+  OVAdHostView* host = state_.strip_host.get();
+  if (state_.card_shown) {
+    candidate_visible =
+        state_.panel && state_.panel->visible() && state_.panel->occlusion_visible();
+    host = state_.panel ? dynamic_cast<OVAdHostView*>(state_.panel->content_view().get()) : nullptr;
+  } else if (state_.strip_shown) {
+    candidate_visible = menu_bar_slot_available();
+  }
+  // May settle the creative and raise signal 0 before the status is read.
+  if (host) host->updateSettlement();
+
   std::uint32_t mask = 0;
-  // Bit 8 (visible) needs a shown, settled placement. Placements cannot be shown yet (ov_show
-  // and ov_show_image refuse), so it stays clear until presentation exists.
+  if (candidate_visible && host && host->settled() && media_time() >= state_.clicks_allowed_after) {
+    mask |= NativeStatus::visible;
+  }
   if (!state_.asleep) mask |= NativeStatus::awake;
   if (state_.usable) mask |= NativeStatus::unlocked;
   if (std::isfinite(idle) && idle >= 0 && idle < recent_input_seconds) {
@@ -145,7 +198,7 @@ void NativeLayer::set_controls_enabled(bool enabled) {
 void NativeLayer::arm() { state_.usable = system_->session_screen_usable(); }
 
 void NativeLayer::dismiss_panel() {
-  // The card panel is ordered out here once cards can be shown.
+  if (auto panel = std::move(state_.panel)) panel->order_out();
   state_.card_shown = false;
   state_.strip_shown = false;
   state_.preview = false;

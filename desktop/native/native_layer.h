@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 
+#include "desktop/native/menu_bar_slot.h"
 #include "desktop/native/native_state.h"
+#include "desktop/native/presentation_context.h"
 #include "platform/surface/driver.h"
 #include "platform/system/driver.h"
 
@@ -25,9 +27,22 @@ class OVControlTarget {
   NativeLayer& layer_;
 };
 
+// What ov_show_image shows: the texts as given (checked there), the image or none.
+struct ShowRequest {
+  const char* placement = nullptr;
+  const char* headline = nullptr;
+  const char* color = nullptr;
+  const ov_creative_image* image = nullptr;
+  bool card = false;
+  bool cover = false;
+  bool sound = false;
+  bool dark_text = false;
+  bool preview = false;
+};
+
 // The native state with the drivers it is shown through; what the main-thread ov_ functions
 // do. Main thread only.
-class NativeLayer {
+class NativeLayer : private PresentationContext {
  public:
   NativeLayer(std::unique_ptr<surface::Driver> surface, std::unique_ptr<system::Driver> system);
   ~NativeLayer();
@@ -43,17 +58,51 @@ class NativeLayer {
   void arm();
   // ov_hide; within the layer, dismiss_panel.
   void dismiss_panel();
+  bool show_image(const ShowRequest& request);
   ExportResult save_account_export(const std::uint8_t* bytes, std::size_t length);
   bool open(const char* url);
   void activate_app() { surface_->activate_application(); }
   std::optional<system::OsVersion> os_version() { return system_->os_version(); }
 
+  // For tests: the card's window and the strip's host, when shown.
+  const OVPanel* panel() const { return state_.panel.get(); }
+  OVAdHostView* strip_host() const { return state_.strip_host.get(); }
+
  private:
   friend class OVControlTarget;
 
   void refresh_status_item();
-  bool menu_bar_slot_available();
+  MenuBarSlotFacts menu_bar_slot_facts();
+  bool menu_bar_slot_available() { return native::menu_bar_slot_available(menu_bar_slot_facts()); }
   void raise(NativeSignal signal);
+  // The eight session and screen observers, and the network path observers.
+  void register_observers();
+  void on_system_event(system::Event event);
+  void on_network_path_update(bool satisfied);
+  // The screen went away: nothing may stay shown.
+  void screen_lost(bool asleep);
+  void screen_back(bool wake);
+  bool show_card(std::shared_ptr<surface::View> view, bool sound, bool preview);
+  bool show_strip(std::shared_ptr<surface::View> view, const std::string& headline, bool preview);
+
+  PresentationContext& context() { return *this; }
+
+  // PresentationContext
+  double media_time() override { return surface_->media_time(); }
+  double clicks_allowed_after() override { return state_.clicks_allowed_after; }
+  void set_clicks_allowed_after(double media_time) override {
+    state_.clicks_allowed_after = media_time;
+  }
+  std::shared_ptr<const surface::Image> status_icon() override { return state_.status_icon; }
+  void placement_clicked(const std::string& placement) override;
+  void card_closed() override;
+  void show_controls_menu() override;
+  void creative_settled() override { raise(NativeSignal::look_again); }
+  system::MotionFacts motion() override { return system_->motion(); }
+  double main_screen_scale() override;
+  std::optional<surface::Bitmap> snapshot(const surface::View& view, double scale) override {
+    return surface_->snapshot(view, scale);
+  }
 
   // Declared first, destroyed last: the status item belongs to the surface driver's bar.
   std::unique_ptr<surface::Driver> surface_;

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "desktop/native/ad_host_view.h"
 #include "desktop/native/codes.h"
 #include "desktop/native/ov.h"
+#include "desktop/native/ov_panel.h"
 #include "platform/surface/image.h"
 #include "platform/surface/menu.h"
 #include "platform/surface/status_item.h"
@@ -14,9 +16,7 @@ namespace orvane::native {
 
 class OVControlTarget;
 
-// The layer's one set of state, as at process start; touched only on the main thread. The card
-// panel, the strip's host view and the network path monitor join it with the placement and
-// observer work.
+// The layer's one set of state, as at process start; touched only on the main thread.
 struct NativeState {
   bool enabled = false;    // delivery is enabled, as the host last said; cleared by a menu pause
   bool preview = false;    // the placement on screen is a preview
@@ -27,6 +27,7 @@ struct NativeState {
   bool strip_shown = false;
   bool interrupted = false;       // since the last ov_status
   bool network_restored = false;  // since the last ov_status
+  bool path_satisfied = false;    // the last network path report
   ControlAction pending_action = ControlAction::none;
   ov_signal_callback signal_callback = nullptr;
   double clicks_allowed_after = 0;  // media time from which clicks and visibility count
@@ -36,6 +37,9 @@ struct NativeState {
   std::shared_ptr<surface::Menu> controls_menu;
   surface::MenuItem* pause_item = nullptr;  // inside controls_menu
   std::unique_ptr<surface::StatusItem> status_item;
+  std::shared_ptr<OVAdHostView> strip_host;  // inside the status button while a strip is shown
+  std::unique_ptr<OVPanel> panel;            // the card's window
+  bool path_monitor = false;                 // network path reports are being received
 };
 
 }  // namespace orvane::native

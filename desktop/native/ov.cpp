@@ -37,18 +37,27 @@ void ov_arm(void) { native_layer().arm(); }
 
 void ov_hide(void) { native_layer().dismiss_panel(); }
 
-// Placements cannot be shown yet: the card, the strip and their transitions are still to be
-// built, so every show is refused, as any refused show is, with false.
-bool ov_show(const char*, const char*, const char*, const uint8_t*, size_t, bool, bool, bool, bool,
-             bool) {
-  orvane::native::assert_main_thread();
-  return false;
+bool ov_show_image(const char* placement, const char* headline, const char* color,
+                   ov_creative_image* image, bool card, bool cover, bool sound, bool dark_text,
+                   bool preview) {
+  return native_layer().show_image(
+      {placement, headline, color, image, card, cover, sound, dark_text, preview});
 }
 
-bool ov_show_image(const char*, const char*, const char*, ov_creative_image*, bool, bool, bool,
-                   bool, bool) {
-  orvane::native::assert_main_thread();
-  return false;
+// Preparing an image refuses the main thread, where this runs: only the form without bytes
+// can show anything.
+bool ov_show(const char* placement, const char* headline, const char* color, const uint8_t* png,
+             size_t png_length, bool card, bool cover, bool sound, bool dark_text, bool preview) {
+  if (!png || png_length == 0) {
+    return ov_show_image(placement, headline, color, nullptr, card, cover, sound, dark_text,
+                         preview);
+  }
+  ov_creative_image* image = ov_prepare_creative_image(png, png_length);
+  if (!image) return false;
+  bool shown =
+      ov_show_image(placement, headline, color, image, card, cover, sound, dark_text, preview);
+  ov_release_creative_image(image);
+  return shown;
 }
 
 bool ov_open(const char* url) { return native_layer().open(url); }

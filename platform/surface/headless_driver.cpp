@@ -1,7 +1,10 @@
 #include "platform/surface/headless_driver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+
+#include "platform/surface/render_context.h"
 
 namespace orvane::surface {
 
@@ -15,20 +18,74 @@ class HeadlessDriver::Renderer : public StatusItemRenderer {
     item_ = &item;
     ++driver_.renders_;
   }
+  std::unique_ptr<WindowRenderer> make_button_window_renderer() override {
+    return driver_.make_window_renderer();
+  }
 
  private:
   HeadlessDriver& driver_;
   const StatusItem* item_ = nullptr;
 };
 
-HeadlessDriver::HeadlessDriver() = default;
-HeadlessDriver::~HeadlessDriver() = default;
+// Keeps the driver's list of live windows and answers with the driver's settings.
+class HeadlessDriver::Windows : public WindowRenderer {
+ public:
+  explicit Windows(HeadlessDriver& driver) : driver_(driver) {}
+  ~Windows() override { std::erase(driver_.windows_, window_); }
+
+  void update(const Window& window) override {
+    if (window_) return;
+    window_ = &window;
+    driver_.windows_.push_back(window_);
+  }
+  bool occlusion_visible() const override { return driver_.windows_unoccluded_; }
+  std::optional<Screen> screen() const override { return driver_.main_screen_; }
+  double backing_scale_factor() const override { return driver_.window_scale_; }
+  void pop_up_menu(std::shared_ptr<Menu> menu, Point point) override {
+    driver_.popped_menus_.push_back({std::move(menu), point});
+  }
+
+ private:
+  HeadlessDriver& driver_;
+  const Window* window_ = nullptr;
+};
+
+HeadlessDriver::HeadlessDriver() {
+  Screen screen;
+  screen.frame = {{0, 0}, {1440, 900}};
+  screen.visible_frame = {{0, 32}, {1440, 868}};
+  main_screen_ = screen;
+  install_render_context({.owner = this, .media_time = [this] { return media_time_; }, .post = {}});
+}
+
+HeadlessDriver::~HeadlessDriver() { remove_render_context(this); }
 
 std::unique_ptr<StatusItem> HeadlessDriver::make_status_item(std::string autosave_name) {
   auto item = std::make_unique<StatusItem>(std::move(autosave_name),
                                            std::make_unique<Renderer>(*this), gives_button_);
   items_.push_back(item.get());
   return item;
+}
+
+std::unique_ptr<WindowRenderer> HeadlessDriver::make_window_renderer() {
+  return std::make_unique<Windows>(*this);
+}
+
+std::optional<Bitmap> HeadlessDriver::snapshot(const View& view, double scale) {
+  // The size is what matters here: the pixels stay transparent.
+  int width = static_cast<int>(std::ceil(scale * view.bounds().size.width));
+  int height = static_cast<int>(std::ceil(scale * view.bounds().size.height));
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return Bitmap{width, height,
+                std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+}
+
+void HeadlessDriver::run_frame() {
+  auto windows = windows_;
+  for (const Window* window : windows) {
+    window->content_view()->layer()->finish_completed_animations(media_time_);
+  }
+  run_posted_events();
 }
 
 std::optional<std::filesystem::path> HeadlessDriver::run_save_panel(const SavePanel& panel) {

@@ -12,17 +12,22 @@
 namespace orvane::surface {
 
 // A driver that shows nothing: every object stays inspectable, and tests play the person
-// (menu choices, clicks, the save panel's answer) and the clock.
+// (menu choices, clicks, the save panel's answer), the screen and the clock. Animations end
+// and their stop callbacks run only when the test runs a frame.
 //
 // The driver is handed to its owner while tests keep a pointer to it; it must outlive nothing
-// but the items it made (the owner destroys those first).
+// but the items and windows it made (the owner destroys those first).
 class HeadlessDriver : public Driver {
  public:
   HeadlessDriver();
   ~HeadlessDriver() override;
 
   std::unique_ptr<StatusItem> make_status_item(std::string autosave_name) override;
+  std::unique_ptr<WindowRenderer> make_window_renderer() override;
+  std::optional<Screen> main_screen() override { return main_screen_; }
   double media_time() const override { return media_time_; }
+  std::optional<Bitmap> snapshot(const View& view, double scale) override;
+  void play_sound(const std::string& name) override { sounds_.push_back(name); }
   std::optional<std::filesystem::path> run_save_panel(const SavePanel& panel) override;
   bool open_url(const std::string& url) override;
   void activate_application() override { ++activations_; }
@@ -43,7 +48,26 @@ class HeadlessDriver : public Driver {
 
   // Whether the next status items get a button (default true).
   void set_gives_button(bool gives) { gives_button_ = gives; }
+  // The main screen (default 1440 x 900 with a 32-point panel at the top), or none.
+  void set_main_screen(std::optional<Screen> screen) { main_screen_ = screen; }
+  // The scale that windows report (default 1; 0 means they cannot tell).
+  void set_window_scale(double scale) { window_scale_ = scale; }
+  // Whether shown windows can be seen (default true).
+  void set_windows_unoccluded(bool unoccluded) { windows_unoccluded_ = unoccluded; }
+
   void set_media_time(double seconds) { media_time_ = seconds; }
+  // One frame at the current media time: every animation of the live windows (status buttons
+  // included) that has reached its end is removed, then the posted work runs.
+  void run_frame();
+  // The windows made and still alive (status buttons' windows included), in order.
+  const std::vector<const Window*>& windows() const { return windows_; }
+  // Menus popped up so far, with where.
+  struct PoppedMenu {
+    std::shared_ptr<Menu> menu;
+    Point point;
+  };
+  const std::vector<PoppedMenu>& popped_menus() const { return popped_menus_; }
+  const std::vector<std::string>& sounds() const { return sounds_; }
 
   // The answer of the next save panels: a location, or none for a cancel (the default).
   void set_save_choice(std::optional<std::filesystem::path> choice) { save_choice_ = choice; }
@@ -57,11 +81,18 @@ class HeadlessDriver : public Driver {
 
  private:
   class Renderer;
+  class Windows;
 
   std::vector<StatusItem*> items_;
+  std::vector<const Window*> windows_;
   int renders_ = 0;
   bool gives_button_ = true;
+  std::optional<Screen> main_screen_;
+  double window_scale_ = 1;
+  bool windows_unoccluded_ = true;
   double media_time_ = 0;
+  std::vector<PoppedMenu> popped_menus_;
+  std::vector<std::string> sounds_;
   std::optional<std::filesystem::path> save_choice_;
   std::vector<SavePanel> save_panels_;
   bool open_answer_ = true;

@@ -24,21 +24,49 @@ void StatusButton::set_accessibility_label(std::string label) {
   item_.changed();
 }
 
-void StatusButton::add_subview(std::shared_ptr<View> view) {
-  subviews_.push_back(std::move(view));
+StatusButton::StatusButton(StatusItem& item, std::unique_ptr<WindowRenderer> window_renderer)
+    : item_(item),
+      window_(Rect{{0, 0}, {StatusItem::thickness, StatusItem::thickness}},
+              WindowStyle{.non_activating = true,
+                          .titled = false,
+                          .opaque = false,
+                          .has_shadow = false,
+                          .floating = true,
+                          .hides_on_deactivate = false,
+                          .all_spaces = true},
+              std::move(window_renderer)) {}
+
+void StatusButton::add_subview(std::shared_ptr<View> subview) {
+  view().add_subview(std::move(subview));
   item_.changed();
 }
 
 void StatusButton::remove_all_subviews() {
-  // Moved out first, so a view whose destruction reaches the button sees an empty list.
-  auto removed = std::exchange(subviews_, {});
+  view().remove_all_subviews();
   item_.changed();
+}
+
+void StatusButton::place(double length, bool item_visible) {
+  double width = length == StatusItem::variable_length ? StatusItem::thickness : length;
+  Rect frame{{0, 0}, {width, StatusItem::thickness}};
+  if (auto screen = window_.screen()) {
+    frame.origin = {screen->visible_frame.max_x() - width, screen->visible_frame.min_y()};
+  }
+  if (frame != window_.frame()) window_.set_frame(frame);
+  if (item_visible != window_.visible()) {
+    item_visible ? window_.order_front_regardless() : window_.order_out();
+  } else {
+    window_.changed();  // the subviews may have changed
+  }
 }
 
 StatusItem::StatusItem(std::string autosave_name, std::unique_ptr<StatusItemRenderer> renderer,
                        bool has_button)
     : autosave_name_(std::move(autosave_name)), renderer_(std::move(renderer)) {
-  if (has_button) button_.reset(new StatusButton(*this));
+  if (has_button) {
+    button_.reset(
+        new StatusButton(*this, renderer_ ? renderer_->make_button_window_renderer() : nullptr));
+  }
   changed();
 }
 
@@ -64,6 +92,7 @@ void StatusItem::set_menu(std::shared_ptr<Menu> menu) {
 }
 
 void StatusItem::changed() {
+  if (button_) button_->place(length_, visible_);
   if (renderer_) renderer_->render(*this);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/surface/image.h"
 #include "platform/surface/menu.h"
 #include "platform/surface/view.h"
+#include "platform/surface/window.h"
 
 namespace orvane::surface {
 
@@ -18,10 +19,15 @@ class StatusItemRenderer {
  public:
   virtual ~StatusItemRenderer() = default;
   virtual void render(const StatusItem& item) = 0;
+  // Shows the window of the item's button: the strip laid over the bar. A renderer that shows
+  // no strip gives null.
+  virtual std::unique_ptr<WindowRenderer> make_button_window_renderer() { return nullptr; }
 };
 
 // The clickable part of a status item: an image or a title, a tooltip, an accessibility label,
-// and views laid over it (the strip).
+// and views laid over it (the strip). The button sits in a window of its own, the bar's part
+// for this item: at the top right of the main screen's work area, as wide as the item and one
+// bar thick, shown while the item is visible.
 class StatusButton {
  public:
   StatusButton(const StatusButton&) = delete;
@@ -36,20 +42,28 @@ class StatusButton {
   const std::string& accessibility_label() const { return accessibility_label_; }
   void set_accessibility_label(std::string label);
 
-  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  const std::vector<std::shared_ptr<View>>& subviews() const { return view().subviews(); }
   void add_subview(std::shared_ptr<View> view);
   void remove_all_subviews();
 
+  // The button as a view (its bounds, hidden state and subviews) and its window.
+  View& view() const { return *window_.content_view(); }
+  Rect bounds() const { return view().bounds(); }
+  Window& window() { return window_; }
+  const Window& window() const { return window_; }
+
  private:
   friend class StatusItem;
-  explicit StatusButton(StatusItem& item) : item_(item) {}
+  StatusButton(StatusItem& item, std::unique_ptr<WindowRenderer> window_renderer);
+  // Places the window from the item's length and the screen, shown while the item is visible.
+  void place(double length, bool item_visible);
 
   StatusItem& item_;
   std::string title_;
   std::shared_ptr<const Image> image_;
   std::string tooltip_;
   std::string accessibility_label_;
-  std::vector<std::shared_ptr<View>> subviews_;
+  Window window_;
 };
 
 // An item in the system status bar. It has a button unless the bar could not give one, and
@@ -58,6 +72,8 @@ class StatusItem {
  public:
   // The length of an item that is as wide as its content.
   static constexpr double variable_length = -1;
+  // The bar's thickness, and the width of an item of variable length (its icon).
+  static constexpr double thickness = 24;
 
   StatusItem(std::string autosave_name, std::unique_ptr<StatusItemRenderer> renderer,
              bool has_button);

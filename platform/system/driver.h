@@ -27,14 +27,24 @@ struct OsVersion {
   bool operator==(const OsVersion&) const = default;
 };
 
+// What decides whether transitions are kept gentle.
+struct MotionFacts {
+  // The desktop asks for reduced motion (animations switched off).
+  bool reduce_motion = false;
+  // The power profile saves power.
+  bool low_power = false;
+  // The machine is hot enough to be slowed down (serious or critical).
+  bool thermal_serious = false;
+};
+
 // The version this build reports as its operating system's: the build setting
 // ORVANE_REPORTED_OS_VERSION, the macOS release the build stands in for.
 OsVersion reported_os_version();
 
 // The system's state and notifications. Every call is made on the main thread and every
 // observer is called there. This base answers as a system that tells nothing: the session is
-// not usable, the time since the last input is unknown, the menu-bar slot is unavailable and no
-// event ever comes. Drivers override what their system can tell.
+// not usable, the time since the last input is unknown, no status bar is shown, motion is
+// full and no event ever comes. Drivers override what their system can tell.
 class Driver {
  public:
   virtual ~Driver() = default;
@@ -45,9 +55,14 @@ class Driver {
   // Seconds since the last input event of any kind; NaN when unknown.
   virtual double seconds_since_last_input() { return std::numeric_limits<double>::quiet_NaN(); }
 
-  // Whether the status item's place in the menu bar can really be seen (the bar is shown, not
-  // hidden automatically, and the item sits wholly on a screen outside any camera housing).
-  virtual bool menu_bar_slot_available() { return false; }
+  // Whether the desktop shows a status bar that hosts status items (on Linux: a
+  // StatusNotifier host is registered).
+  virtual bool menu_bar_shown() { return false; }
+
+  // Whether the bar hides itself until the pointer reaches it.
+  virtual bool menu_bar_hides_automatically() { return false; }
+
+  virtual MotionFacts motion() { return {}; }
 
   // The operating system's version, or none when it cannot be read.
   virtual std::optional<OsVersion> os_version() { return reported_os_version(); }
@@ -60,6 +75,9 @@ class Driver {
   virtual void observe_network_path(std::function<void(bool satisfied)> observer) {
     (void)observer;
   }
+
+  // Stops the network path reports for good (at application end).
+  virtual void stop_network_path() {}
 };
 
 }  // namespace orvane::system

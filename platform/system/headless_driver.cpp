@@ -18,6 +18,7 @@ void HeadlessDriver::post(Event event) {
 }
 
 void HeadlessDriver::post_network_path(bool satisfied) {
+  if (path_stopped_) return;
   for (std::size_t i = 0; i < path_observers_.size(); ++i) path_observers_[i](satisfied);
 }
 

@@ -6,6 +6,7 @@ namespace orvane::native {
 
 void NativeTest::install_headless() {
   signals.clear();
+  menu.reset();
   auto surface_driver = std::make_unique<surface::HeadlessDriver>();
   auto system_driver = std::make_unique<system::HeadlessDriver>();
   surface = surface_driver.get();
@@ -17,6 +18,7 @@ void NativeTest::install_headless() {
 void NativeTest::init() {
   ov_init(icon.data(), icon.size());
   ov_set_signal(&NativeTest::record_signal);
+  if (surface->status_item("orvane")) menu = status_item().menu();
 }
 
 surface::StatusItem& NativeTest::status_item() {
@@ -26,8 +28,8 @@ surface::StatusItem& NativeTest::status_item() {
 }
 
 const surface::Menu& NativeTest::controls_menu() {
-  if (!status_item().menu()) throw std::runtime_error("no menu attached");
-  return *status_item().menu();
+  if (!menu) throw std::runtime_error("no menu attached at init");
+  return *menu;
 }
 
 }  // namespace orvane::native

@@ -79,7 +79,7 @@ TEST_F(StatusAfterInitTest, FirstStatusReportsTheSystemAndNeverVisible) {
     install_headless();
     system->set_session_usable(c.usable);
     system->set_seconds_since_last_input(c.idle_seconds);
-    system->set_menu_bar_slot_available(c.slot_available);
+    system->set_menu_bar_shown(c.slot_available);
     init();
     EXPECT_EQ(ov_status(), c.expected)
         << "usable " << c.usable << ", idle " << c.idle_seconds << ", slot " << c.slot_available;

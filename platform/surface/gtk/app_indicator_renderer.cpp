@@ -1,5 +1,8 @@
 #include "platform/surface/gtk/app_indicator_renderer.h"
 
+#include "platform/surface/gtk/gtk_menu.h"
+#include "platform/surface/gtk/gtk_window_renderer.h"
+
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
@@ -8,8 +11,6 @@
 
 namespace orvane::surface {
 namespace {
-
-void on_item_activate(GtkMenuItem*, gpointer item) { static_cast<const MenuItem*>(item)->choose(); }
 
 // Decodes the PNG, scales it to its size in points and writes it to path; false when the bytes
 // do not decode or the file cannot be written.
@@ -56,6 +57,10 @@ AppIndicatorRenderer::~AppIndicatorRenderer() {
     std::error_code ignored;
     std::filesystem::remove(icon_dir_ / (icon_name_ + ".png"), ignored);
   }
+}
+
+std::unique_ptr<WindowRenderer> AppIndicatorRenderer::make_button_window_renderer() {
+  return make_gtk_window_renderer(true);
 }
 
 void AppIndicatorRenderer::render(const StatusItem& item) {
@@ -109,24 +114,10 @@ void AppIndicatorRenderer::render_menu(const std::shared_ptr<Menu>& menu) {
 
 void AppIndicatorRenderer::build_menu(const std::shared_ptr<Menu>& menu) {
   GtkWidget* old_menu = gtk_menu_;
-  gtk_menu_ = gtk_menu_new();
-  g_object_ref_sink(gtk_menu_);
-  gtk_items_.clear();
   // A StatusNotifierItem always carries a menu: with none attached it carries an empty one.
-  if (menu) {
-    for (std::size_t i = 0; i < menu->size(); ++i) {
-      const MenuItem& item = menu->item(i);
-      GtkWidget* widget = item.is_separator() ? gtk_separator_menu_item_new()
-                                              : gtk_menu_item_new_with_label(item.title().c_str());
-      if (!item.is_separator()) {
-        g_signal_connect(widget, "activate", G_CALLBACK(on_item_activate),
-                         const_cast<MenuItem*>(&item));
-      }
-      gtk_widget_show(widget);
-      gtk_menu_shell_append(GTK_MENU_SHELL(gtk_menu_), widget);
-      gtk_items_.push_back(widget);
-    }
-  }
+  static const Menu empty;
+  gtk_menu_ = build_gtk_menu(menu ? *menu : empty, gtk_items_);
+  g_object_ref_sink(gtk_menu_);
   app_indicator_set_menu(indicator_, GTK_MENU(gtk_menu_));
   shown_menu_ = menu;
   if (old_menu) {

@@ -13,8 +13,9 @@ typedef struct _GtkWidget GtkWidget;
 namespace orvane::surface {
 
 // Shows a status item as a StatusNotifierItem. The bar draws only an icon and a label, so the
-// item's length and the button's subviews are not shown here; the tooltip becomes the item's
-// title and the accessibility label the icon's description. The icon is written as a PNG into
+// item's length and the button's subviews are not shown in it: the subviews (the strip) go to
+// the button's own small window; the tooltip becomes the item's title and the accessibility
+// label the icon's description. The icon is written as a PNG into
 // icon_dir (a private folder), which the item names as its icon theme path.
 class AppIndicatorRenderer : public StatusItemRenderer {
  public:
@@ -24,6 +25,7 @@ class AppIndicatorRenderer : public StatusItemRenderer {
   AppIndicatorRenderer& operator=(const AppIndicatorRenderer&) = delete;
 
   void render(const StatusItem& item) override;
+  std::unique_ptr<WindowRenderer> make_button_window_renderer() override;
 
  private:
   void render_icon(const StatusButton* button);

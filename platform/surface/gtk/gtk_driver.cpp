@@ -6,6 +6,9 @@
 #include <system_error>
 
 #include "platform/surface/gtk/app_indicator_renderer.h"
+#include "platform/surface/gtk/cairo_painter.h"
+#include "platform/surface/gtk/gtk_window_renderer.h"
+#include "platform/surface/render_context.h"
 
 namespace orvane::surface {
 namespace {
@@ -21,6 +24,16 @@ void on_save_panel_response(GtkNativeDialog*, gint response, gpointer data) {
   g_main_loop_quit(wait->loop);
 }
 
+// CLOCK_MONOTONIC, which does not count time spent suspended.
+double monotonic_seconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+gboolean run_posted(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
 class GtkDriver : public Driver {
  public:
   GtkDriver() {
@@ -28,11 +41,33 @@ class GtkDriver : public Driver {
       icon_dir_ = dir;
       g_free(dir);
     }
+    // Posted work runs from the main loop once the current event is handled.
+    install_render_context(
+        {.owner = this, .media_time = monotonic_seconds, .post = [](std::function<void()> work) {
+           g_idle_add_full(G_PRIORITY_DEFAULT, run_posted,
+                           new std::function<void()>(std::move(work)), delete_posted);
+         }});
   }
 
   ~GtkDriver() override {
+    remove_render_context(this);
     std::error_code ignored;
     if (!icon_dir_.empty()) std::filesystem::remove_all(icon_dir_, ignored);
+  }
+
+  std::unique_ptr<WindowRenderer> make_window_renderer() override {
+    return make_gtk_window_renderer();
+  }
+
+  std::optional<Screen> main_screen() override { return primary_screen(); }
+
+  std::optional<Bitmap> snapshot(const View& view, double scale) override {
+    return render_view(view, scale, media_time());
+  }
+
+  // No sound theme player is part of the desktop stack here: the display's bell stands in.
+  void play_sound(const std::string&) override {
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);
   }
 
   std::unique_ptr<StatusItem> make_status_item(std::string autosave_name) override {
@@ -43,8 +78,7 @@ class GtkDriver : public Driver {
     return std::make_unique<StatusItem>(std::move(autosave_name), std::move(renderer), true);
   }
 
-  // CLOCK_MONOTONIC, which does not count time spent suspended.
-  double media_time() const override { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+  double media_time() const override { return monotonic_seconds(); }
 
   std::optional<std::filesystem::path> run_save_panel(const SavePanel& panel) override {
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(

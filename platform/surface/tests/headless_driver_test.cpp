@@ -66,5 +66,17 @@ TEST_F(Fixture, ButtonDropsItsSubviews) {
   EXPECT_EQ(view.use_count(), 1);
 }
 
+TEST_F(Fixture, TheButtonsWindowSitsAtTheTopRightOfTheWorkAreaWhileTheItemIsVisible) {
+  auto item = driver.make_status_item("bar");
+  const Window& window = item->button()->window();
+  EXPECT_FALSE(window.visible());
+  item->set_visible(true);
+  EXPECT_TRUE(window.visible());
+  EXPECT_EQ(window.frame(), (Rect{{1416, 32}, {24, 24}}));
+  item->set_length(280);
+  EXPECT_EQ(window.frame(), (Rect{{1160, 32}, {280, 24}}));
+  EXPECT_EQ(item->button()->bounds(), (Rect{{0, 0}, {280, 24}}));
+}
+
 }  // namespace
 }  // namespace orvane::surface

@@ -1,0 +1,117 @@
+#include "platform/system/linux/linux_driver.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+#include <gdk/gdkx.h>
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "platform/system/linux/logind_session.h"
+#include "platform/system/linux/status_notifier_host.h"
+
+namespace orvane::system {
+namespace {
+
+class LinuxDriver : public Driver {
+ public:
+  LinuxDriver()
+      : logind_([this](Event event) { post(event); }),
+        network_(g_network_monitor_get_default()),
+        power_(g_power_profile_monitor_dup_default()) {}
+
+  ~LinuxDriver() override {
+    stop_network_path();
+    if (initial_report_) g_source_remove(initial_report_);
+    if (power_) g_object_unref(power_);
+  }
+
+  bool session_screen_usable() override { return logind_.usable(); }
+
+  double seconds_since_last_input() override {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::numeric_limits<double>::quiet_NaN();
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    int event_base = 0, error_base = 0;
+    if (!XScreenSaverQueryExtension(x, &event_base, &error_base)) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (!info) return std::numeric_limits<double>::quiet_NaN();
+    double seconds = XScreenSaverQueryInfo(x, DefaultRootWindow(x), info)
+                         ? static_cast<double>(info->idle) / 1000
+                         : std::numeric_limits<double>::quiet_NaN();
+    XFree(info);
+    return seconds;
+  }
+
+  bool menu_bar_shown() override { return tray_.present(); }
+
+  MotionFacts motion() override {
+    MotionFacts facts;
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+      gboolean animations = TRUE;
+      g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+      facts.reduce_motion = !animations;
+    }
+    facts.low_power = power_ && g_power_profile_monitor_get_power_saver_enabled(power_);
+    return facts;
+  }
+
+  void observe(std::function<void(Event)> observer) override {
+    observers_.push_back(std::move(observer));
+  }
+
+  void observe_network_path(std::function<void(bool)> observer) override {
+    path_observers_.push_back(std::move(observer));
+    if (!network_ || network_handler_) return;
+    network_handler_ =
+        g_signal_connect(network_, "network-changed", G_CALLBACK(on_network_changed), this);
+    // The monitor reports the current path first, as a path monitor does when started.
+    initial_report_ = g_idle_add(report_initial_path, this);
+  }
+
+  void stop_network_path() override {
+    if (network_ && network_handler_) g_signal_handler_disconnect(network_, network_handler_);
+    network_handler_ = 0;
+    path_observers_.clear();
+  }
+
+ private:
+  void post(Event event) {
+    for (std::size_t i = 0; i < observers_.size(); ++i) observers_[i](event);
+  }
+
+  void report_path(bool satisfied) {
+    for (std::size_t i = 0; i < path_observers_.size(); ++i) path_observers_[i](satisfied);
+  }
+
+  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
+    static_cast<LinuxDriver*>(self)->report_path(available);
+  }
+
+  static gboolean report_initial_path(gpointer self) {
+    auto* driver = static_cast<LinuxDriver*>(self);
+    driver->initial_report_ = 0;
+    driver->report_path(g_network_monitor_get_network_available(driver->network_));
+    return G_SOURCE_REMOVE;
+  }
+
+  LogindSession logind_;
+  StatusNotifierHost tray_;
+  GNetworkMonitor* network_;  // owned by GIO
+  GPowerProfileMonitor* power_;
+  gulong network_handler_ = 0;
+  guint initial_report_ = 0;
+  std::vector<std::function<void(Event)>> observers_;
+  std::vector<std::function<void(bool)>> path_observers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> make_linux_driver() { return std::make_unique<LinuxDriver>(); }
+
+}  // namespace orvane::system

@@ -1,0 +1,126 @@
+#include "platform/system/linux/logind_session.h"
+
+#include <gio/gio.h>
+
+#include <string>
+#include <utility>
+
+namespace orvane::system {
+namespace {
+
+constexpr char logind_name[] = "org.freedesktop.login1";
+constexpr char session_interface[] = "org.freedesktop.login1.Session";
+// Start-up waits this long at most for the login manager to name the session.
+constexpr int call_timeout_ms = 1000;
+
+bool cached_bool(GDBusProxy* proxy, const char* name, bool fallback) {
+  GVariant* value = g_dbus_proxy_get_cached_property(proxy, name);
+  if (!value) return fallback;
+  bool result =
+      g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) ? g_variant_get_boolean(value) : fallback;
+  g_variant_unref(value);
+  return result;
+}
+
+std::string cached_string(GDBusProxy* proxy, const char* name) {
+  GVariant* value = g_dbus_proxy_get_cached_property(proxy, name);
+  if (!value) return {};
+  std::string result = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
+                           ? g_variant_get_string(value, nullptr)
+                           : "";
+  g_variant_unref(value);
+  return result;
+}
+
+GDBusProxy* proxy(GDBusConnection* bus, const char* path, const char* interface) {
+  return g_dbus_proxy_new_sync(bus, G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr, logind_name,
+                               path, interface, nullptr, nullptr);
+}
+
+// The object path of the caller's session, or empty.
+std::string own_session_path(GDBusProxy* manager) {
+  GVariant* reply =
+      g_dbus_proxy_call_sync(manager, "GetSession", g_variant_new("(s)", "auto"),
+                             G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms, nullptr, nullptr);
+  if (!reply) return {};
+  const char* path = nullptr;
+  g_variant_get(reply, "(&o)", &path);
+  std::string result = path ? path : "";
+  g_variant_unref(reply);
+  return result;
+}
+
+}  // namespace
+
+LogindSession::LogindSession(std::function<void(Event)> post) : post_(std::move(post)) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+  if (!bus) return;
+  manager_ = proxy(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager");
+  if (manager_) {
+    g_signal_connect(manager_, "g-signal", G_CALLBACK(on_manager_signal), this);
+    std::string path = own_session_path(manager_);
+    if (!path.empty()) session_ = proxy(bus, path.c_str(), session_interface);
+  }
+  if (session_) {
+    g_signal_connect(session_, "g-signal", G_CALLBACK(on_session_signal), this);
+    g_signal_connect(session_, "g-properties-changed", G_CALLBACK(on_session_properties), this);
+    locked_ = cached_bool(session_, "LockedHint", false);
+    active_ = cached_bool(session_, "Active", false);
+  }
+  g_object_unref(bus);
+}
+
+LogindSession::~LogindSession() {
+  for (GDBusProxy* p : {manager_, session_}) {
+    if (!p) continue;
+    g_signal_handlers_disconnect_by_data(p, this);
+    g_object_unref(p);
+  }
+}
+
+bool LogindSession::usable() const {
+  if (!session_) return false;
+  if (!cached_bool(session_, "Active", false)) return false;
+  std::string state = cached_string(session_, "State");
+  if (state != "active" && state != "online") return false;
+  return !locked_ && !cached_bool(session_, "LockedHint", false);
+}
+
+void LogindSession::set_locked(bool locked) {
+  if (locked == locked_) return;
+  locked_ = locked;
+  post_(locked ? Event::screen_locked : Event::screen_unlocked);
+}
+
+void LogindSession::on_manager_signal(GDBusProxy*, const char*, const char* signal, void* args,
+                                      void* self) {
+  auto* variant = static_cast<GVariant*>(args);
+  if (g_strcmp0(signal, "PrepareForSleep") != 0 ||
+      !g_variant_is_of_type(variant, G_VARIANT_TYPE("(b)"))) {
+    return;
+  }
+  gboolean starting = FALSE;
+  g_variant_get(variant, "(b)", &starting);
+  static_cast<LogindSession*>(self)->post_(starting ? Event::will_sleep : Event::did_wake);
+}
+
+void LogindSession::on_session_signal(GDBusProxy*, const char*, const char* signal, void*,
+                                      void* self) {
+  auto* session = static_cast<LogindSession*>(self);
+  if (g_strcmp0(signal, "Lock") == 0) session->set_locked(true);
+  if (g_strcmp0(signal, "Unlock") == 0) session->set_locked(false);
+}
+
+void LogindSession::on_session_properties(GDBusProxy*, void* changed, char**, void* self) {
+  auto* session = static_cast<LogindSession*>(self);
+  auto* values = static_cast<GVariant*>(changed);
+  gboolean flag = FALSE;
+  if (g_variant_lookup(values, "Active", "b", &flag) &&
+      static_cast<bool>(flag) != session->active_) {
+    session->active_ = flag;
+    session->post_(flag ? Event::session_become_active : Event::session_resign_active);
+  }
+  if (g_variant_lookup(values, "LockedHint", "b", &flag)) session->set_locked(flag);
+}
+
+}  // namespace orvane::system
