@@ -6,14 +6,15 @@
 namespace orvane::surface {
 namespace {
 
+// Never destroyed: drivers held by other statics reach these while the process ends.
 RenderContext& context() {
-  static RenderContext installed;
-  return installed;
+  static auto* installed = new RenderContext;
+  return *installed;
 }
 
 std::deque<std::function<void()>>& default_queue() {
-  static std::deque<std::function<void()>> queue;
-  return queue;
+  static auto* queue = new std::deque<std::function<void()>>;
+  return *queue;
 }
 
 }  // namespace
