@@ -1,14 +1,8 @@
 // The status item through the GTK driver, as a desktop's tray sees it: a StatusNotifierItem
 // registered with the watcher, carrying the controls menu over D-Bus.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,66 +13,16 @@
 #include "desktop/native/codes.h"
 #include "desktop/native/native_drivers.h"
 #include "desktop/native/ov.h"
+#include "desktop/native/tests/stub_process.h"
 #include "platform/secrets/memory_store.h"
 #include "platform/surface/gtk/gtk_driver.h"
 #include "platform/surface/headless_driver.h"
 #include "platform/system/headless_driver.h"
 
-extern char** environ;
-
 namespace orvane::native {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The stand-in watcher script, running until its stdin closes.
-class Watcher {
- public:
-  ~Watcher() {
-    if (stdin_fd_ >= 0) close(stdin_fd_);
-    if (stdout_fd_ >= 0) close(stdout_fd_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // The script's first line: "ready", "busy", or why it gave none.
-  std::string start() {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return "no pipe";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char python[] = ORVANE_DBUS_PYTHON;
-    char script[] = ORVANE_WATCHER_SCRIPT;
-    char* argv[] = {python, script, nullptr};
-    int rc = posix_spawn(&pid_, python, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    stdin_fd_ = in[1];
-    stdout_fd_ = out[0];
-    if (rc != 0) {
-      pid_ = -1;
-      return "python could not be started";
-    }
-    std::string line;
-    while (true) {
-      pollfd p{stdout_fd_, POLLIN, 0};
-      char c;
-      if (poll(&p, 1, 10000) <= 0 || read(stdout_fd_, &c, 1) != 1) return "no answer: " + line;
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_fd_ = -1;
-  int stdout_fd_ = -1;
-};
 
 // A D-Bus call answered while this thread's main loop keeps running, so calls to the items
 // this process serves itself are answered too.
@@ -210,8 +154,9 @@ TEST(StatusItemOnDisplay, InitRegistersTheItemWithItsControlsMenu) {
     g_object_unref(bus);
     GTEST_SKIP() << "no python3 with dbus-python at '" ORVANE_DBUS_PYTHON "'";
   }
-  Watcher watcher;
-  ASSERT_EQ(watcher.start(), "ready") << "the stand-in StatusNotifier watcher did not start";
+  StubProcess watcher;
+  ASSERT_TRUE(watcher.spawn({ORVANE_DBUS_PYTHON, ORVANE_WATCHER_SCRIPT}));
+  ASSERT_EQ(watcher.first_line(), "ready") << "the stand-in StatusNotifier watcher did not start";
 
   install_native_drivers({surface::make_gtk_driver(), std::make_unique<system::HeadlessDriver>(),
                           std::make_shared<secrets::MemoryStore>()});

@@ -1,0 +1,237 @@
+// The card and the strip through the GTK driver and the Linux system driver, on a real X
+// server, with stand-ins for logind (python3-dbusmock, on the session bus standing in for the
+// system bus) and for the StatusNotifier watcher. Screenshots go to /tmp.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop/native/codes.h"
+#include "desktop/native/creative_image.h"
+#include "desktop/native/native_access.h"
+#include "desktop/native/native_drivers.h"
+#include "desktop/native/ov.h"
+#include "desktop/native/tests/stub_process.h"
+#include "platform/secrets/memory_store.h"
+#include "platform/surface/gtk/gtk_driver.h"
+#include "platform/surface/headless_driver.h"
+#include "platform/system/headless_driver.h"
+#include "platform/system/linux/linux_driver.h"
+
+namespace orvane::native {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::uint32_t> signals;
+void record_signal(std::uint32_t signal) { signals.push_back(signal); }
+
+// Runs the main loop until the condition holds or the time is up; gives the condition.
+bool spin_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() >= deadline) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(10000);
+  }
+  return true;
+}
+
+bool name_has_owner(GDBusConnection* bus, const char* name) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+      nullptr);
+  if (!reply) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
+}
+
+bool mock_call(GDBusConnection* bus, const char* method, GVariant* args) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", method,
+      args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  if (error) {
+    ADD_FAILURE() << method << ": " << error->message;
+    g_error_free(error);
+  }
+  if (reply) g_variant_unref(reply);
+  return reply != nullptr;
+}
+
+// A 144 x 72 creative: a diagonal orange-to-violet gradient, opaque.
+ov_creative_image gradient() {
+  ov_creative_image image{144, 72, std::vector<std::uint8_t>(144 * 72 * 4)};
+  for (std::uint32_t y = 0; y < 72; ++y) {
+    for (std::uint32_t x = 0; x < 144; ++x) {
+      std::uint8_t* p = &image.pixels[(y * 144 + x) * 4];
+      double f = (x + 2.0 * y) / 288;
+      p[0] = static_cast<std::uint8_t>(255 - 120 * f);
+      p[1] = static_cast<std::uint8_t>(150 - 120 * f);
+      p[2] = static_cast<std::uint8_t>(40 + 200 * f);
+      p[3] = 255;
+    }
+  }
+  return image;
+}
+
+// Saves the part of the screen and gives the pixel at a point inside it (R, G, B).
+std::vector<int> screenshot(const surface::Rect& area, const std::string& file, surface::Point at) {
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(
+      root, static_cast<int>(area.origin.x), static_cast<int>(area.origin.y),
+      static_cast<int>(area.size.width), static_cast<int>(area.size.height));
+  if (!shot) return {};
+  gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+  const guchar* p = pixels + static_cast<int>(at.y) * stride + static_cast<int>(at.x) * channels;
+  std::vector<int> rgb{p[0], p[1], p[2]};
+  g_object_unref(shot);
+  return rgb;
+}
+
+bool near_color(const std::vector<int>& rgb, int r, int g, int b) {
+  return rgb.size() == 3 && std::abs(rgb[0] - r) < 12 && std::abs(rgb[1] - g) < 12 &&
+         std::abs(rgb[2] - b) < 12;
+}
+
+bool run_xdotool(const std::vector<std::string>& args) {
+  StubProcess xdotool;
+  std::vector<std::string> argv{ORVANE_XDOTOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (!xdotool.spawn(argv)) return false;
+  xdotool.first_line();  // ends when it exits
+  return true;
+}
+
+class PlacementOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is unset (run under xvfb-run)";
+    const char* session = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!session) GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
+    if (!std::filesystem::exists(ORVANE_DBUS_PYTHON)) {
+      GTEST_SKIP() << "no python3 with dbus-python at '" ORVANE_DBUS_PYTHON "'";
+    }
+    // The stand-in logind lives on the session bus, which serves as the system bus here.
+    g_setenv("DBUS_SYSTEM_BUS_ADDRESS", session, TRUE);
+    g_setenv("NO_AT_BRIDGE", "1", TRUE);
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "GTK cannot open the display";
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(bus_, nullptr);
+
+    ASSERT_TRUE(watcher_.spawn({ORVANE_DBUS_PYTHON, ORVANE_WATCHER_SCRIPT}));
+    ASSERT_EQ(watcher_.first_line(), "ready");
+    ASSERT_TRUE(logind_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "logind"}));
+    ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, "org.freedesktop.login1"); },
+                           std::chrono::seconds(10)))
+        << "the stand-in logind did not start";
+    ASSERT_TRUE(mock_call(bus_, "AddSession",
+                          g_variant_new("(ssusb)", "auto", "seat0", getuid(), "tester", TRUE)));
+
+    install_native_drivers({surface::make_gtk_driver(), system::make_linux_driver(),
+                            std::make_shared<secrets::MemoryStore>()});
+    signals.clear();
+    ov_init(nullptr, 0);
+    ov_set_signal(record_signal);
+    ov_set_controls_enabled(true);
+  }
+
+  void TearDown() override {
+    // Drops the GTK layer (its windows and item) before the stand-ins go.
+    install_native_drivers({std::make_unique<surface::HeadlessDriver>(),
+                            std::make_unique<system::HeadlessDriver>(),
+                            std::make_shared<secrets::MemoryStore>()});
+    if (bus_) g_object_unref(bus_);
+  }
+
+  static bool visible() { return ov_status() & NativeStatus::visible; }
+
+  GDBusConnection* bus_ = nullptr;
+  StubProcess watcher_;
+  StubProcess logind_;
+};
+
+TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
+  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
+                         std::chrono::seconds(5)))
+      << "the tray's presence never reached the slot test";
+  EXPECT_EQ(ov_status() & (NativeStatus::awake | NativeStatus::unlocked),
+            NativeStatus::awake | NativeStatus::unlocked)
+      << "the stand-in session counts as usable";
+
+  ov_creative_image image = gradient();
+  ASSERT_TRUE(ov_show_image("card-1", "Fresh coffee, delivered", "#1A73E8", &image, true, false,
+                            false, false, false));
+  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  spin_until([] { return false; }, std::chrono::milliseconds(200));  // a frame or two on screen
+  const surface::Rect card = native_layer().panel()->frame();
+  std::vector<int> background = screenshot(card, "/tmp/orvane-card.png", {200, 75});
+  EXPECT_TRUE(near_color(background, 0x1A, 0x73, 0xE8))
+      << "the card's background at (200, 75): " << ::testing::PrintToString(background);
+
+  // A click in the middle of the card, from outside the process.
+  ASSERT_TRUE(run_xdotool({"mousemove", std::to_string(static_cast<int>(card.origin.x + 200)),
+                           std::to_string(static_cast<int>(card.origin.y + 50)), "click", "1"}));
+  char* clicked = nullptr;
+  ASSERT_TRUE(
+      spin_until([&] { return (clicked = ov_take_click()) != nullptr; }, std::chrono::seconds(3)));
+  EXPECT_STREQ(clicked, "card-1");
+  ov_free(clicked);
+
+  ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", &image, false, true,
+                            false, false, false));
+  EXPECT_EQ(native_layer().panel(), nullptr);
+  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  spin_until([] { return false; }, std::chrono::milliseconds(200));
+  auto screen = surface::Rect{};
+  {
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+    if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    screen = {{static_cast<double>(area.x + area.width - 280), static_cast<double>(area.y)},
+              {280, 24}};
+  }
+  std::vector<int> strip = screenshot(screen, "/tmp/orvane-strip.png", {240, 12});
+  EXPECT_TRUE(near_color(strip, 0x2E, 0x7D, 0x32))
+      << "the strip's background at (240, 12): " << ::testing::PrintToString(strip);
+
+  // Sleep, as logind announces it, takes the card away at once.
+  ASSERT_TRUE(ov_show_image("card-2", "Fresh coffee, delivered", "#1A73E8", nullptr, true, false,
+                            false, false, false));
+  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  signals.clear();
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("av"));
+  g_variant_builder_add(&args, "v", g_variant_new_boolean(TRUE));
+  ASSERT_TRUE(mock_call(
+      bus_, "EmitSignal",
+      g_variant_new("(sssav)", "org.freedesktop.login1.Manager", "PrepareForSleep", "b", &args)));
+  ASSERT_TRUE(spin_until([] { return !signals.empty(); }, std::chrono::seconds(3)));
+  EXPECT_EQ(signals, std::vector<std::uint32_t>{5});
+  EXPECT_EQ(native_layer().panel(), nullptr);
+  std::uint32_t status = ov_status();
+  EXPECT_EQ(status & (NativeStatus::awake | NativeStatus::visible), 0u);
+  EXPECT_EQ(status & NativeStatus::interrupted, NativeStatus::interrupted);
+  spin_until([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_FALSE(
+      near_color(screenshot(card, "/tmp/orvane-after-sleep.png", {200, 75}), 0x1A, 0x73, 0xE8))
+      << "the card is gone from the screen";
+}
+
+}  // namespace
+}  // namespace orvane::native
