@@ -95,8 +95,9 @@ TEST(CommandTableTest, MatchesExactNamesAndKeepsPluginNamesForTheShell) {
   for (std::string name : {"App_info", "app_inf", "app_info "}) {
     CommandCall call = make_call(rec, name, {});
     EXPECT_FALSE(table.dispatch(call)) << name;
+    EXPECT_TRUE(rec.answers.empty());  // a declined call is left to the shell to answer
   }
-  EXPECT_TRUE(rec.answers.empty());  // a declined call is left to the shell to answer
+  rec.answers.clear();
   CommandCall call = make_call(rec, "app_info", {});
   EXPECT_TRUE(table.dispatch(call));
   EXPECT_EQ(ran, 1);
