@@ -94,10 +94,10 @@ TEST(CommandTableTest, MatchesExactNamesAndKeepsPluginNamesForTheShell) {
   Recorded rec;
   for (std::string name : {"App_info", "app_inf", "app_info "}) {
     CommandCall call = make_call(rec, name, {});
+    const std::size_t answered = rec.answers.size();
     EXPECT_FALSE(table.dispatch(call)) << name;
-    EXPECT_TRUE(rec.answers.empty());  // a declined call is left to the shell to answer
+    EXPECT_EQ(rec.answers.size(), answered);  // a declined call is left to the shell to answer
   }
-  rec.answers.clear();
   CommandCall call = make_call(rec, "app_info", {});
   EXPECT_TRUE(table.dispatch(call));
   EXPECT_EQ(ran, 1);
