@@ -1,0 +1,55 @@
+// application/x-www-form-urlencoded, UTF-8 only.
+#include <algorithm>
+#include <ranges>
+
+#include "core/url/percent_encode.h"
+#include "core/url/url.h"
+#include "core/url/utf8.h"
+
+namespace orvane::url {
+namespace {
+
+void append_form_encoded(std::string& out, std::string_view text) {
+  for (char c : detail::to_valid_utf8(text)) {
+    if (c == ' ') {
+      out += '+';
+    } else {
+      detail::append_encoded(out, static_cast<unsigned char>(c), detail::EncodeSet::form);
+    }
+  }
+}
+
+std::string form_decode(std::string_view text) {
+  std::string spaced(text);
+  std::ranges::replace(spaced, '+', ' ');
+  return detail::to_valid_utf8(detail::percent_decode(spaced));
+}
+
+}  // namespace
+
+std::string form_urlencoded_serialize(std::span<const FormField> fields) {
+  std::string out;
+  for (const FormField& field : fields) {
+    if (!out.empty()) out += '&';
+    append_form_encoded(out, field.name);
+    out += '=';
+    append_form_encoded(out, field.value);
+  }
+  return out;
+}
+
+std::vector<FormField> form_urlencoded_parse(std::string_view text) {
+  std::vector<FormField> fields;
+  for (auto piece : std::views::split(text, '&')) {
+    const std::string_view sequence(piece.begin(), piece.end());
+    if (sequence.empty()) continue;
+    const std::size_t equals = sequence.find('=');
+    const std::string_view name = sequence.substr(0, equals);
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view{} : sequence.substr(equals + 1);
+    fields.push_back({form_decode(name), form_decode(value)});
+  }
+  return fields;
+}
+
+}  // namespace orvane::url

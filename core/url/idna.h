@@ -1,0 +1,16 @@
+// UTS 46 ToASCII with the URL Standard's options, over the generated Unicode 16.0 mapping table
+// and ICU's normalisation and character properties.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::url::detail {
+
+// Processing (map, NFC, break, convert and validate with CheckBidi and CheckJoiners,
+// nontransitional, no STD3 rules, no hyphen checks), then Punycode for each non-ASCII label.
+// No DNS length checks. `domain` is well-formed UTF-8. nullopt when any error was recorded.
+std::optional<std::string> uts46_to_ascii(std::string_view domain);
+
+}  // namespace orvane::url::detail

@@ -1,0 +1,97 @@
+#include "platform/json/parse.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::json {
+namespace {
+
+using namespace std::literals;
+
+struct Refusal {
+  std::string_view text;
+  std::string_view key;      // the member named by the error
+  std::string_view message;  // how the error message starts
+};
+
+TEST(Parse, RefusesWhatNlohmannLetsThrough) {
+  for (const Refusal& c : {
+           Refusal{"\xEF\xBB\xBF{}", "", "byte order mark"},
+           Refusal{"{} x", "", "invalid JSON at byte"},
+           Refusal{"{}{}", "", "invalid JSON at byte"},
+           Refusal{"1 2", "", "invalid JSON at byte"},
+           Refusal{R"({"a": 1, "a": 1})", "a", "duplicate key"},
+           Refusal{R"({"a": {"b": [0, {"c": 1, "d": 2, "c": 3}]}})", "a.b[1].c", "duplicate key"},
+           Refusal{R"([{"x": 1}, {"x": 2, "x": 3}])", "[1].x", "duplicate key"},
+       }) {
+    SCOPED_TRACE(c.text);
+    const auto value = parse(c.text);
+    ASSERT_FALSE(value.has_value());
+    EXPECT_EQ(value.error().key, c.key);
+    EXPECT_TRUE(value.error().message.starts_with(c.message)) << value.error().message;
+  }
+}
+
+TEST(Parse, RefusesMalformedText) {
+  for (std::string_view text : {
+           ""sv,
+           " "sv,
+           "{"sv,
+           "[1,]"sv,
+           R"({"a" 1})"sv,
+           "nul"sv,
+           "01"sv,
+           "1."sv,
+           "+1"sv,
+           "1e400"sv,
+           "NaN"sv,
+           "// no comments\n1"sv,
+           "\"\xFF\""sv,
+           R"("\ud800")"sv,
+           "\"a\0b\""sv,
+           "\xEF\xBB"sv,
+           "\"tab\tinside\""sv,
+       }) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse(text).has_value());
+  }
+}
+
+TEST(Parse, ErrorsNeverQuoteTheInput) {
+  const auto value = parse(R"({"access_token": "s3cr3t-value" oops})");
+  ASSERT_FALSE(value.has_value());
+  EXPECT_EQ(value.error().key, "access_token");
+  EXPECT_EQ(value.error().describe().find("s3cr3t"), std::string::npos);
+}
+
+TEST(Parse, KeepsIntegersExactAndApart) {
+  const auto value =
+      parse(R"([18446744073709551615, -9223372036854775808, 18446744073709551616, 1.0, 1e2, -0])");
+  ASSERT_TRUE(value.has_value());
+  const auto& a = *value;
+  EXPECT_TRUE(a[0].is_number_unsigned());
+  EXPECT_EQ(a[0].get<std::uint64_t>(), 18446744073709551615u);
+  EXPECT_TRUE(a[1].is_number_integer());
+  EXPECT_EQ(a[1].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min());
+  // Beyond 64 bits, and every written fraction, exponent or signed zero, is not an integer.
+  for (std::size_t i = 2; i < a.size(); ++i) EXPECT_TRUE(a[i].is_number_float()) << i;
+}
+
+TEST(Parse, AcceptsJsonWhiteSpaceAroundTheValue) {
+  const auto value = parse(" \t\r\n{\"a\": [true, null, \"\u00e9\\u00e9\"]}\n ");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ((*value)["a"][2], "\u00e9\u00e9");
+}
+
+TEST(Parse, LimitsNesting) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  EXPECT_TRUE(parse(nested(kMaxDepth)).has_value());
+  const auto deeper = parse(nested(kMaxDepth + 1));
+  ASSERT_FALSE(deeper.has_value());
+  EXPECT_EQ(deeper.error().message, "nested too deeply");
+  EXPECT_FALSE(parse(nested(100000)).has_value());
+}
+
+}  // namespace
+}  // namespace orvane::json

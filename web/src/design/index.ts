@@ -1,0 +1,17 @@
+// The design system: tokens and component rules (styles/) and the components built on them.
+import "./styles/tokens.css";
+import "./styles/base.css";
+import "./styles/components.css";
+import "./styles/credit-ticket.css";
+import "./styles/shell.css";
+
+export * from "./atoms/atoms";
+export * from "./molecules/molecules";
+export { Icon, type IconSize } from "./icons/Icon";
+export { ICON_NAMES, type IconName } from "./icons/glyphs";
+export { Dialog } from "./dialog/Dialog";
+export { CreativeShowcase, type CreativeMode } from "./creative/CreativeShowcase";
+export { creativeTextColour } from "./creative/text-colour";
+export { CreditTicket } from "./credit-ticket/CreditTicket";
+export { WorkspaceShell, euros, type SidebarPromo } from "./shell/WorkspaceShell";
+export type { NavigationEntry } from "./shell/navigation";

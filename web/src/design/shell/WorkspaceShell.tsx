@@ -1,0 +1,171 @@
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { Badge, Button, Dot, Heading, Text } from "../atoms/atoms";
+import { classes } from "../classes";
+import { CreditTicket } from "../credit-ticket/CreditTicket";
+import { Icon } from "../icons/Icon";
+import type { NavigationEntry } from "./navigation";
+import { reveal } from "./reveal";
+import { WorkspaceSearch } from "./WorkspaceSearch";
+
+export interface SidebarPromo {
+  /** The credit in millionths of a euro. */
+  creditMicros: number;
+  claim: () => void;
+}
+
+export interface WorkspaceShellProps {
+  navigation: readonly NavigationEntry[];
+  activePage: string;
+  navigate: (name: string) => void;
+  busy?: boolean;
+  enabled?: boolean;
+  signedIn?: boolean;
+  accountLabel?: string;
+  desktop?: boolean;
+  revealKey?: string;
+  topBanner?: ReactNode;
+  sidebarPromo?: SidebarPromo | null;
+  children?: ReactNode;
+}
+
+/** "€5" for whole euros, else "€5.50". */
+export function euros(micros: number): string {
+  const value = micros / 1_000_000;
+  return `€${Number.isInteger(value) ? value.toFixed(0) : value.toFixed(2)}`;
+}
+
+export function WorkspaceShell({
+  navigation,
+  activePage,
+  navigate,
+  busy = false,
+  enabled = false,
+  signedIn = false,
+  accountLabel = "Preview workspace",
+  desktop = false,
+  revealKey,
+  topBanner,
+  sidebarPromo,
+  children,
+}: WorkspaceShellProps) {
+  const [collapsed, setCollapsed] = useState(false);
+  const contentRef = useRef<HTMLDivElement>(null);
+
+  useLayoutEffect(() => {
+    if (contentRef.current) reveal(contentRef.current);
+  }, [activePage, revealKey]);
+
+  return (
+    <>
+      {topBanner}
+      <div className={classes("shell", collapsed && "sidebar-collapsed")}>
+        <a className="skip-link" href="#workspace-content">
+          Skip to content
+        </a>
+        <aside className="sidebar">
+          <div className="sidebar-heading">
+            <span className="brand">
+              <Icon name="logo" />
+              <span className="brand-name">orvane</span>
+            </span>
+            <Button
+              variant="icon"
+              className="sidebar-toggle"
+              aria-label={collapsed ? "Expand sidebar" : "Collapse sidebar"}
+              aria-expanded={!collapsed}
+              onClick={() => setCollapsed(!collapsed)}
+            >
+              <Icon name="sidebar" />
+            </Button>
+          </div>
+          <div className="workspace-label">
+            <Dot active />
+            <span className="workspace-label-text"> Your workspace</span>
+          </div>
+          <nav className="main-nav" aria-label="Main navigation">
+            <span className="nav-section">Workspace</span>
+            {navigation.map((entry) => {
+              const active = entry.name === activePage;
+              return (
+                <Button
+                  key={entry.name}
+                  variant="plain"
+                  className={classes("nav-item", active && "selected")}
+                  aria-label={entry.name}
+                  title={entry.name}
+                  aria-current={active ? "page" : undefined}
+                  onClick={() => navigate(entry.name)}
+                >
+                  <Icon name={entry.icon} size="sm" />
+                  <span className="nav-name">{entry.name}</span>
+                  {active && <span className="nav-active-dot" aria-hidden="true" />}
+                </Button>
+              );
+            })}
+          </nav>
+          <div className="sidebar-bottom">
+            {sidebarPromo ? (
+              !collapsed && (
+                <CreditTicket
+                  compact
+                  amount={euros(sidebarPromo.creditMicros)}
+                  title="ADVERTISING CREDIT"
+                  description="One campaign. No payment needed."
+                  action={
+                    <Button variant="primary" size="sm" disabled={busy} onClick={sidebarPromo.claim}>
+                      Claim credit
+                    </Button>
+                  }
+                />
+              )
+            ) : (
+              <div className="sidebar-status">
+                <Icon name={enabled ? "delivery" : "paused"} />
+                <div className="sidebar-status-copy">
+                  <Heading level={3}>{enabled ? "Ads are enabled" : "A little space. Your choice."}</Heading>
+                  <Text>{enabled ? "Your desktop is open for discoveries." : "Decide when your desktop is open for discoveries."}</Text>
+                </div>
+              </div>
+            )}
+            <Button variant="plain" className="profile-button" aria-label="Account preferences" onClick={() => navigate("Preferences")}>
+              <span className="avatar">
+                O
+                <Dot active={signedIn} />
+              </span>
+              <span className="profile-copy">
+                <strong>{signedIn ? "Your account" : "Your workspace"}</strong>
+                <small>{signedIn ? accountLabel : "Explore orvane"}</small>
+              </span>
+              <Icon name="settings" size="sm" />
+            </Button>
+          </div>
+        </aside>
+        <main aria-busy={busy || undefined}>
+          <header className="workspace-header">
+            <WorkspaceSearch navigation={navigation} navigate={navigate} />
+            <div className="header-meta">
+              <span className="header-platform">
+                {desktop && <Icon name="monitor" size="inline" />}
+                {desktop ? "Desktop workspace" : "Web workspace"}
+              </span>
+              <Badge className="account-badge" leading={<Dot active={signedIn} />}>
+                {accountLabel}
+              </Badge>
+            </div>
+          </header>
+          <div className="page-content" id="workspace-content" tabIndex={-1} ref={contentRef}>
+            {children}
+            <footer className="workspace-footer">
+              <span>
+                <Icon name="logo" size="caption" /> orvane <span className="footer-version">v0.1.6</span>
+              </span>
+              <span>
+                <Icon name="shield" size="caption" /> Opt in. Discover. Carry on.
+              </span>
+            </footer>
+          </div>
+        </main>
+      </div>
+    </>
+  );
+}

@@ -1,0 +1,13 @@
+// Texts that mean the session is gone and the person must sign in again.
+const SESSION_ERRORS: ReadonlySet<string> = new Set([
+  "invalid_session",
+  "Sign in to continue.",
+  "Invalid session.",
+  "Session expired. Sign in again.",
+  "Your session expired. Sign in again.",
+  "Your session has expired. Sign in again.",
+]);
+
+export function isSessionError(text: string): boolean {
+  return SESSION_ERRORS.has(text);
+}

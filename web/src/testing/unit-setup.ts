@@ -1,0 +1,3 @@
+import { installMockBridge } from "./mock-bridge";
+
+installMockBridge();
