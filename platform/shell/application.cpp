@@ -21,14 +21,13 @@ CommandReply page_reply(std::shared_ptr<GlibMainDispatcher> dispatcher, JSCValue
   webkit_script_message_reply_ref(reply);
   return CommandReply(
       [dispatcher = std::move(dispatcher), context, reply](CommandResult result) mutable {
-        auto finish = [context, reply, result = std::move(result)] {
-          if (result) {
-            JSCValue* value = jsc_value_new_from_json(context, detail::json_text(*result).c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-          } else {
-            webkit_script_message_reply_return_error_message(reply, result.error().c_str());
-          }
+        // Always a value, never a rejection: {"ok": value} or {"error": text}.
+        nlohmann::json envelope = result ? nlohmann::json{{"ok", std::move(*result)}}
+                                         : nlohmann::json{{"error", std::move(result.error())}};
+        auto finish = [context, reply, text = detail::json_text(envelope)] {
+          JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+          webkit_script_message_reply_return_value(reply, value);
+          g_object_unref(value);
           webkit_script_message_reply_unref(reply);
           g_object_unref(context);
         };
@@ -260,9 +259,9 @@ void Application::handle_message(Window& window, JSCValue* message,
                                  WebKitScriptMessageReply* reply) {
   CommandReply answer = page_reply(dispatcher_, message, reply);
   nlohmann::json request;
-  if (jsc_value_is_string(message)) {
-    char* text = jsc_value_to_string(message);
-    request = nlohmann::json::parse(text, nullptr, false);
+  if (jsc_value_is_object(message)) {
+    char* text = jsc_value_to_json(message, 0);
+    if (text) request = nlohmann::json::parse(text, nullptr, false);
     g_free(text);
   }
   // The key comes first: a caller without it learns nothing, not even which names exist.
@@ -274,7 +273,7 @@ void Application::handle_message(Window& window, JSCValue* message,
     return;
   }
   std::string name;
-  if (auto it = request.find("cmd"); it != request.end() && it->is_string()) name = *it;
+  if (auto it = request.find("command"); it != request.end() && it->is_string()) name = *it;
   nlohmann::json args = nlohmann::json::object();
   if (auto it = request.find("args"); it != request.end()) args = std::move(*it);
 
@@ -309,8 +308,12 @@ void Application::handle_builtin(Window& window, CommandCall call) {
   if (name == kListenCommand) {
     auto event = call.text_arg("event");
     if (!event) return call.answer(std::unexpected(event.error()));
+    auto handler = call.value_arg("handler");
+    if (!handler || !handler->is_number_integer()) {
+      return call.answer(std::unexpected(argument_error(name, "handler", "an integer")));
+    }
     std::int64_t id = next_listener_id_++;
-    window.handle_->event_listeners[id] = *event;
+    window.handle_->event_listeners[id] = {*event, handler->get<std::int64_t>()};
     return call.answer(id);
   }
   auto id = call.value_arg("eventId");
@@ -326,10 +329,10 @@ bool Application::emit(std::string event, nlohmann::json payload) {
     for (const auto& [label, window] : windows_) {
       WebKitWebView* view = window->web_view();
       if (!view) continue;
-      for (const auto& [id, name] : window->handle_->event_listeners) {
-        if (name != event) continue;
+      for (const auto& [id, listener] : window->handle_->event_listeners) {
+        if (listener.event != event) continue;
         nlohmann::json message = {{"event", event}, {"id", id}, {"payload", payload}};
-        detail::call_page(view, "deliverEvent", id, detail::json_text(message));
+        detail::call_page(view, listener.callback, detail::json_text(message));
       }
     }
   });

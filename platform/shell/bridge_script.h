@@ -1,7 +1,7 @@
 #pragma once
-// The script the shell injects at document start into the top frame of its own pages. It holds
-// the command key in a closure and defines window.__orvaneBridge, the primitive the page-side
-// bridge module (web/src/bridge) builds on.
+// The script the shell injects at document start into the top frame of its own pages: the
+// desktop flag and the command key that the page-side bridge (web/src/bridge) sends with every
+// call. Frames of other origins cannot read it; the key is why their messages are refused.
 
 #include <string>
 #include <string_view>

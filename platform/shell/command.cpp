@@ -9,7 +9,7 @@
 namespace orvane::shell {
 
 std::string unknown_command_error(std::string_view command) {
-  return "Command \"" + std::string(command) + "\" was not found.";
+  return "Command " + std::string(command) + " not found";
 }
 
 std::string argument_error(std::string_view command, std::string_view argument,
@@ -42,7 +42,7 @@ bool Channel::send(const nlohmann::json& message) const {
                                   text = detail::json_text(message)] {
     auto h = handle.lock();
     if (h && h->view && h->document == document) {
-      detail::call_page(h->view, "deliverChannel", id, text);
+      detail::call_page(h->view, id, text);
     }
   });
 }
@@ -101,7 +101,7 @@ std::expected<nlohmann::json, std::string> CommandCall::value_arg(std::string_vi
 std::expected<Channel, std::string> CommandCall::channel_arg(std::string_view argument) const {
   const nlohmann::json* value = find(argument);
   if (value && value->is_object() && value->size() == 1) {
-    auto id = value->find("__channel__");
+    auto id = value->find("channel");
     if (id != value->end() && id->is_number_integer()) {
       return Channel(view_, id->get<std::int64_t>());
     }

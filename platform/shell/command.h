@@ -25,7 +25,7 @@ struct ViewHandle;
 using CommandResult = std::expected<nlohmann::json, std::string>;
 
 inline constexpr std::string_view kCouldNotComplete = "The operation could not be completed.";
-inline constexpr std::string_view kInvalidCommandKey = "Invalid command key.";
+inline constexpr std::string_view kInvalidCommandKey = "Untrusted window.";
 std::string unknown_command_error(std::string_view command);
 std::string argument_error(std::string_view command, std::string_view argument,
                            std::string_view expected);

@@ -2,16 +2,14 @@
 
 namespace orvane::shell::detail {
 
-void call_page(WebKitWebView* view, const char* function, std::int64_t id,
-               const std::string& payload_json) {
+void call_page(WebKitWebView* view, std::int64_t callback, const std::string& message_json) {
   // Arguments travel as values, never spliced into script text.
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
-  g_variant_dict_insert(&args, "fn", "s", function);
-  g_variant_dict_insert_value(&args, "id", g_variant_new_int64(id));
-  g_variant_dict_insert(&args, "payload", "s", payload_json.c_str());
+  g_variant_dict_insert_value(&args, "id", g_variant_new_int64(callback));
+  g_variant_dict_insert(&args, "message", "s", message_json.c_str());
   webkit_web_view_call_async_javascript_function(
-      view, "const b = window.__orvaneBridge; if (b) b[fn](id, payload);", -1,
+      view, "const page = window.__orvane; if (page) page.callback(id, JSON.parse(message));", -1,
       g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

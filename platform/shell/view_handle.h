@@ -13,11 +13,14 @@ namespace orvane::shell::detail {
 struct ViewHandle {
   WebKitWebView* view = nullptr;  // null once the view is destroyed
   std::uint64_t document = 0;     // counts committed loads; a new page forgets the old one's
-  std::map<std::int64_t, std::string> event_listeners;  // listener id -> event name
+  struct Listener {
+    std::string event;
+    std::int64_t callback = 0;  // the page's callback id
+  };
+  std::map<std::int64_t, Listener> event_listeners;  // by listener id, in registration order
 };
 
-// Calls a function of the bridge script in the page with a JSON payload (main thread only).
-void call_page(WebKitWebView* view, const char* function, std::int64_t id,
-               const std::string& payload_json);
+// Runs the page's window.__orvane.callback(id, message) (main thread only).
+void call_page(WebKitWebView* view, std::int64_t callback, const std::string& message_json);
 
 }  // namespace orvane::shell::detail

@@ -29,7 +29,15 @@ AssetResponse fixture_asset(std::string_view path) {
   AssetResponse response;
   if (path == "/app.js") {
     response.content_type = "text/javascript";
-    response.body = "window.appRan = 1;";
+    // The part of the page-side bridge these tests need: calls with the key, and callbacks.
+    response.body = R"JS(
+      window.appRan = 1;
+      window.received = [];
+      Object.defineProperty(window, "__orvane", { value: Object.freeze({
+        callback(id, message) { window.received.push([id, message]); } }) });
+      window.call = (command, args = {}) => window.webkit.messageHandlers.orvane.postMessage(
+        { key: window.__ORVANE_BRIDGE__.key, command, args });
+    )JS";
   } else {
     response.status = 404;
   }
@@ -100,11 +108,12 @@ class ShellDisplay : public ::testing::Test {
     return result.value_or(nullptr);
   }
 
-  // The text a rejected call carries, or its value.
-  static std::string call_js(std::string_view cmd, std::string_view args = "{}") {
-    return "try { return await window.__orvaneBridge.invoke('" + std::string(cmd) + "', " +
-           std::string(args) + "); } catch (e) { return {error: e}; }";
+  static std::string call_js(std::string_view command, std::string_view args = "{}") {
+    return "return await window.call('" + std::string(command) + "', " + std::string(args) + ");";
   }
+
+  static nlohmann::json ok(nlohmann::json value) { return {{"ok", std::move(value)}}; }
+  static nlohmann::json error(std::string_view text) { return {{"error", text}}; }
 
   std::filesystem::path data_dir_;
   std::unique_ptr<Application> app_;
@@ -124,66 +133,66 @@ TEST_F(ShellDisplay, PageIsASecureContext) {
 
 TEST_F(ShellDisplay, CommandsAnswerValuesAndErrorsOnce) {
   EXPECT_EQ(script(call_js("echo", "{a: [1, 'x']}")),
-            nlohmann::json::parse(R"({"args": {"a": [1, "x"]}, "window": "main"})"));
-  EXPECT_EQ(script(call_js("fail")), nlohmann::json::parse(R"({"error": "nope"})"));
-  EXPECT_EQ(script(call_js("later")), 42);
-  EXPECT_EQ(script(call_js("drop"))["error"], kCouldNotComplete);
-  EXPECT_EQ(script(call_js("Echo"))["error"], "Command \"Echo\" was not found.");
+            ok(nlohmann::json::parse(R"({"args": {"a": [1, "x"]}, "window": "main"})")));
+  EXPECT_EQ(script(call_js("fail")), error("nope"));
+  EXPECT_EQ(script(call_js("later")), ok(42));
+  EXPECT_EQ(script(call_js("drop")), error(kCouldNotComplete));
+  EXPECT_EQ(script(call_js("Echo")), error("Command Echo not found"));
 }
 
 TEST_F(ShellDisplay, CallsWithoutTheKeyAreRefused) {
   const char* raw = R"(
-    const post = (m) => window.webkit.messageHandlers.orvane.postMessage(m)
-        .then((v) => ({value: v}), (e) => ({error: e.message}));
-    return [await post('{"cmd":"echo","args":{}}'),
-            await post('{"cmd":"echo","key":"00000000000000000000","args":{}}'),
-            await post({cmd: "echo"}),
-            await post('not json')];)";
-  auto refused = nlohmann::json{{"error", kInvalidCommandKey}};
+    const post = (m) => window.webkit.messageHandlers.orvane.postMessage(m);
+    return [await post({command: "echo", args: {}}),
+            await post({command: "echo", key: "00000000000000000000", args: {}}),
+            await post({command: "echo", key: 7}),
+            await post('not an object')];)";
+  auto refused = error(kInvalidCommandKey);
   EXPECT_EQ(script(raw), nlohmann::json::array({refused, refused, refused, refused}));
 }
 
 TEST_F(ShellDisplay, BuiltinCommandsAreGrantedOnlyAsConfigured) {
-  EXPECT_TRUE(script(call_js("plugin:event|listen", "{event: 'engine'}")).is_number_integer());
-  EXPECT_EQ(script(call_js("plugin:window|close"))["error"],
-            "Command \"plugin:window|close\" is not allowed.");
-  EXPECT_EQ(script(call_js("plugin:event|emit", "{event: 'engine'}"))["error"],
-            "Command \"plugin:event|emit\" is not allowed.");
+  const char* listen = "{event: 'engine', target: {kind: 'Any'}, handler: 1}";
+  EXPECT_TRUE(script(call_js("plugin:event|listen", listen))["ok"].is_number_integer());
+  EXPECT_EQ(script(call_js("plugin:window|close")),
+            error("Command \"plugin:window|close\" is not allowed."));
+  EXPECT_EQ(script(call_js("plugin:event|emit", "{event: 'engine'}")),
+            error("Command \"plugin:event|emit\" is not allowed."));
   Window* second = open("second");
-  EXPECT_EQ(script(call_js("plugin:event|listen", "{event: 'engine'}"), second)["error"],
-            "Command \"plugin:event|listen\" is not allowed.");
+  EXPECT_EQ(script(call_js("plugin:event|listen", listen), second),
+            error("Command \"plugin:event|listen\" is not allowed."));
 }
 
 TEST_F(ShellDisplay, EventsReachListenersUntilTheyUnlisten) {
-  script(R"(
-    window.got = [];
-    window.listenerId = await window.__orvaneBridge.listen('engine', (e) => window.got.push(e));
-    return null;)");
+  auto id = script(call_js("plugin:event|listen", "{event: 'engine', handler: 5}"))["ok"];
   std::thread([this] {
     app_->emit("engine", {{"message", "Ads paused."}, {"data", nullptr}});
   }).join();
   app_->emit("other", 1);
-  ASSERT_TRUE(run_until([&] { return script("return window.got.length;") == 1; }));
-  auto got = script("return window.got[0];");
-  EXPECT_EQ(got["event"], "engine");
-  EXPECT_EQ(got["payload"], nlohmann::json::parse(R"({"message": "Ads paused.", "data": null})"));
+  ASSERT_TRUE(run_until([&] { return script("return window.received.length;") == 1; }));
+  EXPECT_EQ(
+      script("return window.received[0];"),
+      nlohmann::json::array({5,
+                             {{"event", "engine"},
+                              {"id", id},
+                              {"payload", {{"message", "Ads paused."}, {"data", nullptr}}}}}));
 
-  script("await window.__orvaneBridge.unlisten('engine', window.listenerId); return null;");
+  EXPECT_EQ(
+      script(call_js("plugin:event|unlisten", "{event: 'engine', eventId: " + id.dump() + "}")),
+      ok(nullptr));
   app_->emit("engine", 2);
-  script("await window.__orvaneBridge.invoke('echo', {}); return null;");  // after the emit
-  EXPECT_EQ(script("return window.got.length;"), 1);
+  script(call_js("echo"));  // answered after the emit has been handled
+  EXPECT_EQ(script("return window.received.length;"), 1);
 }
 
 TEST_F(ShellDisplay, ChannelStreamsMessagesInOrderBeforeTheAnswer) {
   EXPECT_EQ(script(R"(
-    const seen = [];
-    const channel = window.__orvaneBridge.channel((m) => seen.push(m));
-    const answer = await window.__orvaneBridge.invoke('stream', {progress: channel});
+    const answer = await window.call('stream', {progress: {channel: 9}});
     await new Promise((r) => setTimeout(r, 50));
-    return [answer, seen];)"),
-            nlohmann::json::parse(R"(["done", [1, 2, 3, 4, 5]])"));
-  EXPECT_EQ(script(call_js("stream", "{progress: 3}"))["error"],
-            "Invalid argument \"progress\" for command \"stream\": expected a channel.");
+    return [answer, window.received];)"),
+            nlohmann::json::parse(R"([{"ok": "done"}, [[9, 1], [9, 2], [9, 3], [9, 4], [9, 5]]])"));
+  EXPECT_EQ(script(call_js("stream", "{progress: 3}")),
+            error("Invalid argument \"progress\" for command \"stream\": expected a channel."));
 }
 
 TEST_F(ShellDisplay, LocalStorageSurvivesARestart) {
