@@ -1,0 +1,80 @@
+#include "platform/runtime/notifier.h"
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/runtime/pending_completion.h"
+
+namespace orvane::runtime {
+
+using Completion = detail::PendingCompletion<boost::system::error_code>;
+
+struct Notifier::State {
+  struct Waiter {
+    std::uint64_t id;
+    Completion done;
+  };
+
+  std::mutex mutex;
+  bool stored = false;
+  std::uint64_t next_id = 0;
+  std::deque<Waiter> waiters;
+
+  void cancel(std::uint64_t id) {
+    Completion done;
+    {
+      std::lock_guard lock(mutex);
+      for (auto it = waiters.begin(); it != waiters.end(); ++it) {
+        if (it->id == id) {
+          done = std::move(it->done);
+          waiters.erase(it);
+          break;
+        }
+      }
+    }
+    if (done) done.complete(detail::aborted());
+  }
+};
+
+Notifier::Notifier() : state_(std::make_shared<State>()) {}
+
+Notifier::~Notifier() = default;
+
+void Notifier::signal() {
+  Completion done;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->waiters.empty()) {
+      state_->stored = true;
+      return;
+    }
+    done = std::move(state_->waiters.front().done);
+    state_->waiters.pop_front();
+  }
+  done.complete({});
+}
+
+asio::awaitable<void> Notifier::wait() {
+  auto initiate = [this](auto handler) {  // `this`, not the state: see PendingCompletion
+    auto& state = state_;
+    auto slot = asio::get_associated_cancellation_slot(handler);
+    Completion done(std::move(handler));
+    std::unique_lock lock(state->mutex);
+    if (state->stored) {
+      state->stored = false;
+      lock.unlock();
+      done.complete({});
+      return;
+    }
+    // The hook is in place before the waiter can be found and completed by another thread.
+    auto id = state->next_id++;
+    detail::on_cancel(slot, state, id);
+    state->waiters.push_back({id, std::move(done)});
+  };
+  return asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
+      std::move(initiate), asio::use_awaitable);
+}
+
+}  // namespace orvane::runtime

@@ -1,0 +1,42 @@
+#include "platform/runtime/workers.h"
+
+#include <algorithm>
+
+#include "platform/runtime/spawn.h"
+
+namespace orvane::runtime {
+
+Workers::Workers(unsigned threads)
+    : context_(static_cast<int>(std::max(threads, 1u))),
+      keep_running_(asio::make_work_guard(context_)) {
+  for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
+    threads_.emplace_back([this] { run(); });
+  }
+}
+
+Workers::~Workers() {
+  stop();
+  join();
+}
+
+void Workers::run() {
+  // A handler that throws must not take the thread, or the process, with it.
+  for (;;) {
+    try {
+      context_.run();
+      return;
+    } catch (...) {
+      report_task_failure(std::current_exception());
+    }
+  }
+}
+
+void Workers::stop() { context_.stop(); }
+
+void Workers::join() {
+  for (auto& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+}  // namespace orvane::runtime
