@@ -325,7 +325,7 @@ void Application::handle_builtin(Window& window, CommandCall call) {
 }
 
 bool Application::emit(std::string event, nlohmann::json payload) {
-  return dispatcher_->post([this, event = std::move(event), payload = std::move(payload)] {
+  return dispatcher_->try_post([this, event = std::move(event), payload = std::move(payload)] {
     for (const auto& [label, window] : windows_) {
       WebKitWebView* view = window->web_view();
       if (!view) continue;

@@ -38,8 +38,8 @@ Channel::Channel(WebViewRef view, std::int64_t id) : view_(std::move(view)), id_
 
 bool Channel::send(const nlohmann::json& message) const {
   if (!view_.dispatcher_) return false;
-  return view_.dispatcher_->post([handle = view_.handle_, document = view_.document_, id = id_,
-                                  text = detail::json_text(message)] {
+  return view_.dispatcher_->try_post([handle = view_.handle_, document = view_.document_, id = id_,
+                                      text = detail::json_text(message)] {
     auto h = handle.lock();
     if (h && h->view && h->document == document) {
       detail::call_page(h->view, id, text);

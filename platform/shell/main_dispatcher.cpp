@@ -16,7 +16,7 @@ std::shared_ptr<GlibMainDispatcher> GlibMainDispatcher::create() {
   return std::shared_ptr<GlibMainDispatcher>(new GlibMainDispatcher());
 }
 
-bool GlibMainDispatcher::post(std::move_only_function<void()> fn) {
+bool GlibMainDispatcher::try_post(std::move_only_function<void()> fn) {
   if (closed_.load(std::memory_order_acquire)) return false;
   auto* posted = new Posted{shared_from_this(), std::move(fn)};
   // A default-priority idle source, not g_main_context_invoke: a post from the main thread

@@ -8,16 +8,20 @@
 #include <memory>
 #include <thread>
 
+#include "platform/runtime/main_dispatcher.h"
+
 namespace orvane::shell {
 
-class GlibMainDispatcher : public std::enable_shared_from_this<GlibMainDispatcher> {
+class GlibMainDispatcher final : public runtime::MainDispatcher,
+                                 public std::enable_shared_from_this<GlibMainDispatcher> {
  public:
   // Must be constructed on the thread that runs the GTK main loop.
   static std::shared_ptr<GlibMainDispatcher> create();
 
   // Queues fn for the main thread; false (fn destroyed unrun) once the dispatcher is closed.
-  bool post(std::move_only_function<void()> fn);
-  bool is_main_thread() const;
+  bool try_post(std::move_only_function<void()> fn);
+  void post(std::move_only_function<void()> fn) override { try_post(std::move(fn)); }
+  bool is_main_thread() const override;
 
   // Called on the main thread when the loop has ended.
   void close();

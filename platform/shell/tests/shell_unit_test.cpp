@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <set>
+#include <thread>
 
 #include "platform/shell/command.h"
 #include "platform/shell/command_key.h"
 #include "platform/shell/command_table.h"
+#include "platform/shell/main_dispatcher.h"
 #include "platform/shell/state_registry.h"
 
 namespace orvane::shell {
@@ -110,6 +114,34 @@ TEST(StateRegistryTest, HandsOutTheFirstManagedValue) {
   EXPECT_FALSE(registry.manage(std::make_shared<int>(5)));
   EXPECT_EQ(*registry.get<int>(), 4);
   EXPECT_EQ(registry.get<std::string>(), nullptr);
+}
+
+TEST(GlibMainDispatcherTest, RunsPostsInOrderOnTheMainThreadAndDropsThemOnceClosed) {
+  auto dispatcher = GlibMainDispatcher::create();
+  std::vector<int> ran;
+  bool ran_on_main = true;
+  std::thread([&] {
+    EXPECT_FALSE(dispatcher->is_main_thread());
+    for (int i = 0; i < 3; ++i) {
+      dispatcher->post([&, i] {
+        ran_on_main = ran_on_main && dispatcher->is_main_thread();
+        ran.push_back(i);
+      });
+    }
+  }).join();
+  EXPECT_TRUE(ran.empty());  // never inline
+  while (ran.size() < 3) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(ran_on_main);
+
+  auto queued = std::make_shared<int>(0);
+  dispatcher->post([queued] { *queued = 1; });
+  dispatcher->close();
+  auto late = std::make_shared<int>(0);
+  EXPECT_FALSE(dispatcher->try_post([late] { *late = 1; }));
+  EXPECT_EQ(*queued, 0);  // destroyed unrun
+  EXPECT_EQ(queued.use_count(), 1);
+  EXPECT_EQ(late.use_count(), 1);
 }
 
 }  // namespace
