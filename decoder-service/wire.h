@@ -71,6 +71,7 @@ class MemorySource final : public ByteSource {
   explicit MemorySource(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
   bool read_exact(std::span<std::uint8_t> into) override {
     if (into.size() > rest_.size()) return false;
+    if (into.empty()) return true;  // memcpy may not take the null data of an empty span
     std::memcpy(into.data(), rest_.data(), into.size());
     rest_ = rest_.subspan(into.size());
     return true;
