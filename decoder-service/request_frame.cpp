@@ -1,5 +1,7 @@
 #include "decoder-service/request_frame.h"
 
+#include <algorithm>
+
 namespace orvane::decoder_service {
 
 std::expected<Request, RequestError> read_request(ByteSource& source) {
@@ -8,8 +10,16 @@ std::expected<Request, RequestError> read_request(ByteSource& source) {
   Request request{get_u32(header), {}};
   const std::uint32_t length = get_u32(header + 4);
   if (length > kMaxPngLength) return std::unexpected(RequestError::oversized);
-  request.png.resize(length);
-  if (!source.read_exact(request.png)) return std::unexpected(RequestError::closed);
+  // Grown as the bytes arrive, so a peer that announces much and sends little costs little.
+  constexpr std::size_t kStep = 64 * 1024;
+  request.png.reserve(length);
+  while (request.png.size() < length) {
+    const std::size_t done = request.png.size();
+    request.png.resize(done + std::min<std::size_t>(kStep, length - done));
+    if (!source.read_exact(std::span(request.png).subspan(done))) {
+      return std::unexpected(RequestError::closed);
+    }
+  }
   return request;
 }
 
