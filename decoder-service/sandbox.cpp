@@ -1,6 +1,7 @@
 #include "decoder-service/sandbox.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/mman.h>
@@ -49,6 +50,7 @@ constexpr int kAllowed[] = {
     SCMP_SYS(rseq),
     SCMP_SYS(rt_sigprocmask),
     SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(rt_sigaction),
     SCMP_SYS(sched_yield),
     SCMP_SYS(clock_gettime),
     SCMP_SYS(clock_nanosleep),
@@ -63,7 +65,6 @@ constexpr int kAllowed[] = {
     SCMP_SYS(pipe2),
     SCMP_SYS(sigaltstack),
     SCMP_SYS(sched_getaffinity),
-    SCMP_SYS(rt_sigaction),
     SCMP_SYS(open),
     SCMP_SYS(openat),
     SCMP_SYS(readlink),
@@ -104,6 +105,9 @@ std::expected<void, std::string> load_filter() {
 }  // namespace
 
 std::expected<void, std::string> enter_sandbox() {
+  // One malloc arena: a thread arena that shrinks makes the C library read
+  // /proc/sys/vm/overcommit_memory, which the filter kills. (Sanitizer allocators ignore it.)
+  mallopt(M_ARENA_MAX, 1);
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return std::unexpected("no_new_privs failed");
   if (auto limited = apply_limits(); !limited) return limited;
   return load_filter();

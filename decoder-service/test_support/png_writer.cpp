@@ -3,14 +3,19 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace orvane::decoder_service::testing {
 namespace {
 
+void put_u32(std::uint8_t* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
 void append_u32(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
+  out.resize(out.size() + 4);
+  put_u32(out.data() + out.size() - 4, value);
 }
 
 std::uint8_t paeth(int left, int up, int up_left) {
@@ -26,19 +31,20 @@ std::uint8_t paeth(int left, int up, int up_left) {
 Bytes signature() { return {137, 80, 78, 71, 13, 10, 26, 10}; }
 
 Bytes chunk(std::string_view type, std::span<const std::uint8_t> data) {
-  Bytes out;
-  append_u32(out, static_cast<std::uint32_t>(data.size()));
-  out.insert(out.end(), type.begin(), type.end());
-  out.insert(out.end(), data.begin(), data.end());
-  append_u32(out, static_cast<std::uint32_t>(crc32_z(0, out.data() + 4, out.size() - 4)));
+  Bytes out(12 + data.size());
+  put_u32(out.data(), static_cast<std::uint32_t>(data.size()));
+  std::memcpy(out.data() + 4, type.data(), 4);
+  if (!data.empty()) std::memcpy(out.data() + 8, data.data(), data.size());
+  put_u32(out.data() + 8 + data.size(),
+          static_cast<std::uint32_t>(crc32_z(0, out.data() + 4, data.size() + 4)));
   return out;
 }
 
 Bytes ihdr(const Ihdr& header) {
-  Bytes data;
-  append_u32(data, header.width);
-  append_u32(data, header.height);
-  data.insert(data.end(), {header.bit_depth, header.colour_type, 0, 0, header.interlace});
+  std::uint8_t data[13] = {
+      0, 0, 0, 0, 0, 0, 0, 0, header.bit_depth, header.colour_type, 0, 0, header.interlace};
+  put_u32(data, header.width);
+  put_u32(data + 4, header.height);
   return chunk("IHDR", data);
 }
 
