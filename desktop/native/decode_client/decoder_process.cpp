@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "decoder-service/wire.h"
 
@@ -25,13 +27,30 @@ UniqueFd above_control(UniqueFd fd) {
   return UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, kControlFd + 1));
 }
 
+// The decoder's environment: only the sanitizer runtimes' options and the test build's hook.
+// Nothing else passes (no LD_PRELOAD or LD_LIBRARY_PATH), so no code but the verified
+// executable's own is loaded into it.
+std::vector<char*> decoder_environment() {
+  static constexpr std::string_view kPassed[] = {
+      "ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "ORVANE_DECODER_TEST_HOOK="};
+  std::vector<char*> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    for (std::string_view name : kPassed) {
+      if (variable.starts_with(name)) variables.push_back(*entry);
+    }
+  }
+  variables.push_back(nullptr);
+  return variables;
+}
+
 // In the forked child: only async-signal-safe calls until the exec.
-[[noreturn]] void exec_decoder(int executable, int control) {
+[[noreturn]] void exec_decoder(int executable, int control, char* const* environment) {
   if (::dup2(control, kControlFd) < 0) _exit(127);
   ::syscall(SYS_close_range, kControlFd + 1, ~0u, CLOSE_RANGE_CLOEXEC);
   char name[] = "ArtDecoder";
   char* argv[] = {name, nullptr};
-  ::fexecve(executable, argv, environ);
+  ::fexecve(executable, argv, environment);
   _exit(127);
 }
 
@@ -76,9 +95,10 @@ std::expected<void, std::string> DecoderProcess::start(const DecoderIdentity& id
   const UniqueFd child_control = above_control(UniqueFd(ends[1]));
   const UniqueFd executable = above_control(std::move(*verified));
   if (!child_control || !executable) return std::unexpected("descriptor copy failed");
+  const auto environment = decoder_environment();
   const pid_t pid = ::fork();
   if (pid < 0) return std::unexpected("fork failed");
-  if (pid == 0) exec_decoder(executable.get(), child_control.get());
+  if (pid == 0) exec_decoder(executable.get(), child_control.get(), environment.data());
   pid_ = pid;
   control_ = std::move(control);
   return {};
