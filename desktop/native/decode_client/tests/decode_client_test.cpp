@@ -16,6 +16,7 @@
 
 #include "decoder-service/test_support/png_writer.h"
 #include "desktop/native/decode_client/decode_client.h"
+#include "desktop/native/decode_client/ov_creative_image.h"
 #include "desktop/native/decode_client/pinned_decoder.h"
 
 namespace orvane::decode_client {
@@ -95,6 +96,12 @@ TEST_F(DecodeClientTest, MainThreadIsRefusedWithoutStartingAnything) {
 TEST_F(DecodeClientTest, TrustedCopyElsewhereIsExecuted) {
   DecodeClient client({copy_of_decoder(), kPinnedDecoderSha256}, never_main);
   EXPECT_TRUE(client.prepare(kWide).has_value());
+}
+
+TEST_F(DecodeClientTest, CInterfaceRefusesTheMainThread) {
+  EXPECT_EQ(ov_prepare_creative_image(kWide.data(), kWide.size()), nullptr);
+  EXPECT_TRUE(no_children());
+  ov_release_creative_image(nullptr);
 }
 
 struct Doctoring {
