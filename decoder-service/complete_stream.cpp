@@ -99,11 +99,14 @@ std::optional<FilteredRows> inflate_filtered_rows(const std::uint8_t* bytes, std
       expected > std::numeric_limits<std::uint32_t>::max()) {
     return std::nullopt;
   }
-  FilteredRows rows{std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[expected]),
-                    row_length, width, height};
-  if (rows.bytes == nullptr) return std::nullopt;
-  if (!inflate_exactly(bytes, length, rows.bytes.get(), expected)) return std::nullopt;
-  if (!row_filters_known(rows.bytes.get(), row_length, height)) return std::nullopt;
+  FilteredRows rows{{}, row_length, width, height};
+  try {
+    rows.bytes.resize(expected);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  if (!inflate_exactly(bytes, length, rows.bytes.data(), expected)) return std::nullopt;
+  if (!row_filters_known(rows.bytes.data(), row_length, height)) return std::nullopt;
   return rows;
 }
 

@@ -4,15 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <vector>
 
 namespace orvane::decoder_service {
 
 // The inflated image data: `height` rows of `row_length` bytes, each a filter byte (0 to 4)
 // followed by 4 bytes a pixel.
 struct FilteredRows {
-  std::unique_ptr<std::uint8_t[]> bytes;
+  std::vector<std::uint8_t> bytes;
   std::size_t row_length = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;

@@ -11,9 +11,9 @@ namespace orvane::decoder_service {
 std::optional<Image> decode_rgba(std::span<const std::uint8_t> png, std::uint32_t width,
                                  std::uint32_t height) {
   try {
-    const auto rows = inflate_filtered_rows(png.data(), png.size(), width, height);
+    auto rows = inflate_filtered_rows(png.data(), png.size(), width, height);
     if (!rows) return std::nullopt;
-    return unfilter(*rows);
+    return unfilter(std::move(*rows));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }

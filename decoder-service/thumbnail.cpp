@@ -62,13 +62,16 @@ void premultiply(Image& image) {
 Image area_average(const Image& source, std::uint32_t width, std::uint32_t height) {
   const Axis across = axis_footprints(source.width, width);
   const Axis down = axis_footprints(source.height, height);
-
-  // Horizontal pass: every source row reduced to the target width.
   const std::size_t row_values = std::size_t{width} * kChannels;
-  std::vector<float> narrowed(row_values * source.height);
-  for (std::uint32_t y = 0; y < source.height; ++y) {
+
+  // One source row reduced to the target width; a row on the border of two target rows is
+  // reused rather than reduced twice. No image-sized intermediate: fresh memory costs more than
+  // the arithmetic here.
+  std::vector<float> narrowed(row_values);
+  std::uint32_t narrowed_row = source.height;  // none yet
+  auto narrow = [&](std::uint32_t y) {
+    if (y == narrowed_row) return;
     const std::uint8_t* in = source.pixels.data() + std::size_t{y} * source.width * kChannels;
-    float* out = narrowed.data() + y * row_values;
     for (std::uint32_t x = 0; x < width; ++x) {
       const Footprint& footprint = across.footprints[x];
       float sum[kChannels] = {};
@@ -78,11 +81,11 @@ Image area_average(const Image& source, std::uint32_t width, std::uint32_t heigh
           sum[c] += tap.weight * in[tap.source * kChannels + c];
         }
       }
-      std::copy_n(sum, kChannels, out + x * kChannels);
+      std::copy_n(sum, kChannels, narrowed.begin() + x * kChannels);
     }
-  }
+    narrowed_row = y;
+  };
 
-  // Vertical pass, rounding to the nearest byte.
   Image target{width, height, std::vector<std::uint8_t>(row_values * height)};
   std::vector<float> sum(row_values);
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -90,12 +93,12 @@ Image area_average(const Image& source, std::uint32_t width, std::uint32_t heigh
     const Footprint& footprint = down.footprints[y];
     for (std::size_t t = 0; t < footprint.tap_count; ++t) {
       const Tap& tap = down.taps[footprint.first_tap + t];
-      const float* in = narrowed.data() + tap.source * row_values;
-      for (std::size_t i = 0; i < row_values; ++i) sum[i] += tap.weight * in[i];
+      narrow(tap.source);
+      for (std::size_t i = 0; i < row_values; ++i) sum[i] += tap.weight * narrowed[i];
     }
     std::uint8_t* out = target.pixels.data() + y * row_values;
     for (std::size_t i = 0; i < row_values; ++i) {
-      out[i] = static_cast<std::uint8_t>(std::min(255.0f, sum[i] + 0.5f));
+      out[i] = static_cast<std::uint8_t>(std::min(255.0f, sum[i] + 0.5f));  // nearest byte
     }
   }
   return target;

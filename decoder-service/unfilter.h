@@ -7,7 +7,8 @@
 
 namespace orvane::decoder_service {
 
-// Straight (not premultiplied) RGBA of rows whose filter bytes are all 0 to 4.
-Image unfilter(const FilteredRows& rows);
+// Straight (not premultiplied) RGBA of rows whose filter bytes are all 0 to 4, unfiltered in
+// place: each row moves down over the filter bytes before it, so no second buffer is needed.
+Image unfilter(FilteredRows rows);
 
 }  // namespace orvane::decoder_service
