@@ -27,7 +27,7 @@ class Running;
 
 struct ClientOptions {
   runtime::Duration timeout = std::chrono::seconds(15);
-  std::string extra_roots_pem;  // appended to the built-in list; must parse when given
+  std::string extra_roots_pem{};  // appended to the built-in list; must parse when given
 };
 
 class Stream;

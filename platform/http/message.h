@@ -27,10 +27,10 @@ struct Request {
   std::string url;  // https only
   // Sent as given; nothing is added but Host, Content-Length and "Accept: */*". A POST without
   // a Content-Type header is sent without one.
-  std::vector<Header> headers;
-  std::string body;  // POST only
+  std::vector<Header> headers{};
+  std::string body{};  // POST only
   // Whole exchange, from queueing to the last body byte; the client's default when absent.
-  std::optional<runtime::Duration> timeout;
+  std::optional<runtime::Duration> timeout{};
   std::size_t body_cap = kActionReplyCap;
 };
 

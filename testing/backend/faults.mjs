@@ -1,11 +1,11 @@
 // Scripted replies: each queued fault is taken by the next request to its route (and, for the
 // action endpoint, with its action when one is named), in the order they were queued.
 //
-// A fault is { route, action?, status?, body?, body_text?, delay_ms?, hang?, drop?, bad_body?,
-// commit_then_drop? }:
+// A fault is { route, action?, status?, body?, body_text?, headers?, delay_ms?, hang?, drop?,
+// bad_body?, commit_then_drop? }:
 //   status/body/body_text  answer this instead of the route's own reply (body: JSON value,
-//                          body_text: raw text); with bad_body or commit_then_drop the route
-//                          still runs and only its status is replaced
+//                          body_text: raw text; headers: extra reply headers); with bad_body
+//                          the route still runs and only its status is replaced
 //   delay_ms               wait this long (real time) before handling
 //   hang                   never answer; the socket stays open until the client gives up
 //   drop                   close the connection without answering, before handling

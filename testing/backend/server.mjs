@@ -69,10 +69,11 @@ function readBody(req) {
   });
 }
 
-function send(res, { status, body, raw, contentType }) {
+function send(res, { status, body, raw, contentType, headers }) {
   const bytes = raw ?? Buffer.from(typeof body === 'string' ? body : JSON.stringify(body ?? {}));
   res.writeHead(status, {
     'content-type': contentType ?? 'application/json',
+    ...headers,
     'content-length': bytes.length,
   });
   res.end(bytes);
@@ -94,7 +95,7 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   });
   let answered = false;
   res.on('close', () => {
-    if (!answered && entry.outcome === 'pending') entry.outcome = 'client_closed';
+    if (!answered) entry.outcome = 'client_closed';  // also after a hang
   });
   const finish = (outcome, reply) => {
     answered = true;
@@ -122,7 +123,8 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   const scripted = fault && (fault.status !== undefined || fault.body_text !== undefined ||
     fault.body !== undefined);
   if (scripted && !fault.bad_body && !fault.commit_then_drop) {
-    return finish('replied', { status: fault.status ?? 200, body: fault.body_text ?? fault.body });
+    return finish('replied', { status: fault.status ?? 200, body: fault.body_text ?? fault.body,
+      headers: fault.headers });
   }
   if (found.keyed && entry.apikey !== 'ok') {
     return finish('replied', { status: 401, body: { message: 'Invalid API key' } });

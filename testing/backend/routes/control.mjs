@@ -9,7 +9,7 @@
 //   POST /__control/actions {action, status?, body?}               default reply of an action
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
-//   PUT  /__control/storage/creatives/<path> (raw bytes)          -> {stored: byte count}
+//   POST /__control/storage/creatives/<path> (raw bytes)          -> {stored: byte count}
 import { resetClock, setClock } from '../clock.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { readLog, resetLog } from '../log.mjs';
@@ -45,7 +45,7 @@ export function control({ method, path, query, raw, json }, { dropHung }) {
   if (method === 'GET' && route === 'log') {
     return ok({ entries: readLog(query.get('route') ?? undefined) });
   }
-  if (method === 'PUT' && route.startsWith('storage/creatives/')) {
+  if (method === 'POST' && route.startsWith('storage/creatives/')) {
     putCreative(route.slice('storage/creatives/'.length), raw);
     return ok({ stored: raw.length });
   }
