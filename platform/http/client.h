@@ -9,6 +9,7 @@
 // comes, is never seen.
 #pragma once
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
