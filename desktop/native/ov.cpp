@@ -66,11 +66,12 @@ void ov_activate_app(void) { native_layer().activate_app(); }
 
 bool ov_os_version(int32_t* major, int32_t* minor, int32_t* patch) {
   if (!major || !minor || !patch) return false;
-  auto version = native_layer().os_version();
-  if (!version) return false;
-  *major = version->major;
-  *minor = version->minor;
-  *patch = version->patch;
+  // A version that cannot be read is reported as 0.0.0, which the version gate treats as
+  // unchecked.
+  const auto version = native_layer().os_version().value_or(orvane::system::OsVersion{0, 0, 0});
+  *major = version.major;
+  *minor = version.minor;
+  *patch = version.patch;
   return true;
 }
 

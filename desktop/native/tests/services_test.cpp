@@ -102,7 +102,7 @@ TEST_F(SystemServicesTest, ActivateBringsTheApplicationForward) {
   EXPECT_EQ(surface->activations(), 1);
 }
 
-TEST_F(SystemServicesTest, OsVersionGivesTheSystemsAnswerOrFailsWithNothingWritten) {
+TEST_F(SystemServicesTest, OsVersionGivesTheSystemsAnswerOrZerosWhenUnreadable) {
   init();
   std::int32_t major = -7, minor = -7, patch = -7;
   ASSERT_TRUE(ov_os_version(&major, &minor, &patch));
@@ -115,11 +115,11 @@ TEST_F(SystemServicesTest, OsVersionGivesTheSystemsAnswerOrFailsWithNothingWritt
   major = minor = patch = -7;
   EXPECT_FALSE(ov_os_version(nullptr, &minor, &patch));
   EXPECT_FALSE(ov_os_version(&major, &minor, nullptr));
+  EXPECT_EQ(system::OsVersion({major, minor, patch}), (system::OsVersion{-7, -7, -7}));
+
   system->set_os_version(std::nullopt);
-  EXPECT_FALSE(ov_os_version(&major, &minor, &patch));
-  EXPECT_EQ(major, -7);
-  EXPECT_EQ(minor, -7);
-  EXPECT_EQ(patch, -7);
+  ASSERT_TRUE(ov_os_version(&major, &minor, &patch));
+  EXPECT_EQ(system::OsVersion({major, minor, patch}), (system::OsVersion{0, 0, 0}));
 }
 
 }  // namespace

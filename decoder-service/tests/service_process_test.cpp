@@ -1,0 +1,103 @@
+// ArtDecoder as a process, driven frame by frame: the size argument, the thumbnail, the decode
+// gate and the watchdog. The gate and watchdog cases are the only real-time tests here.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <string>
+
+#include "decoder-service/test_support/png_writer.h"
+#include "decoder-service/tests/service_client.h"
+
+namespace orvane::decoder_service::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+const Bytes kWide = encode_png(random_image(512, 256, 9), {.filters = {4}});
+
+double seconds_since(Clock::time_point start) { return Seconds(Clock::now() - start).count(); }
+
+std::string status_field(pid_t pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(name + ":")) return line.substr(name.size() + 1);
+  }
+  return "";
+}
+
+TEST(ServiceProcess, RefusesAnyMaxPixelSizeButItsOwn) {
+  ServiceProcess service(ORVANE_ART_DECODER);
+  const int connection = service.connect();
+  for (std::uint32_t size : {143u, 145u, 0u}) {
+    ASSERT_TRUE(send_request(connection, size, kWide));
+    const auto reply = receive_reply(connection);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->width, 0u);
+    EXPECT_EQ(reply->height, 0u);
+    EXPECT_TRUE(reply->pixels.empty());
+  }
+  close(connection);
+}
+
+TEST(ServiceProcess, WideImageGivesItsThumbnailInsideTheSandbox) {
+  ServiceProcess service(ORVANE_ART_DECODER);
+  const int connection = service.connect();
+  ASSERT_TRUE(send_request(connection, 144, kWide));
+  const auto reply = receive_reply(connection);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->width, 144u);
+  EXPECT_EQ(reply->height, 72u);
+  EXPECT_EQ(reply->pixels.size(), 41'472u);
+  EXPECT_EQ(status_field(service.pid(), "NoNewPrivs"), "\t1");
+  EXPECT_EQ(status_field(service.pid(), "Seccomp"), "\t2");
+  close(connection);
+}
+
+TEST(ServiceProcess, SecondDecodeIsRefusedAfterOneSecondOfGate) {
+  ServiceProcess service(ORVANE_ART_DECODER_TEST_HOOKS, "hold:2000");
+  const int first = service.connect();
+  const int second = service.connect();
+  const auto first_sent = Clock::now();
+  ASSERT_TRUE(send_request(first, 144, kWide));
+  auto first_reply = std::async(std::launch::async, [&] { return receive_reply(first); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the first takes the gate
+
+  const auto second_sent = Clock::now();
+  ASSERT_TRUE(send_request(second, 144, kWide));
+  const auto refused = receive_reply(second);
+  const double refused_after = seconds_since(second_sent);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->width, 0u);
+  EXPECT_GE(refused_after, 0.95);
+  EXPECT_LT(refused_after, 1.5);
+
+  const auto decoded = first_reply.get();
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->width, 144u);
+  EXPECT_GE(seconds_since(first_sent), 2.0);
+  close(first);
+  close(second);
+}
+
+TEST(ServiceProcess, WatchdogEndsAHungDecodeWith124) {
+  ServiceProcess service(ORVANE_ART_DECODER_TEST_HOOKS, "hold:5000");
+  const int connection = service.connect();
+  const auto sent = Clock::now();
+  ASSERT_TRUE(send_request(connection, 144, kWide));
+  EXPECT_FALSE(receive_reply(connection).has_value());  // no reply at all
+  const int status = service.wait_for_exit();
+  const double ended_after = seconds_since(sent);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 124);
+  EXPECT_GE(ended_after, 3.95);
+  EXPECT_LT(ended_after, 4.6);
+  close(connection);
+}
+
+}  // namespace
+}  // namespace orvane::decoder_service::testing

@@ -1,0 +1,38 @@
+// The decode watchdog: a decode that is still running 4 s after it took the gate ends the whole
+// process with status 124, so a hung decode never outlives its deadline.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace orvane::decoder_service {
+
+inline constexpr int kWatchdogExitStatus = 124;
+
+// Whichever of finish and claim_timeout runs first wins; the other gets false. So a decode that
+// ends exactly at the deadline either replies or the process exits, never both.
+class OVDecodeWatchdog {
+ public:
+  // The decode ended: true when it beat the watchdog.
+  bool finish();
+  // The deadline passed: true when the decode had not finished (the caller then exits).
+  bool claim_timeout();
+
+  // Sleeps until the deadline, or less once the decode has finished.
+  void wait_until(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  bool mark_finished();
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool finished_ = false;
+};
+
+// A watchdog whose own thread ends the process with kWatchdogExitStatus at the deadline
+// unless finish() came first.
+std::shared_ptr<OVDecodeWatchdog> arm_watchdog(std::chrono::steady_clock::time_point deadline);
+
+}  // namespace orvane::decoder_service

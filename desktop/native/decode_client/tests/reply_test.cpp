@@ -1,0 +1,97 @@
+// What the client makes of a reply: the frame reader and the completion's first-event-wins rule.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "desktop/native/decode_client/decode_completion.h"
+#include "desktop/native/decode_client/reply_frame.h"
+
+namespace orvane::decode_client {
+namespace {
+
+using Outcome = OVCreativeDecodeCompletion::Outcome;
+using decoder_service::put_u32;
+
+std::vector<std::uint8_t> reply_bytes(std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t length, std::size_t body) {
+  std::vector<std::uint8_t> bytes(12 + body, 0x40);
+  put_u32(bytes.data(), width);
+  put_u32(bytes.data() + 4, height);
+  put_u32(bytes.data() + 8, length);
+  return bytes;
+}
+
+// The outcome of one reply stream, as the I/O thread records it.
+Outcome outcome_of(const std::vector<std::uint8_t>& bytes) {
+  decoder_service::MemorySource source(bytes);
+  OVCreativeDecodeCompletion completion;
+  auto reply = read_reply(source);
+  if (reply) {
+    completion.finish_reply_with_pixels(std::move(reply->pixels), reply->width, reply->height);
+  } else {
+    completion.finish_aborted();
+  }
+  return completion.snapshot().outcome;
+}
+
+struct ReplyCase {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+  Outcome outcome;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
+
+class Reply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(Reply, IsJudged) { EXPECT_EQ(outcome_of(GetParam().bytes), GetParam().outcome); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Reply,
+    ::testing::Values(
+        ReplyCase{"largest", reply_bytes(144, 144, 82'944, 82'944), Outcome::replied},
+        ReplyCase{"one_pixel", reply_bytes(1, 1, 4, 4), Outcome::replied},
+        ReplyCase{"too_wide", reply_bytes(145, 1, 580, 580), Outcome::invalid},
+        ReplyCase{"refusal", reply_bytes(0, 0, 0, 0), Outcome::invalid},
+        ReplyCase{"one_byte_short", reply_bytes(10, 10, 399, 399), Outcome::invalid},
+        ReplyCase{"one_byte_long", reply_bytes(10, 10, 401, 401), Outcome::invalid},
+        // Refused from the header alone: nothing is read or allocated for the body.
+        ReplyCase{"above_largest", reply_bytes(144, 144, 82'945, 0), Outcome::invalid},
+        ReplyCase{"huge_length", reply_bytes(1, 1, 0xFFFFFFFF, 0), Outcome::invalid},
+        ReplyCase{"truncated_body", reply_bytes(2, 2, 16, 15), Outcome::aborted},
+        ReplyCase{"truncated_header", std::vector<std::uint8_t>(11), Outcome::aborted}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Completion, FirstTerminalEventWins) {
+  OVCreativeDecodeCompletion completion;
+  completion.finish_aborted();
+  EXPECT_FALSE(completion.finish_reply_with_pixels(std::vector<std::uint8_t>(4), 1, 1));
+  completion.wait_for_terminal_state(std::chrono::steady_clock::now());
+  const auto snapshot = completion.snapshot();
+  EXPECT_EQ(snapshot.outcome, Outcome::aborted);
+  EXPECT_FALSE(snapshot.replied);
+}
+
+TEST(Completion, ReplyKeepsItsPixels) {
+  OVCreativeDecodeCompletion completion;
+  EXPECT_TRUE(completion.finish_reply_with_pixels({1, 2, 3, 4, 5, 6, 7, 8}, 2, 1));
+  completion.finish_aborted();
+  completion.wait_for_terminal_state(std::chrono::steady_clock::now() + std::chrono::hours(1));
+  const auto snapshot = completion.snapshot();
+  EXPECT_EQ(snapshot.outcome, Outcome::replied);
+  EXPECT_EQ(snapshot.pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(snapshot.width, 2u);
+}
+
+TEST(Completion, DeadlineForcesTimedOutAndIgnoresLateReplies) {
+  OVCreativeDecodeCompletion completion;
+  completion.wait_for_terminal_state(std::chrono::steady_clock::now());
+  EXPECT_FALSE(completion.finish_reply_with_pixels(std::vector<std::uint8_t>(4), 1, 1));
+  const auto snapshot = completion.snapshot();
+  EXPECT_EQ(snapshot.outcome, Outcome::timed_out);
+  EXPECT_FALSE(snapshot.replied);
+  EXPECT_TRUE(snapshot.pixels.empty());
+}
+
+}  // namespace
+}  // namespace orvane::decode_client

@@ -1,0 +1,329 @@
+// The client against the running stand-in backend, over TLS with the stand-in's CA as the only
+// extra root. Time-outs run on a ManualClock; only the stand-in's own delays are real time.
+#include <gtest/gtest.h>
+
+#include <boost/asio/steady_timer.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/http/client.h"
+#include "platform/http/tests/run_helpers.h"
+#include "platform/runtime/manual_clock.h"
+#include "testing/backend/stand_in.h"
+
+namespace orvane::http {
+namespace {
+
+using namespace std::chrono_literals;
+using test_backend::StandIn;
+using testing::Outcome;
+using testing::run_until;
+using testing::start;
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = StandIn::start();
+    ASSERT_TRUE(started) << started.error();
+    backend_ = std::move(*started);
+    auto client = Client::create(clock_, {.extra_roots_pem = backend_->ca_pem()});
+    ASSERT_TRUE(client) << client.error();
+    client_ = std::move(*client);
+  }
+
+  Request to(std::string_view path) const {
+    return {.url = backend_->base_url() + std::string(path),
+            .headers = {{"apikey", backend_->publishable_key()}}};
+  }
+
+  Request action(std::string_view name, const std::string& access_token) const {
+    auto request = to("/functions/v1/api");
+    request.method = Method::post;
+    request.headers.push_back({"Authorization", "Bearer " + access_token});
+    request.headers.push_back({"Content-Type", "application/json"});
+    request.body = nlohmann::json{{"action", name}, {"payload", nlohmann::json::object()}}.dump();
+    return request;
+  }
+
+  // Fetches on the test's context and waits (real time) for the one result.
+  Result<Response> fetch(Request request) {
+    Outcome<Result<Response>> outcome;
+    start(tasks_, client_->fetch(std::move(request)), outcome);
+    EXPECT_TRUE(run_until(tasks_, [&] { return outcome.done(); }));
+    if (!outcome.value) return std::unexpected(Error{ErrorCode::cancelled, "no result"});
+    return std::move(*outcome.value);
+  }
+
+  asio::io_context tasks_;
+  runtime::ManualClock clock_{tasks_};
+  std::unique_ptr<StandIn> backend_;
+  std::unique_ptr<Client> client_;
+};
+
+TEST_F(ClientTest, GetAndPostRoundTripOverTls) {
+  auto session = backend_->create_session();
+  ASSERT_TRUE(session) << session.error();
+
+  auto user_request = to("/auth/v1/user");
+  user_request.headers.push_back({"Authorization", "Bearer " + session->access_token});
+  auto user = fetch(user_request);
+  ASSERT_TRUE(user) << user.error().detail;
+  EXPECT_EQ(user->status, 200);
+  EXPECT_EQ(user->header("content-type"), "application/json");
+  EXPECT_EQ(nlohmann::json::parse(user->body)["id"], session->user_id);
+
+  auto me = fetch(action("me", session->access_token));
+  ASSERT_TRUE(me) << me.error().detail;
+  EXPECT_EQ(me->status, 200);
+  EXPECT_EQ(nlohmann::json::parse(me->body)["user_id"], session->user_id);
+
+  // What the stand-in saw: the key, the bearer and the action, and nothing followed.
+  auto log = backend_->log();
+  ASSERT_TRUE(log) << log.error();
+  ASSERT_EQ(log->size(), 2u);
+  EXPECT_EQ((*log)[1]["action"], "me");
+  EXPECT_EQ((*log)[1]["apikey"], "ok");
+  EXPECT_EQ((*log)[1]["bearer"], true);
+}
+
+TEST_F(ClientTest, ServerKnownOnlyToTheSystemStoreIsRefused) {
+  // Even with the stand-in's CA as the process's OpenSSL default store, a client without it
+  // as an extra root must not trust the server.
+  auto ca_file = std::filesystem::temp_directory_path() / "orvane-http-test-ca.pem";
+  { std::ofstream(ca_file) << backend_->ca_pem(); }
+  setenv("SSL_CERT_FILE", ca_file.c_str(), 1);
+  auto builtin_only = Client::create(clock_, {});
+  ASSERT_TRUE(builtin_only) << builtin_only.error();
+  client_ = std::move(*builtin_only);
+
+  auto reply = fetch(to("/auth/v1/user"));
+  unsetenv("SSL_CERT_FILE");
+  std::filesystem::remove(ca_file);
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().code, ErrorCode::tls_failed) << reply.error().detail;
+  auto log = backend_->log();
+  ASSERT_TRUE(log) << log.error();
+  EXPECT_TRUE(log->empty());
+}
+
+TEST_F(ClientTest, RedirectIsTheAnswer) {
+  ASSERT_TRUE(backend_->queue_fault({{"route", "/auth/v1/user"},
+                                     {"status", 302},
+                                     {"headers", {{"location", backend_->base_url() + "/x"}}},
+                                     {"body_text", ""}}));
+  auto reply = fetch(to("/auth/v1/user"));
+  ASSERT_TRUE(reply) << reply.error().detail;
+  EXPECT_EQ(reply->status, 302);
+  EXPECT_EQ(reply->header("location"), backend_->base_url() + "/x");
+  EXPECT_EQ(backend_->log()->size(), 1u);
+}
+
+TEST_F(ClientTest, BodyPastTheCapFails) {
+  ASSERT_TRUE(backend_->queue_fault({{"route", "/auth/v1/user"},
+                                     {"status", 200},
+                                     {"body_text", std::string(kAuthReplyCap + 1, 'x')}}));
+  auto request = to("/auth/v1/user");
+  request.body_cap = kAuthReplyCap;
+  auto reply = fetch(request);
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().code, ErrorCode::too_large);
+
+  // Exactly at the cap is fine.
+  ASSERT_TRUE(backend_->queue_fault({{"route", "/auth/v1/user"},
+                                     {"status", 200},
+                                     {"body_text", std::string(kAuthReplyCap, 'x')}}));
+  auto at_cap = fetch(request);
+  ASSERT_TRUE(at_cap) << at_cap.error().detail;
+  EXPECT_EQ(at_cap->body.size(), kAuthReplyCap);
+}
+
+TEST_F(ClientTest, RefusedBeforeSending) {
+  std::string port = backend_->base_url().substr(backend_->base_url().rfind(':'));
+  struct Case {
+    const char* what;
+    Request request;
+  };
+  auto bad_header = to("/auth/v1/user");
+  bad_header.headers.push_back({"X-Note", "a\r\nInjected: yes"});
+  auto get_with_body = to("/auth/v1/user");
+  get_with_body.body = "{}";
+  Case cases[] = {
+      {"plain http", {.url = "http://127.0.0.1" + port + "/auth/v1/user"}},
+      {"other scheme", {.url = "ftp://127.0.0.1" + port + "/"}},
+      {"not a URL", {.url = "https//127.0.0.1"}},
+      {"header with a line break", bad_header},
+      {"GET with a body", get_with_body},
+  };
+  for (auto& c : cases) {
+    auto reply = fetch(c.request);
+    ASSERT_FALSE(reply) << c.what;
+    EXPECT_EQ(reply.error().code, ErrorCode::bad_request) << c.what;
+  }
+  EXPECT_TRUE(backend_->log()->empty());
+}
+
+TEST_F(ClientTest, BrokenConnectionsAreTransportErrors) {
+  struct Case {
+    const char* what;
+    nlohmann::json fault;
+    ErrorCode expected;
+  };
+  Case cases[] = {
+      {"dropped", {{"drop", true}}, ErrorCode::transfer_failed},
+      {"committed then dropped", {{"commit_then_drop", true}}, ErrorCode::transfer_failed},
+  };
+  for (auto& c : cases) {
+    c.fault["route"] = "/auth/v1/user";
+    ASSERT_TRUE(backend_->queue_fault(c.fault));
+    auto reply = fetch(to("/auth/v1/user"));
+    ASSERT_FALSE(reply) << c.what;
+    EXPECT_EQ(reply.error().code, c.expected) << c.what << ": " << reply.error().detail;
+  }
+
+  // Nobody listening at all.
+  std::string base = backend_->base_url();
+  backend_.reset();
+  auto request = Request{.url = base + "/auth/v1/user"};
+  auto reply = fetch(request);
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().code, ErrorCode::connect_failed) << reply.error().detail;
+}
+
+}  // namespace
+}  // namespace orvane::http
+
+namespace orvane::http {
+namespace {
+
+TEST_F(ClientTest, TimeOutCutsAHangAndFreesTheTransfer) {
+  struct Case {
+    std::optional<runtime::Duration> override;
+    runtime::Duration limit;
+  };
+  for (auto [override, limit] : {Case{std::nullopt, 15s}, Case{75s, 75s}}) {
+    ASSERT_TRUE(backend_->queue_fault({{"route", "/auth/v1/user"}, {"hang", true}}));
+    auto request = to("/auth/v1/user");
+    request.timeout = override;
+    Outcome<Result<Response>> outcome;
+    start(tasks_, client_->fetch(request), outcome);
+    ASSERT_TRUE(backend_->wait_for_outcome("/auth/v1/user", "hung"));
+
+    clock_.advance(limit - 1ms);
+    EXPECT_FALSE(outcome.done());
+    clock_.advance(1ms);
+    ASSERT_TRUE(outcome.done());
+    ASSERT_FALSE(*outcome.value);
+    EXPECT_EQ(outcome.value->error().code, ErrorCode::timed_out);
+    EXPECT_TRUE(backend_->wait_for_outcome("/auth/v1/user", "client_closed"));
+    ASSERT_TRUE(backend_->reset());
+  }
+}
+
+TEST_F(ClientTest, ReplyAfterTheTimeOutIsNeverSeen) {
+  ASSERT_TRUE(backend_->queue_fault({{"route", "/auth/v1/user"}, {"delay_ms", 300}}));
+  Outcome<Result<Response>> outcome;
+  start(tasks_, client_->fetch(to("/auth/v1/user")), outcome);
+  ASSERT_TRUE(backend_->wait_for_outcome("/auth/v1/user", "pending"));
+  clock_.advance(15s);
+  ASSERT_TRUE(outcome.done());
+  EXPECT_EQ(outcome.value->error().code, ErrorCode::timed_out);
+
+  // Past the stand-in's delay: the connection was closed before the reply, and nothing more
+  // reaches the caller.
+  EXPECT_TRUE(backend_->wait_for_outcome("/auth/v1/user", "client_closed"));
+  run_until(
+      tasks_, [] { return false; }, 400ms);
+  EXPECT_EQ(outcome.completions, 1);
+}
+
+TEST_F(ClientTest, CancellingTheTaskFreesTheTransferAtOnce) {
+  ASSERT_TRUE(backend_->queue_fault({{"route", "/auth/v1/user"}, {"hang", true}}));
+  asio::cancellation_signal cancel;
+  Outcome<Result<Response>> outcome;
+  start(tasks_, client_->fetch(to("/auth/v1/user")), outcome, cancel.slot());
+  ASSERT_TRUE(backend_->wait_for_outcome("/auth/v1/user", "hung"));
+
+  cancel.emit(asio::cancellation_type::terminal);
+  ASSERT_TRUE(run_until(tasks_, [&] { return outcome.done(); }));
+  ASSERT_FALSE(*outcome.value);
+  EXPECT_EQ(outcome.value->error().code, ErrorCode::cancelled);
+  EXPECT_TRUE(backend_->wait_for_outcome("/auth/v1/user", "client_closed"));
+  EXPECT_EQ(clock_.pending_sleeps(), 0u);  // the time-out went with it
+}
+
+struct Streamed {
+  Result<void> outcome;
+  int status = 0;
+  std::string body;
+  int pieces = 0;
+};
+
+// Streams `request`, optionally holding back (real time) before reading so the transfer
+// pauses, and stopping after `max_pieces`.
+asio::awaitable<Streamed> read_stream(Client& client, Request request,
+                                      std::chrono::milliseconds hold_back, int max_pieces) {
+  Streamed result;
+  auto stream = co_await client.stream(std::move(request));
+  if (!stream) {
+    result.outcome = std::unexpected(stream.error());
+    co_return result;
+  }
+  result.status = stream->head().status;
+  asio::steady_timer hold(co_await asio::this_coro::executor, hold_back);
+  co_await hold.async_wait(asio::use_awaitable);
+  while (result.pieces < max_pieces) {
+    auto piece = co_await stream->next();
+    if (!piece) {
+      result.outcome = std::unexpected(piece.error());
+      break;
+    }
+    if (!*piece) break;
+    result.body += **piece;
+    ++result.pieces;
+  }
+  co_return result;
+}
+
+TEST_F(ClientTest, StreamingDeliversPiecesAndStops) {
+  std::string image(1024 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7919 % 251);
+  ASSERT_TRUE(backend_->put_creative("c1/art.png", image));
+  Request request{.url = backend_->base_url() + "/storage/v1/object/sign/creatives/c1/art.png"};
+
+  auto run = [&](Request r, std::chrono::milliseconds hold_back, int max_pieces) {
+    Outcome<Streamed> outcome;
+    start(tasks_, read_stream(*client_, std::move(r), hold_back, max_pieces), outcome);
+    EXPECT_TRUE(run_until(tasks_, [&] { return outcome.done(); }));
+    return outcome.value.value_or(Streamed{});
+  };
+
+  // Held back first, so the transfer pauses at its buffer limit and resumes as it is read.
+  auto whole = run(request, 300ms, 1'000'000);
+  ASSERT_TRUE(whole.outcome) << whole.outcome.error().detail;
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.body, image);
+  EXPECT_GE(whole.pieces, 2);
+
+  // The caller stops after one piece; the client carries on with other exchanges.
+  auto first = run(request, 0ms, 1);
+  ASSERT_TRUE(first.outcome);
+  EXPECT_EQ(first.pieces, 1);
+
+  // The cap covers the whole body.
+  auto capped_request = request;
+  capped_request.body_cap = 300 * 1024;
+  auto capped = run(capped_request, 0ms, 1'000'000);
+  ASSERT_FALSE(capped.outcome);
+  EXPECT_EQ(capped.outcome.error().code, ErrorCode::too_large);
+
+  auto missing =
+      fetch(Request{.url = backend_->base_url() + "/storage/v1/object/sign/creatives/none.png"});
+  ASSERT_TRUE(missing) << missing.error().detail;
+  EXPECT_EQ(missing->status, 404);
+}
+
+}  // namespace
+}  // namespace orvane::http

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <set>
+#include <thread>
+
+#include "platform/shell/command.h"
+#include "platform/shell/command_key.h"
+#include "platform/shell/command_table.h"
+#include "platform/shell/main_dispatcher.h"
+#include "platform/shell/state_registry.h"
+
+namespace orvane::shell {
+namespace {
+
+TEST(CommandKey, IsTwentyCharactersOfZ85AndFreshEachTime) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 32; ++i) {
+    std::string key = make_command_key();
+    ASSERT_EQ(key.size(), 20u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                    ".-:+=^!/*?&<>()[]{}@%$#"),
+              std::string::npos);
+    seen.insert(key);
+  }
+  EXPECT_EQ(seen.size(), 32u);
+}
+
+TEST(CommandKey, MatchesOnlyTheWholeKey) {
+  EXPECT_TRUE(command_keys_match("abcdefghij0123456789", "abcdefghij0123456789"));
+  EXPECT_FALSE(command_keys_match("abcdefghij0123456789", "abcdefghij012345678"));
+  EXPECT_FALSE(command_keys_match("abcdefghij0123456789", "abcdefghij0123456780"));
+  EXPECT_FALSE(command_keys_match("abcdefghij0123456789", ""));
+}
+
+struct Recorded {
+  std::vector<CommandResult> answers;
+  CommandReply reply() {
+    return CommandReply([this](CommandResult r) { answers.push_back(std::move(r)); });
+  }
+};
+
+CommandCall make_call(Recorded& rec, std::string name, nlohmann::json args) {
+  return CommandCall(std::move(name), std::move(args), "main", WebViewRef(), nullptr, rec.reply());
+}
+
+TEST(CommandReplyTest, AnswersExactlyOnce) {
+  Recorded rec;
+  {
+    CommandCall call = make_call(rec, "x", {});
+    call.answer(1);
+    call.answer(2);
+  }
+  ASSERT_EQ(rec.answers.size(), 1u);
+  EXPECT_EQ(*rec.answers[0], 1);
+}
+
+TEST(CommandReplyTest, DroppedOrMovedCallAnswersFailureOnce) {
+  Recorded rec;
+  {
+    CommandCall call = make_call(rec, "x", {});
+    CommandCall moved = std::move(call);
+  }
+  ASSERT_EQ(rec.answers.size(), 1u);
+  EXPECT_EQ(rec.answers[0].error(), kCouldNotComplete);
+}
+
+TEST(CommandCallTest, ArgumentErrorsNameArgumentAndCommand) {
+  Recorded rec;
+  CommandCall call = make_call(rec, "mfa_verify", {{"code", 7}, {"flag", true}});
+  EXPECT_EQ(call.text_arg("code").error(),
+            "Invalid argument \"code\" for command \"mfa_verify\": expected a string.");
+  EXPECT_EQ(call.text_arg("factorId").error(),
+            "Invalid argument \"factorId\" for command \"mfa_verify\": expected a string.");
+  EXPECT_EQ(call.bool_arg("code").error(),
+            "Invalid argument \"code\" for command \"mfa_verify\": expected a boolean.");
+  EXPECT_TRUE(*call.bool_arg("flag"));
+  EXPECT_EQ(call.channel_arg("code").error(),
+            "Invalid argument \"code\" for command \"mfa_verify\": expected a channel.");
+  EXPECT_EQ(*call.value_arg("code"), 7);
+
+  CommandCall not_object = make_call(rec, "open_browser", nlohmann::json::array());
+  EXPECT_EQ(not_object.text_arg("url").error(),
+            "Invalid argument \"url\" for command \"open_browser\": expected a string.");
+}
+
+TEST(CommandTableTest, MatchesExactNamesAndKeepsPluginNamesForTheShell) {
+  CommandTable table;
+  int ran = 0;
+  EXPECT_TRUE(table.add("app_info", [&](CommandCall call) {
+    ++ran;
+    call.answer(nullptr);
+  }));
+  EXPECT_FALSE(table.add("app_info", [](CommandCall) {}));
+  EXPECT_FALSE(table.add("plugin:event|emit", [](CommandCall) {}));
+
+  Recorded rec;
+  for (std::string name : {"App_info", "app_inf", "app_info "}) {
+    CommandCall call = make_call(rec, name, {});
+    const std::size_t answered = rec.answers.size();
+    EXPECT_FALSE(table.dispatch(call)) << name;
+    EXPECT_EQ(rec.answers.size(), answered);  // a declined call is left to the shell to answer
+  }
+  CommandCall call = make_call(rec, "app_info", {});
+  EXPECT_TRUE(table.dispatch(call));
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(StateRegistryTest, HandsOutTheFirstManagedValue) {
+  StateRegistry registry;
+  EXPECT_EQ(registry.get<int>(), nullptr);
+  EXPECT_TRUE(registry.manage(std::make_shared<int>(4)));
+  EXPECT_FALSE(registry.manage(std::make_shared<int>(5)));
+  EXPECT_EQ(*registry.get<int>(), 4);
+  EXPECT_EQ(registry.get<std::string>(), nullptr);
+}
+
+TEST(GlibMainDispatcherTest, RunsPostsInOrderOnTheMainThreadAndDropsThemOnceClosed) {
+  auto dispatcher = GlibMainDispatcher::create();
+  std::vector<int> ran;
+  bool ran_on_main = true;
+  std::thread([&] {
+    EXPECT_FALSE(dispatcher->is_main_thread());
+    for (int i = 0; i < 3; ++i) {
+      dispatcher->post([&, i] {
+        ran_on_main = ran_on_main && dispatcher->is_main_thread();
+        ran.push_back(i);
+      });
+    }
+  }).join();
+  EXPECT_TRUE(ran.empty());  // never inline
+  while (ran.size() < 3) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(ran_on_main);
+
+  auto queued = std::make_shared<int>(0);
+  dispatcher->post([queued] { *queued = 1; });
+  dispatcher->close();
+  auto late = std::make_shared<int>(0);
+  EXPECT_FALSE(dispatcher->try_post([late] { *late = 1; }));
+  EXPECT_EQ(*queued, 0);  // destroyed unrun
+  EXPECT_EQ(queued.use_count(), 1);
+  EXPECT_EQ(late.use_count(), 1);
+}
+
+}  // namespace
+}  // namespace orvane::shell

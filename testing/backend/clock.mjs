@@ -1,0 +1,17 @@
+// The stand-in's clock in whole seconds since the epoch: the real time until a test sets it,
+// then frozen where the test put it, moving only when told.
+let frozenAt = null;
+
+export function nowSeconds() {
+  return frozenAt ?? Math.floor(Date.now() / 1000);
+}
+
+export function setClock({ now, advance }) {
+  if (now !== undefined) frozenAt = now;
+  if (advance !== undefined) frozenAt = nowSeconds() + advance;
+  return nowSeconds();
+}
+
+export function resetClock() {
+  frozenAt = null;
+}

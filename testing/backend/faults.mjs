@@ -1,0 +1,33 @@
+// Scripted replies: each queued fault is taken by the next request to its route (and, for the
+// action endpoint, with its action when one is named), in the order they were queued.
+//
+// A fault is { route, action?, status?, body?, body_text?, headers?, delay_ms?, hang?, drop?,
+// bad_body?, commit_then_drop? }:
+//   status/body/body_text  answer this instead of the route's own reply (body: JSON value,
+//                          body_text: raw text; headers: extra reply headers); with bad_body
+//                          the route still runs and only its status is replaced
+//   delay_ms               wait this long (real time) before handling
+//   hang                   never answer; the socket stays open until the client gives up
+//   drop                   close the connection without answering, before handling
+//   bad_body               handle normally, then answer a body that is not JSON
+//   commit_then_drop       handle normally (tokens rotate, effects happen), then close the
+//                          connection without answering
+const queue = [];
+
+export function queueFault(fault) {
+  if (typeof fault?.route !== 'string' || !fault.route.startsWith('/')) {
+    throw new Error('a fault needs a "route" starting with "/"');
+  }
+  queue.push(fault);
+  return queue.length;
+}
+
+export function takeFault(route, action) {
+  const index = queue.findIndex((f) => f.route === route &&
+    (f.action === undefined || f.action === action));
+  return index < 0 ? undefined : queue.splice(index, 1)[0];
+}
+
+export function resetFaults() {
+  queue.length = 0;
+}

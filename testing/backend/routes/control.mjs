@@ -1,0 +1,53 @@
+// /__control/: what tests use to script and read the stand-in. No client of the backend uses
+// this path.
+//   POST /__control/reset                    forget everything (accounts, faults, log, clock...)
+//   POST /__control/session {user_id?, email?, aal?, expires_in?, factors?}
+//                                            -> {user_id, session_id, access_token,
+//                                                refresh_token, expires_in, expires_at, ...}
+//   POST /__control/session/revoke {session_id}
+//   POST /__control/faults {route, action?, status?, body?, ...}   (see faults.mjs)
+//   POST /__control/actions {action, status?, body?}               default reply of an action
+//   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
+//   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
+//   POST /__control/storage/creatives/<path> (raw bytes)          -> {stored: byte count}
+import { resetClock, setClock } from '../clock.mjs';
+import { queueFault, resetFaults } from '../faults.mjs';
+import { readLog, resetLog } from '../log.mjs';
+import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
+import { resetActions, setActionReply } from './actions.mjs';
+import { putCreative, resetStorage } from './storage.mjs';
+
+export const controlPrefix = '/__control/';
+
+export function control({ method, path, query, raw, json }, { dropHung }) {
+  const route = path.slice(controlPrefix.length);
+  const ok = (body) => ({ status: 200, body });
+  if (method === 'POST' && route === 'reset') {
+    resetClock();
+    resetFaults();
+    resetLog();
+    resetTokens();
+    resetActions();
+    resetStorage();
+    dropHung();
+    return ok({ reset: true });
+  }
+  if (method === 'POST' && route === 'session') return ok(createSession(json ?? {}));
+  if (method === 'POST' && route === 'session/revoke') {
+    return ok({ revoked: revokeSession(json?.session_id) });
+  }
+  if (method === 'POST' && route === 'faults') return ok({ queued: queueFault(json) });
+  if (method === 'POST' && route === 'actions') {
+    setActionReply(json ?? {});
+    return ok({ set: json.action });
+  }
+  if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
+  if (method === 'GET' && route === 'log') {
+    return ok({ entries: readLog(query.get('route') ?? undefined) });
+  }
+  if (method === 'POST' && route.startsWith('storage/creatives/')) {
+    putCreative(route.slice('storage/creatives/'.length), raw);
+    return ok({ stored: raw.length });
+  }
+  return { status: 404, body: { error: 'unknown_control_route' } };
+}

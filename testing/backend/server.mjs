@@ -1,0 +1,202 @@
+// The stand-in backend: the hosted backend's authentication, action and storage routes as the
+// client uses them, in memory, with control routes (routes/control.mjs) to script faults and
+// read the request log. Node's standard library only.
+//
+//   node server.mjs --tls-dir DIR [--port N] [--publishable-key KEY]
+//   node server.mjs --http [--port N] [--publishable-key KEY]
+//
+// HTTPS on 127.0.0.1 with a certificate from a test CA made into DIR (DIR/ca.pem is the root
+// to trust); --http serves plain HTTP instead, for browser tests that route requests to it.
+// Once listening it prints one line to stdout: {"port": N}.
+import { readFileSync } from 'node:fs';
+import http from 'node:http';
+import https from 'node:https';
+import { parseArgs } from 'node:util';
+import { makeTestCertificates } from './certs.mjs';
+import { takeFault } from './faults.mjs';
+import { beginEntry, redact } from './log.mjs';
+import { actionCall } from './routes/actions.mjs';
+import { currentUser, refreshGrant } from './routes/auth.mjs';
+import { control, controlPrefix } from './routes/control.mjs';
+import { creativesPrefix, getCreative } from './routes/storage.mjs';
+
+const { values: options } = parseArgs({
+  options: {
+    'tls-dir': { type: 'string' },
+    http: { type: 'boolean', default: false },
+    port: { type: 'string', default: '0' },
+    'publishable-key': { type: 'string', default: 'stand-in-publishable-key' },
+  },
+});
+if (!options.http && !options['tls-dir']) {
+  console.error('server.mjs: give --tls-dir DIR (or --http)');
+  process.exit(2);
+}
+
+const kMaxRequestBytes = 10 * 1024 * 1024;
+const hung = new Set(); // sockets of requests that were told to hang
+
+// Routes: [method, path, handler, key required]. The storage route matches by prefix.
+const routes = [
+  ['POST', '/auth/v1/token', refreshGrant, true],
+  ['GET', '/auth/v1/user', currentUser, true],
+  ['POST', '/functions/v1/api', actionCall, true],
+];
+
+function findRoute(method, path) {
+  if (method === 'GET' && path.startsWith(creativesPrefix)) {
+    return { route: creativesPrefix, handler: getCreative, keyed: false };
+  }
+  const found = routes.find(([m, p]) => m === method && p === path);
+  return found && { route: found[1], handler: found[2], keyed: found[3] };
+}
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    req.on('data', (chunk) => {
+      size += chunk.length;
+      if (size > kMaxRequestBytes) {
+        reject(new Error('request too large'));
+        req.destroy();
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+    req.on('error', reject);
+  });
+}
+
+function send(res, { status, body, raw, contentType, headers }) {
+  const bytes = raw ?? Buffer.from(typeof body === 'string' ? body : JSON.stringify(body ?? {}));
+  res.writeHead(status, {
+    'content-type': contentType ?? 'application/json',
+    ...headers,
+    'content-length': bytes.length,
+  });
+  res.end(bytes);
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function handleBackend(req, res, { method, path, query, raw, json }) {
+  const found = findRoute(method, path);
+  const apikey = req.headers.apikey;
+  const entry = beginEntry({
+    method,
+    route: found?.route ?? path,
+    query: redact(Object.fromEntries(query)),
+    apikey: apikey === undefined ? 'missing' : apikey === options['publishable-key'] ? 'ok' : 'wrong',
+    bearer: /^Bearer /.test(req.headers.authorization ?? ''),
+  });
+  let answered = false;
+  res.on('close', () => {
+    if (!answered) entry.outcome = 'client_closed';  // also after a hang
+  });
+  const finish = (outcome, reply) => {
+    answered = true;
+    entry.outcome = outcome;
+    if (reply) {
+      entry.status = reply.status;
+      send(res, reply);
+    } else {
+      req.socket.destroy();
+    }
+  };
+
+  if (!found) return finish('replied', { status: 404, body: { error: 'not_found' } });
+  const fault = takeFault(found.route, json?.action);
+  if (fault) entry.fault = Object.keys(fault).filter((k) => k !== 'route' && k !== 'action');
+  if (fault?.drop) return finish('dropped');
+  if (fault?.delay_ms) await sleep(fault.delay_ms);
+  if (res.destroyed) return undefined;  // the client gave up meanwhile
+  if (fault?.hang) {
+    entry.outcome = 'hung';
+    hung.add(req.socket);
+    req.socket.on('close', () => hung.delete(req.socket));
+    return undefined;
+  }
+  const scripted = fault && (fault.status !== undefined || fault.body_text !== undefined ||
+    fault.body !== undefined);
+  if (scripted && !fault.bad_body && !fault.commit_then_drop) {
+    return finish('replied', { status: fault.status ?? 200, body: fault.body_text ?? fault.body,
+      headers: fault.headers });
+  }
+  if (found.keyed && entry.apikey !== 'ok') {
+    return finish('replied', { status: 401, body: { message: 'Invalid API key' } });
+  }
+  const reply = found.handler({ headers: req.headers, path, query, json, entry });
+  if (fault?.commit_then_drop) return finish('committed_then_dropped');
+  if (fault?.bad_body) {
+    return finish('replied', { status: fault.status ?? reply.status, body: '{"truncated": ' });
+  }
+  return finish('replied', reply);
+}
+
+async function handle(req, res) {
+  const url = new URL(req.url, 'http://127.0.0.1');
+  let raw;
+  try {
+    raw = await readBody(req);
+  } catch {
+    if (!res.destroyed) send(res, { status: 413, body: { error: 'request_too_large' } });
+    return;
+  }
+  let json;
+  const text = raw.toString('utf8');
+  if (text !== '' && (req.headers['content-type'] ?? '').startsWith('application/json')) {
+    try {
+      json = JSON.parse(text);
+    } catch {
+      send(res, { status: 400, body: { error: 'invalid_json' } });
+      return;
+    }
+  }
+  const request = { method: req.method, path: url.pathname, query: url.searchParams, raw, json };
+  if (url.pathname.startsWith(controlPrefix)) {
+    try {
+      send(res, control(request, {
+        dropHung: () => {
+          for (const socket of hung) socket.destroy();
+          hung.clear();
+        },
+      }));
+    } catch (e) {
+      send(res, { status: 400, body: { error: String(e.message) } });
+    }
+    return;
+  }
+  await handleBackend(req, res, request);
+}
+
+function onRequest(req, res) {
+  handle(req, res).catch((e) => {
+    console.error(`stand-in: ${e.message}`);
+    if (!res.headersSent && !res.destroyed) send(res, { status: 500, body: { error: 'internal' } });
+  });
+}
+
+let server;
+if (options.http) {
+  server = http.createServer(onRequest);
+} else {
+  const { certPath, keyPath } = makeTestCertificates(options['tls-dir']);
+  server = https.createServer({ cert: readFileSync(certPath), key: readFileSync(keyPath) },
+    onRequest);
+}
+server.keepAliveTimeout = 5000;
+server.listen(Number(options.port), '127.0.0.1', () => {
+  process.stdout.write(`${JSON.stringify({ port: server.address().port })}\n`);
+});
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  process.on(signal, () => {
+    for (const socket of hung) socket.destroy();
+    server.close();
+    server.closeAllConnections();
+    process.exit(0);
+  });
+}

@@ -1,0 +1,106 @@
+// The stand-in backend for native tests: starts testing/backend/server.mjs on a free port of
+// 127.0.0.1 with a fresh test CA, gives its base URL and CA, talks to its control routes
+// (blocking calls from the test's thread, over the application's own HTTP client on a thread
+// of the fixture's) and stops it.
+//
+//   auto backend = StandIn::start();
+//   ASSERT_TRUE(backend) << backend.error();
+//   auto config = (*backend)->config();   // base URL, publishable key, CA as extra root
+//   auto tokens = (*backend)->create_session();
+//   (*backend)->queue_fault({{"route", "/auth/v1/token"}, {"hang", true}});
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/http/backend_config.h"
+#include "platform/http/client.h"
+#include "platform/runtime/real_clock.h"
+#include "platform/runtime/workers.h"
+
+namespace orvane::test_backend {
+
+template <class T>
+using Result = std::expected<T, std::string>;
+
+// What POST /__control/session gives: a new server session's first tokens.
+struct SessionTokens {
+  std::string user_id;
+  std::string session_id;
+  std::string access_token;
+  std::string refresh_token;
+  std::int64_t expires_in = 0;
+  std::int64_t expires_at = 0;
+};
+
+// The routes faults are queued for and log entries are filed under.
+inline constexpr std::string_view kTokenRoute = "/auth/v1/token";
+inline constexpr std::string_view kUserRoute = "/auth/v1/user";
+inline constexpr std::string_view kActionRoute = "/functions/v1/api";
+inline constexpr std::string_view kCreativesRoute = "/storage/v1/object/sign/creatives/";
+
+class StandIn {
+ public:
+  static Result<std::unique_ptr<StandIn>> start();
+  ~StandIn();  // stops the process and removes its TLS folder
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+
+  const std::string& base_url() const { return base_url_; }  // "https://127.0.0.1:<port>"
+  const std::string& ca_pem() const { return ca_pem_; }
+  const std::string& publishable_key() const { return publishable_key_; }
+  http::BackendConfig config() const { return {base_url_, publishable_key_, ca_pem_}; }
+
+  // Forgets accounts, sessions, faults, scripted replies, storage and the log; real time again.
+  Result<void> reset();
+  // A new server session; `options` may hold user_id (reuses that account), email, aal
+  // ("aal1"), expires_in (3600) and factors ([]).
+  Result<SessionTokens> create_session(nlohmann::json options = nlohmann::json::object());
+  Result<void> revoke_session(std::string_view session_id);
+  // One scripted reply for the next matching request (see testing/backend/faults.mjs):
+  // {route, action?, status?, body?, body_text?, delay_ms?, hang?, drop?, bad_body?,
+  //  commit_then_drop?}.
+  Result<void> queue_fault(nlohmann::json fault);
+  // The reply of every later call of `action`, until reset.
+  Result<void> set_action_reply(std::string_view action, int status, nlohmann::json body);
+  // The stand-in's clock (seconds since the epoch), frozen once set.
+  Result<std::int64_t> set_clock(std::int64_t now_seconds);
+  Result<std::int64_t> advance_clock(std::int64_t seconds);
+  Result<void> put_creative(std::string_view path, std::string bytes);
+
+  // The request log, or its entries for one route (see testing/backend/log.mjs).
+  Result<nlohmann::json> log(std::string_view route = {});
+  // Refresh-token exchanges that rotated a token (committed, whether or not the reply arrived).
+  Result<std::size_t> refresh_exchanges();
+  // Waits (real time) until an entry of `route` has `outcome` ("hung", "client_closed",
+  // "replied", ...) and gives it.
+  Result<nlohmann::json> wait_for_outcome(
+      std::string_view route, std::string_view outcome,
+      std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+ private:
+  StandIn() = default;
+  Result<void> launch();
+  Result<nlohmann::json> control(http::Method method, std::string_view path, std::string body,
+                                 std::string_view content_type = "application/json");
+
+  std::filesystem::path tls_dir_;
+  pid_t pid_ = -1;
+  std::string base_url_;
+  std::string ca_pem_;
+  std::string publishable_key_ = "stand-in-publishable-key";
+  runtime::RealClock clock_;
+  std::unique_ptr<runtime::Workers> workers_;
+  std::unique_ptr<http::Client> client_;
+};
+
+}  // namespace orvane::test_backend

@@ -1,0 +1,118 @@
+// Accounts, server sessions and their tokens. Access tokens are JWTs (HS256 under a secret of
+// this run) carrying sub, session_id, aal and exp; refresh tokens are random, rotate on every
+// exchange and are single-use: presenting a used one revokes its session, as the hosted
+// service does on reuse.
+import { createHmac, randomBytes, randomUUID, timingSafeEqual } from 'node:crypto';
+import { nowSeconds } from './clock.mjs';
+
+const secret = randomBytes(32);
+const accounts = new Map(); // user id -> { id, email, factors }
+const sessions = new Map(); // session id -> { id, userId, aal, lifetime, revoked }
+const refreshTokens = new Map(); // token -> { sessionId, used }
+
+function base64url(data) {
+  return Buffer.from(data).toString('base64url');
+}
+
+function sign(text) {
+  return createHmac('sha256', secret).update(text).digest();
+}
+
+function issueAccessToken(session) {
+  const now = nowSeconds();
+  const header = base64url(JSON.stringify({ alg: 'HS256', typ: 'JWT' }));
+  const claims = base64url(JSON.stringify({
+    sub: session.userId,
+    session_id: session.id,
+    aal: session.aal,
+    role: 'authenticated',
+    iat: now,
+    exp: now + session.lifetime,
+  }));
+  return `${header}.${claims}.${base64url(sign(`${header}.${claims}`))}`;
+}
+
+function issuePair(session) {
+  const refreshToken = base64url(randomBytes(16));
+  refreshTokens.set(refreshToken, { sessionId: session.id, used: false });
+  return {
+    access_token: issueAccessToken(session),
+    token_type: 'bearer',
+    expires_in: session.lifetime,
+    expires_at: nowSeconds() + session.lifetime,
+    refresh_token: refreshToken,
+    user: publicUser(accounts.get(session.userId)),
+  };
+}
+
+export function publicUser(account) {
+  return { id: account.id, aud: 'authenticated', role: 'authenticated', email: account.email,
+    factors: account.factors };
+}
+
+export function resetTokens() {
+  accounts.clear();
+  sessions.clear();
+  refreshTokens.clear();
+}
+
+// A new server session (and its account when new); the first pair of tokens with its ids.
+export function createSession({ user_id, email, aal = 'aal1', expires_in = 3600, factors = [] }) {
+  const id = user_id ?? randomUUID();
+  if (!accounts.has(id)) {
+    accounts.set(id, { id, email: email ?? `${id.slice(0, 8)}@example.test`, factors });
+  }
+  const session = { id: randomUUID(), userId: id, aal, lifetime: expires_in, revoked: false };
+  sessions.set(session.id, session);
+  return { user_id: id, session_id: session.id, ...issuePair(session) };
+}
+
+export function revokeSession(sessionId) {
+  const session = sessions.get(sessionId);
+  if (session) session.revoked = true;
+  return Boolean(session);
+}
+
+// The refresh-token grant. { status, body, exchanged }: exchanged when the token rotated.
+export function exchangeRefreshToken(token) {
+  const entry = typeof token === 'string' ? refreshTokens.get(token) : undefined;
+  if (!entry) {
+    return { status: 400, body: { code: 400, error_code: 'refresh_token_not_found',
+      msg: 'Invalid Refresh Token: Refresh Token Not Found' } };
+  }
+  const session = sessions.get(entry.sessionId);
+  if (entry.used) {
+    session.revoked = true;
+    return { status: 400, body: { code: 400, error_code: 'refresh_token_already_used',
+      msg: 'Invalid Refresh Token: Already Used' } };
+  }
+  if (session.revoked) {
+    return { status: 403, body: { code: 403, error_code: 'session_not_found',
+      msg: 'Session from session_id claim in JWT does not exist' } };
+  }
+  entry.used = true;
+  return { status: 200, body: issuePair(session), exchanged: true, sessionId: session.id,
+    userId: session.userId };
+}
+
+// The bearer's claims and account, or { status, body } of the refusal.
+export function authenticate(authorization) {
+  const refuse = (status, error_code, msg) => ({ refusal: { status, body: { code: status,
+    error_code, msg } } });
+  const match = /^Bearer (.+)$/.exec(authorization ?? '');
+  if (!match) return refuse(401, 'no_authorization', 'This endpoint requires a Bearer token');
+  const parts = match[1].split('.');
+  if (parts.length !== 3) return refuse(401, 'bad_jwt', 'invalid JWT: token is malformed');
+  const expected = sign(`${parts[0]}.${parts[1]}`);
+  const given = Buffer.from(parts[2], 'base64url');
+  if (given.length !== expected.length || !timingSafeEqual(given, expected)) {
+    return refuse(401, 'bad_jwt', 'invalid JWT: signature is invalid');
+  }
+  const claims = JSON.parse(Buffer.from(parts[1], 'base64url').toString('utf8'));
+  if (claims.exp <= nowSeconds()) return refuse(401, 'bad_jwt', 'invalid JWT: token is expired');
+  const session = sessions.get(claims.session_id);
+  if (!session || session.revoked) {
+    return refuse(403, 'session_not_found', 'Session from session_id claim in JWT does not exist');
+  }
+  return { claims, account: accounts.get(claims.sub) };
+}
