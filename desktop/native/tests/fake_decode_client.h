@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "desktop/native/creative_image.h"
+#include "desktop/native/decode_client/creative_image.h"
 
 namespace orvane::native {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "desktop/native/codes.h"
-#include "desktop/native/creative_image.h"
+#include "desktop/native/decode_client/creative_image.h"
 #include "desktop/native/native_access.h"
 #include "desktop/native/native_drivers.h"
 #include "desktop/native/ov.h"
