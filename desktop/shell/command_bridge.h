@@ -33,6 +33,10 @@
 // errors). The work is a copyable callable: `(AppState&, Args) -> CommandResult` at once, or
 // `(std::shared_ptr<AppState>, Args) -> asio::awaitable<CommandResult>` for a task; a task's
 // work object lives until its task ends, so a coroutine lambda may capture by value.
+//
+// In a task's work, name a lambda before awaiting something built from it
+// (`auto read = [view] {...}; co_await runtime::on_main(main, std::move(read));`): g++ 12
+// destroys the captures of a lambda written inside a co_await expression twice.
 #pragma once
 
 #include <expected>
@@ -105,6 +109,18 @@ asio::awaitable<void> run_command_task(CommandCall call, std::shared_ptr<AppStat
   call.answer(co_await work(state, std::move(*args)));
 }
 
+template <typename Decode, typename Work>
+void run_command_at_once(CommandCall call, const Decode& decode, const Work& work) {
+  auto state = call.state<AppState>();
+  if (!state) return call.answer(command_error(missing_state_error(call.name())));
+  auto args = decode(call);
+  if (!args) return call.answer(command_error(args.error()));
+  if (TrustCheck trusted = check_trusted_window(call); !trusted) {
+    return call.answer(command_error(trusted.error()));
+  }
+  call.answer(work(*state, std::move(*args)));
+}
+
 }  // namespace detail
 
 // A command answered at once on the main thread. False as for add_listed_command.
@@ -114,15 +130,7 @@ bool add_command_at_once(CommandTable& table, std::string name, Decode decode, W
                 "work: (AppState&, Args) -> CommandResult");
   return add_listed_command(table, std::move(name), Answered::at_once,
                             [decode = std::move(decode), work = std::move(work)](CommandCall call) {
-                              auto state = call.state<AppState>();
-                              if (!state)
-                                return call.answer(command_error(missing_state_error(call.name())));
-                              auto args = decode(call);
-                              if (!args) return call.answer(command_error(args.error()));
-                              if (TrustCheck trusted = check_trusted_window(call); !trusted) {
-                                return call.answer(command_error(trusted.error()));
-                              }
-                              call.answer(work(*state, std::move(*args)));
+                              detail::run_command_at_once(std::move(call), decode, work);
                             });
 }
 
