@@ -62,12 +62,12 @@ std::vector<std::string> FakePorts::messages() const {
   return out;
 }
 
-DeliveryTest::DeliveryTest() : clock(loop.context) {}
+DeliveryTest::DeliveryTest() : clock(tasks) {}
 
 void DeliveryTest::build(const std::function<void(shell::AppStateInit&)>& change) {
   app = std::make_shared<shell::testing::HeadlessApp>();
   shell::AppStateInit init =
-      shell::testing::headless_state_init(app, hooked, loop.context.get_executor(), folder.path());
+      shell::testing::headless_state_init(app, hooked, tasks.get_executor(), folder.path());
   if (change) change(init);
   state = std::make_shared<shell::AppState>(std::move(init));
   ports = std::make_shared<FakePorts>(*state);

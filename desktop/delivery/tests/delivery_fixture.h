@@ -19,7 +19,7 @@
 #include "desktop/shell/testing/headless_app.h"
 #include "platform/runtime/manual_clock.h"
 #include "platform/runtime/notifier.h"
-#include "platform/runtime/tests/test_loop.h"
+#include "platform/runtime/spawn.h"
 #include "testing/support/temp_dir.h"
 
 namespace orvane::delivery::testing {
@@ -89,11 +89,13 @@ class DeliveryTest : public ::testing::Test {
   // Builds the state (after `change` adjusts its start values) and its fake ports.
   void build(const std::function<void(shell::AppStateInit&)>& change = {});
 
+  void spawn(asio::awaitable<void> task) { runtime::spawn(tasks.get_executor(), std::move(task)); }
+
   // Runs a task to its end (or as far as it gets without the clock moving).
   template <typename T>
   std::optional<T> run(asio::awaitable<T> task) {
     auto result = std::make_shared<std::optional<T>>();
-    asio::co_spawn(loop.context, std::move(task), [result](std::exception_ptr failure, T value) {
+    asio::co_spawn(tasks, std::move(task), [result](std::exception_ptr failure, T value) {
       if (failure) std::rethrow_exception(failure);
       *result = std::move(value);
     });
@@ -104,7 +106,7 @@ class DeliveryTest : public ::testing::Test {
   // The same for a task without a result: whether it ended.
   bool finish(asio::awaitable<void> task) {
     auto ended = std::make_shared<bool>(false);
-    asio::co_spawn(loop.context, std::move(task), [ended](std::exception_ptr failure) {
+    asio::co_spawn(tasks, std::move(task), [ended](std::exception_ptr failure) {
       if (failure) std::rethrow_exception(failure);
       *ended = true;
     });
@@ -116,7 +118,8 @@ class DeliveryTest : public ::testing::Test {
   std::vector<std::string> log_messages();
   shell::Saved saved();
 
-  runtime::testing::TestLoop loop;
+  // The test's tasks run here, on the test's thread, whenever the clock is advanced.
+  asio::io_context tasks;
   runtime::ManualClock clock;
   HookedClock hooked{clock};
   testing_support::TempDir folder;

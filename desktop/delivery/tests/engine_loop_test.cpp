@@ -36,8 +36,8 @@ class EngineLoopTest : public testing::DeliveryTest {
   }
 
   void start() {
-    loop.spawn([](std::shared_ptr<shell::AppState> state, std::shared_ptr<DeliveryPorts> ports,
-                  bool& ended) -> asio::awaitable<void> {
+    spawn([](std::shared_ptr<shell::AppState> state, std::shared_ptr<DeliveryPorts> ports,
+             bool& ended) -> asio::awaitable<void> {
       co_await delivery_engine(std::move(state), std::move(ports));
       ended = true;
     }(state, ports, ended));

@@ -140,7 +140,7 @@ TEST_F(PreferencesSetTest, DisablingTakesEffectWhileAnotherAccountOperationRuns)
   auto held = state->account_lock.try_lock();
   ASSERT_TRUE(held.has_value());
   std::optional<std::expected<void, std::string>> answer;
-  asio::co_spawn(loop.context, preferences_set(state, ports, {{"enabled", false}}),
+  asio::co_spawn(tasks, preferences_set(state, ports, {{"enabled", false}}),
                  [&](std::exception_ptr, std::expected<void, std::string> a) { answer = a; });
   clock.advance(0ms);
   EXPECT_EQ(ports->pauses, 1);

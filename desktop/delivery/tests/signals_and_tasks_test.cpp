@@ -18,7 +18,7 @@ class SignalTest : public testing::DeliveryTest {
   // Whether a wait on the notifier returns at once.
   bool woken(runtime::Notifier& notifier) {
     bool returned = false;
-    loop.spawn([](runtime::Notifier& n, bool& done) -> asio::awaitable<void> {
+    spawn([](runtime::Notifier& n, bool& done) -> asio::awaitable<void> {
       co_await n.wait();
       done = true;
     }(notifier, returned));
@@ -113,8 +113,8 @@ TEST_F(TaskTest, ResumeWaitsForTheAccountLock) {
   auto held = state->account_lock.try_lock();
   ASSERT_TRUE(held.has_value());
   bool ended = false;
-  loop.spawn([](std::shared_ptr<shell::AppState> s, std::shared_ptr<DeliveryPorts> p,
-                bool& done) -> asio::awaitable<void> {
+  spawn([](std::shared_ptr<shell::AppState> s, std::shared_ptr<DeliveryPorts> p,
+           bool& done) -> asio::awaitable<void> {
     co_await resume_native_delivery(std::move(s), std::move(p));
     done = true;
   }(state, ports, ended));
