@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <optional>
 #include <string_view>
 
 #include "desktop/delivery/creative_errors.h"
@@ -17,18 +15,6 @@ std::unexpected<std::string> failure(std::string_view text) {
   return std::unexpected(std::string(text));
 }
 
-// An announced length above the limit, including one too long to represent.
-bool announces_too_much(const http::ResponseHead& head) {
-  auto announced = head.header("content-length");
-  if (!announced) return false;
-  std::uint64_t length = 0;
-  auto [end, error] =
-      std::from_chars(announced->data(), announced->data() + announced->size(), length);
-  if (error == std::errc::result_out_of_range) return true;
-  return error == std::errc() && end == announced->data() + announced->size() &&
-         length > kMaxCreativeImageBytes;
-}
-
 bool is_png_candidate(const std::vector<std::uint8_t>& body) {
   return body.size() >= kPngSignature.size() &&
          std::equal(kPngSignature.begin(), kPngSignature.end(), body.begin());
@@ -38,8 +24,9 @@ bool is_png_candidate(const std::vector<std::uint8_t>& body) {
 
 asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>> download_creative_image(
     http::Client& client, url::Url address) {
-  // The client's cap stops the transfer itself at the limit; curl refuses an announced length
-  // over it before the headers are complete, so that refusal is the announced-length case.
+  // The client's cap bounds the body: curl refuses an announced length over it before the
+  // headers are complete (too_large from stream()), and stops a body that grows past it
+  // (too_large from next()).
   // Named, not a temporary: g++ 12 mishandles temporaries inside a co_await expression.
   http::Request request{
       .method = http::Method::get, .url = address.href(), .body_cap = kMaxCreativeImageBytes};
@@ -49,9 +36,7 @@ asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>> download_
                                                                         : kOperationFailed);
   }
   const int status = stream->head().status;
-  if (status < 200 || status > 299 || announces_too_much(stream->head())) {
-    co_return failure(kImageUnavailable);
-  }
+  if (status < 200 || status > 299) co_return failure(kImageUnavailable);
 
   std::vector<std::uint8_t> body;
   for (;;) {
@@ -61,7 +46,6 @@ asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>> download_
                                                                          : kOperationFailed);
     }
     if (!*piece) break;
-    if ((*piece)->size() > kMaxCreativeImageBytes - body.size()) co_return failure(kInvalidImage);
     body.insert(body.end(), (*piece)->begin(), (*piece)->end());
   }
   if (!is_png_candidate(body)) co_return failure(kInvalidImage);

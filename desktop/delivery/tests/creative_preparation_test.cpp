@@ -267,8 +267,11 @@ TEST_F(CreativePreparationTest, AbandonedDecodeReleasesItsHandle) {
   tasks_.poll();
   EXPECT_TRUE(ended);
 
+  // The pool's one thread runs its jobs in order: once a later job is done, so is the decode.
+  http::testing::Outcome<runtime::Received<bool>> later;
+  http::testing::start(tasks_, pool_.run([] { return true; }), later);
   unblock.set_value();
-  pool_.stop();  // lets the decode finish
+  ASSERT_TRUE(http::testing::run_until(tasks_, [&] { return later.done(); }));
   EXPECT_EQ(fake_decode_client().prepared, 1);
   EXPECT_EQ(fake_decode_client().released, 1);
 }
