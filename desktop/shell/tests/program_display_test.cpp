@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/native/tests/stub_process.h"
 #include "testing/support/temp_dir.h"
 
 extern char** environ;
@@ -92,7 +93,8 @@ std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit = 60
   return WEXITSTATUS(status);
 }
 
-// The program's top-level windows titled "orvane", by the process id GTK sets on them.
+// The program's normal top-level windows titled "orvane", by the process id GTK sets on them
+// (its client leader window has the same title, but no window type).
 class Screen {
  public:
   Screen() : display_(XOpenDisplay(nullptr)) {}
@@ -107,6 +109,7 @@ class Screen {
     unsigned count = 0;
     if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
     const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", False);
+    const Atom type_atom = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
     for (unsigned i = 0; i < count; ++i) {
       Atom type = 0;
       int format = 0;
@@ -117,7 +120,8 @@ class Screen {
           value && items == 1 &&
           *reinterpret_cast<unsigned long*>(value) == static_cast<unsigned long>(pid)) {
         char* name = nullptr;
-        if (XFetchName(display_, children[i], &name) && name && std::strcmp(name, "orvane") == 0) {
+        if (has_property(children[i], type_atom) && XFetchName(display_, children[i], &name) &&
+            name && std::strcmp(name, "orvane") == 0) {
           found.push_back(children[i]);
         }
         if (name) XFree(name);
@@ -148,6 +152,15 @@ class Screen {
   }
 
  private:
+  bool has_property(Window window, Atom property) {
+    int count = 0;
+    Atom* properties = XListProperties(display_, window, &count);
+    bool found = false;
+    for (int i = 0; i < count; ++i) found = found || properties[i] == property;
+    if (properties) XFree(properties);
+    return found;
+  }
+
   Display* display_;
 };
 
@@ -170,6 +183,10 @@ TEST_F(Program, ASecondStartRaisesTheFirstAndEnds) {
   if (!display || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
     GTEST_SKIP() << "run under xvfb-run inside dbus-run-session";
   }
+  // The status item registers with a watcher, as on a desktop that shows one.
+  native::StubProcess watcher;
+  ASSERT_TRUE(watcher.spawn({ORVANE_DBUS_PYTHON, ORVANE_WATCHER_SCRIPT}));
+  ASSERT_EQ(watcher.first_line(), "ready");
   Screen screen;
   ASSERT_TRUE(screen.open());
   first_ = start_program(home_.path(), display, home_.path() / "first.err");
