@@ -23,5 +23,10 @@ inline constexpr std::string_view kExchangeNotVerified =
     "Google sign-in could not be verified. Please try again.";
 inline constexpr std::string_view kExchangeReplyInvalid =
     "Invalid sign-in response. Please try again.";
+inline constexpr std::string_view kSignInAlreadyRunning = "Google sign-in is already in progress.";
+inline constexpr std::string_view kBrowserNotOpened =
+    "Could not open your browser for Google sign-in.";
+inline constexpr std::string_view kSignInCancelled = "Google sign-in was cancelled.";
+inline constexpr std::string_view kInvalidSession = "Invalid session.";
 
 }  // namespace orvane::account
