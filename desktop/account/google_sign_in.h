@@ -1,6 +1,7 @@
 // Signing in with Google: the browser-based PKCE flow against the backend's authentication
 // service with the loopback callback listener, and its cancellation. At most one runs at a
-// time: the state's pending_google slot holds it. Both commands start after the caller check.
+// time: the state's pending_google slot holds it. Both commands start after the caller check,
+// each as a task of its own on the workers (runtime::spawn: a strand per task).
 #pragma once
 
 #include <expected>
