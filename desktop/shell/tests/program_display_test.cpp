@@ -217,6 +217,22 @@ TEST_F(Program, ASecondStartRaisesTheFirstAndEnds) {
   EXPECT_EQ(::waitpid(first_, nullptr, WNOHANG), 0);  // the first still runs
 }
 
+TEST_F(Program, WithoutAStatusNotifierHostItKeepsRunning) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    GTEST_SKIP() << "run under xvfb-run inside dbus-run-session";
+  }
+  Screen screen;
+  ASSERT_TRUE(screen.open());
+  first_ = start_program(home_.path(), display, home_.path() / "first.err");
+  ASSERT_GT(first_, 0);
+  ASSERT_TRUE(wait_until([&] { return screen.windows_of(first_).size() == 1; }))
+      << read_file(home_.path() / "first.err");
+  // The status item's tray fallback used to bring the process down within seconds.
+  EXPECT_FALSE(wait_until([&] { return ::waitpid(first_, nullptr, WNOHANG) != 0; }, 5s))
+      << read_file(home_.path() / "first.err");
+}
+
 TEST_F(Program, AStartWithoutADisplayFailsWithTheReason) {
   const pid_t pid = start_program(home_.path(), nullptr, home_.path() / "err");
   ASSERT_GT(pid, 0);

@@ -37,10 +37,26 @@ bool write_icon(const Image& image, const std::filesystem::path& path) {
   return written;
 }
 
+// Without a StatusNotifier host the library would fall back to an old X tray icon, whose code
+// path crashes inside the library; the item then simply stays unshown, as the menu-bar slot
+// reports it unavailable.
+GtkStatusIcon* no_fallback(AppIndicator*) { return nullptr; }
+void no_unfallback(AppIndicator*, GtkStatusIcon*) {}
+
+AppIndicator* new_indicator_without_fallback(const std::string& id) {
+  auto* indicator_class = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));
+  indicator_class->fallback = no_fallback;
+  indicator_class->unfallback = no_unfallback;
+  AppIndicator* indicator =
+      app_indicator_new(id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  g_type_class_unref(indicator_class);
+  return indicator;
+}
+
 }  // namespace
 
 AppIndicatorRenderer::AppIndicatorRenderer(const std::string& id, std::filesystem::path icon_dir)
-    : indicator_(app_indicator_new(id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS)),
+    : indicator_(new_indicator_without_fallback(id)),
       icon_dir_(std::move(icon_dir)),
       id_(id) {
   app_indicator_set_icon_theme_path(indicator_, icon_dir_.c_str());
