@@ -12,8 +12,9 @@
 #include "platform/json/write.h"
 #include "platform/runtime/utf8.h"
 
-// co_await stays out of conditions and argument lists here: g++ 12 miscompiles a co_await
-// on the right of && and traps at run time.
+// co_await stays out of conditions here: g++ 12 miscompiles a co_await on the right of &&
+// (the task traps at run time). For g++ 12 too, the request body is built outside the
+// coroutine: a braced JSON value inside it draws a false mismatched-new-delete warning.
 namespace orvane::account {
 
 namespace {
