@@ -1,12 +1,15 @@
 // Scripted replies: each queued fault is taken by the next request to its route (and, for the
 // action endpoint, with its action when one is named), in the order they were queued.
 //
-// A fault is { route, action?, status?, body?, body_text?, headers?, delay_ms?, hang?, drop?,
-// bad_body?, commit_then_drop? }:
+// A fault is { route, action?, status?, body?, body_text?, body_bytes?, headers?, delay_ms?,
+// hold?, hang?, drop?, bad_body?, commit_then_drop? }:
 //   status/body/body_text  answer this instead of the route's own reply (body: JSON value,
 //                          body_text: raw text; headers: extra reply headers); with bad_body
 //                          the route still runs and only its status is replaced
+//   body_bytes             answer a body of this many bytes ("x" repeated), for reply caps
 //   delay_ms               wait this long (real time) before handling
+//   hold                   wait until POST /__control/release, then go on as scripted (or
+//                          handle normally); the log shows the request as "held" meanwhile
 //   hang                   never answer; the socket stays open until the client gives up
 //   drop                   close the connection without answering, before handling
 //   bad_body               handle normally, then answer a body that is not JSON
@@ -30,4 +33,17 @@ export function takeFault(route, action) {
 
 export function resetFaults() {
   queue.length = 0;
+}
+
+const held = []; // resolvers of requests waiting for a release
+
+export function holdUntilReleased() {
+  return new Promise((resolve) => held.push(resolve));
+}
+
+// Lets every held request go on; gives how many there were.
+export function releaseHeld() {
+  const count = held.length;
+  for (const resolve of held.splice(0)) resolve();
+  return count;
 }

@@ -13,7 +13,7 @@ import http from 'node:http';
 import https from 'node:https';
 import { parseArgs } from 'node:util';
 import { makeTestCertificates } from './certs.mjs';
-import { takeFault } from './faults.mjs';
+import { holdUntilReleased, releaseHeld, takeFault } from './faults.mjs';
 import { beginEntry, redact } from './log.mjs';
 import { actionCall } from './routes/actions.mjs';
 import { currentUser, tokenGrant } from './routes/auth.mjs';
@@ -124,6 +124,11 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   if (fault) entry.fault = Object.keys(fault).filter((k) => k !== 'route' && k !== 'action');
   if (fault?.drop) return finish('dropped');
   if (fault?.delay_ms) await sleep(fault.delay_ms);
+  if (fault?.hold) {
+    entry.outcome = 'held';
+    await holdUntilReleased();
+    if (entry.outcome === 'held') entry.outcome = 'pending';
+  }
   if (res.destroyed) return undefined;  // the client gave up meanwhile
   if (fault?.hang) {
     entry.outcome = 'hung';
@@ -132,10 +137,11 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
     return undefined;
   }
   const scripted = fault && (fault.status !== undefined || fault.body_text !== undefined ||
-    fault.body !== undefined);
+    fault.body !== undefined || fault.body_bytes !== undefined);
   if (scripted && !fault.bad_body && !fault.commit_then_drop) {
+    const raw = fault.body_bytes === undefined ? undefined : Buffer.alloc(fault.body_bytes, 'x');
     return finish('replied', { status: fault.status ?? 200, body: fault.body_text ?? fault.body,
-      headers: fault.headers });
+      raw, headers: fault.headers });
   }
   if (found.keyed && entry.apikey !== 'ok') {
     return finish('replied', { status: 401, body: { message: 'Invalid API key' } });
@@ -175,6 +181,7 @@ async function handle(req, res) {
           for (const socket of hung) socket.destroy();
           hung.clear();
         },
+        releaseHeld,
       }));
     } catch (e) {
       send(res, { status: 400, body: { error: String(e.message) } });

@@ -180,6 +180,12 @@ Result<void> StandIn::queue_fault(nlohmann::json fault) {
   return {};
 }
 
+Result<void> StandIn::release_held() {
+  auto done = control(http::Method::post, "/__control/release", "{}");
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
 Result<void> StandIn::set_action_reply(std::string_view action, int status, nlohmann::json body) {
   auto done =
       control(http::Method::post, "/__control/actions",
@@ -255,6 +261,26 @@ Result<nlohmann::json> StandIn::wait_for_outcome(std::string_view route, std::st
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       return std::unexpected("no request to " + std::string(route) + " became " +
+                             std::string(outcome));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+Result<void> StandIn::wait_for_count(std::string_view route, std::string_view outcome,
+                                     std::size_t count, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    auto entries = log(route);
+    if (!entries) return std::unexpected(entries.error());
+    std::size_t found = 0;
+    for (const auto& entry : *entries) {
+      if (entry.value("outcome", "") == outcome) ++found;
+    }
+    if (found >= count) return {};
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return std::unexpected(std::to_string(found) + " of " + std::to_string(count) +
+                             " requests to " + std::string(route) + " became " +
                              std::string(outcome));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -70,8 +70,10 @@ class StandIn {
   Result<void> revoke_session(std::string_view session_id);
   // One scripted reply for the next matching request (see testing/backend/faults.mjs):
   // {route, action?, status?, body?, body_text?, delay_ms?, hang?, drop?, bad_body?,
-  //  commit_then_drop?}.
+  //  commit_then_drop?, hold?, body_bytes?}.
   Result<void> queue_fault(nlohmann::json fault);
+  // Lets every request held by a "hold" fault go on.
+  Result<void> release_held();
   // The reply of every later call of `action`, until reset.
   Result<void> set_action_reply(std::string_view action, int status, nlohmann::json body);
   // The stand-in's clock (seconds since the epoch), frozen once set.
@@ -98,6 +100,9 @@ class StandIn {
   Result<nlohmann::json> wait_for_outcome(
       std::string_view route, std::string_view outcome,
       std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Waits (real time) until `count` entries of `route` have `outcome` at the same time.
+  Result<void> wait_for_count(std::string_view route, std::string_view outcome, std::size_t count,
+                              std::chrono::milliseconds limit = std::chrono::seconds(5));
 
  private:
   StandIn() = default;

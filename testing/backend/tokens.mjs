@@ -1,5 +1,6 @@
 // Accounts, server sessions and their tokens. Access tokens are JWTs (HS256 under a secret of
-// this run) carrying sub, session_id, aal and exp; refresh tokens are random, rotate on every
+// this run) carrying sub, session_id, aal, exp and a jti of their own (so two tokens issued in
+// the same second still differ); refresh tokens are random, rotate on every
 // exchange and are single-use: presenting a used one revokes its session, as the hosted
 // service does on reuse.
 import { createHmac, randomBytes, randomUUID, timingSafeEqual } from 'node:crypto';
@@ -28,6 +29,7 @@ function issueAccessToken(session) {
     role: 'authenticated',
     iat: now,
     exp: now + session.lifetime,
+    jti: randomUUID(),
   }));
   return `${header}.${claims}.${base64url(sign(`${header}.${claims}`))}`;
 }

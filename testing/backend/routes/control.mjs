@@ -6,6 +6,7 @@
 //                                                refresh_token, expires_in, expires_at, ...}
 //   POST /__control/session/revoke {session_id}
 //   POST /__control/faults {route, action?, status?, body?, ...}   (see faults.mjs)
+//   POST /__control/release                                       -> {released: count}
 //   POST /__control/actions {action, status?, body?}               default reply of an action
 //   POST /__control/authorize {redirect: "code"|"error"|"none", error?, error_code?, user_id?,
 //                              email?}                                the next authorisation redirect
@@ -23,7 +24,7 @@ import { putCreative, resetStorage } from './storage.mjs';
 
 export const controlPrefix = '/__control/';
 
-export function control({ method, path, query, raw, json }, { dropHung }) {
+export function control({ method, path, query, raw, json }, { dropHung, releaseHeld }) {
   const route = path.slice(controlPrefix.length);
   const ok = (body) => ({ status: 200, body });
   if (method === 'POST' && route === 'reset') {
@@ -35,6 +36,7 @@ export function control({ method, path, query, raw, json }, { dropHung }) {
     resetStorage();
     resetGoogle();
     dropHung();
+    releaseHeld();
     return ok({ reset: true });
   }
   if (method === 'POST' && route === 'session') return ok(createSession(json ?? {}));
@@ -42,6 +44,7 @@ export function control({ method, path, query, raw, json }, { dropHung }) {
     return ok({ revoked: revokeSession(json?.session_id) });
   }
   if (method === 'POST' && route === 'faults') return ok({ queued: queueFault(json) });
+  if (method === 'POST' && route === 'release') return ok({ released: releaseHeld() });
   if (method === 'POST' && route === 'actions') {
     setActionReply(json ?? {});
     return ok({ set: json.action });
