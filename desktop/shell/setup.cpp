@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "desktop/account/startup_session.h"
 #include "desktop/native/ov.h"
 #include "desktop/shell/shell_app_handle.h"
 #include "desktop/shell/window_policies.h"
@@ -45,13 +46,14 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   shell::Saved saved = shell::repair_saved_record(
       shell::read_saved_record_file(folder / shell::kSavedRecordFileName), fresh_id->hyphenated());
 
-  // Missing: restoring the session from the Keychain (load_saved_session); until it lands
-  // nothing is restored and no read fails.
-  std::optional<account::Session> restored_session;
-  const bool keychain_read_failed = false;
+  shell::AppStateInit init;
+  init.backend_base = inputs.backend.base_url;
+  init.publishable_key = inputs.backend.publishable_key;
+  account::restore_session_at_start(init);
+  const std::string_view session_line = account::startup_session_log_line(init);
 
-  const bool restoring =
-      delivery_to_be_restored(saved, restored_session.has_value(), keychain_read_failed);
+  const bool restoring = delivery_to_be_restored(saved, init.restored_session.has_value(),
+                                                 init.keychain_read_failed);
   if (!restoring) saved.preferences.enabled = false;
 
   const shell::MacosGate gate = gate_from_native_layer();
@@ -62,17 +64,12 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   if (!client) return std::unexpected(client.error());
 
   // The state takes the start instant and the last display (carried over on the wall clock).
-  shell::AppStateInit init;
   init.app = std::move(app);
   init.macos_gate = gate;
-  init.backend_base = inputs.backend.base_url;
-  init.publishable_key = inputs.backend.publishable_key;
   init.data_folder = folder;
   init.backend_client = std::shared_ptr<http::Client>(std::move(*client));
   init.clock = inputs.clock;
   init.executor = inputs.executor;
-  init.restored_session = std::move(restored_session);
-  init.keychain_read_failed = keychain_read_failed;
   init.log_lines = std::move(log_lines);
   init.saved = std::move(saved);
   auto state = std::make_shared<AppState>(std::move(init));
@@ -82,7 +79,7 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   }
   state->log.append(restoring ? "app started; restoring the account's saved enabled choice"
                               : "app started; ads are paused");
-  // Missing: the second log line, on how the Keychain session was restored.
+  state->log.append(session_line);
   return state;
 }
 

@@ -193,14 +193,17 @@ TEST_F(Program, ASecondStartRaisesTheFirstAndEnds) {
   ASSERT_GT(first_, 0);
 
   const auto log = folder_ / "delivery.log";
-  ASSERT_TRUE(wait_until([&] { return read_file(log).ends_with("\n"); }))
+  // Two lines: the start, then how the Keychain session was restored (which depends on the
+  // Secret Service this bus may start).
+  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(log), '\n') == 2; }))
       << read_file(home_.path() / "first.err");
   EXPECT_EQ(mode_of(folder_), 0700u);
   EXPECT_EQ(mode_of(folder_ / "production-preferences.json"), 0600u);
   EXPECT_EQ(mode_of(log), 0600u);
   const std::string first_log = read_file(log);
-  EXPECT_TRUE(first_log.ends_with("+00:00  app started; ads are paused\n")) << first_log;
-  EXPECT_EQ(std::ranges::count(first_log, '\n'), 1);
+  EXPECT_NE(first_log.find("+00:00  app started; ads are paused\n"), std::string::npos)
+      << first_log;
+  EXPECT_NE(first_log.find("Keychain"), std::string::npos) << first_log;
 
   ASSERT_TRUE(wait_until([&] { return screen.windows_of(first_).size() == 1; }));
   const Window main = screen.windows_of(first_).front();

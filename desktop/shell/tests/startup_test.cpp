@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "desktop/native/native_drivers.h"
+#include "platform/secrets/memory_store.h"
 #include "desktop/shell/data_folder.h"
 #include "desktop/shell/setup.h"
 #include "desktop/shell/testing/headless_app.h"
@@ -38,11 +39,12 @@ unsigned mode_of(const std::filesystem::path& path) {
 
 class StartUp : public ::testing::Test {
  protected:
+  std::shared_ptr<secrets::MemoryStore> keychain = std::make_shared<secrets::MemoryStore>();
   StartUp() {
     auto system_driver = std::make_unique<system::HeadlessDriver>();
     system = system_driver.get();
     native::install_native_drivers(
-        {std::make_unique<surface::HeadlessDriver>(), std::move(system_driver), nullptr});
+        {std::make_unique<surface::HeadlessDriver>(), std::move(system_driver), keychain});
     clock.set_wall_time(std::chrono::sys_days{2026y / 3 / 4} + 5h + 6min + 7s);
   }
 
@@ -83,8 +85,10 @@ TEST_F(StartUp, AFirstStartCreatesThePrivateFolderTheRecordAndTheLog) {
 
   EXPECT_EQ(mode_of(folder / "delivery.log"), 0600u);
   EXPECT_EQ(read_file(folder / "delivery.log"),
-            "2026-03-04T05:06:07+00:00  app started; ads are paused\n");
-  EXPECT_EQ((*state)->log.lines().size(), 1u);
+            "2026-03-04T05:06:07+00:00  app started; ads are paused\n"
+            "2026-03-04T05:06:07+00:00  no saved Keychain session; sign in once to save this "
+            "development app\n");
+  EXPECT_EQ((*state)->log.lines().size(), 2u);
   EXPECT_EQ((*state)->macos_gate.status, shell::GateStatus::supported);
   EXPECT_EQ((*state)->delivery_generation.read(), 0u);
   EXPECT_EQ((*state)->session_cache.try_lock().value()->session, std::nullopt);
@@ -104,8 +108,10 @@ TEST_F(StartUp, ALaterStartKeepsTheIdentityAndTheLogButNotTheEnabledChoice) {
   EXPECT_EQ(shell::read_saved_record_file(folder / "production-preferences.json"), saved);
   EXPECT_EQ((*state)->saved.lock()->account_id, "account-1");
   EXPECT_EQ((*state)->log.lines(),
-            (std::vector<std::string>{"earlier line",
-                                      "2026-03-04T05:06:07+00:00  app started; ads are paused"}));
+            (std::vector<std::string>{
+                "earlier line", "2026-03-04T05:06:07+00:00  app started; ads are paused",
+                "2026-03-04T05:06:07+00:00  no saved Keychain session; sign in once to save "
+                "this development app"}));
   EXPECT_TRUE((*state)->last_shown.lock()->present);
 }
 
