@@ -38,9 +38,8 @@ class BridgeTest : public native::NativeTest {
 
   // Starts the call as a task and runs it up to its wait for the main thread.
   template <typename T>
-  std::shared_ptr<std::optional<runtime::Received<T>>> start(
-      asio::awaitable<runtime::Received<T>> call) {
-    auto answer = std::make_shared<std::optional<runtime::Received<T>>>();
+  std::shared_ptr<std::optional<T>> start(asio::awaitable<T> call) {
+    auto answer = std::make_shared<std::optional<T>>();
     loop.spawn(await_into(std::move(call), answer));
     loop.run_ready();
     return answer;
@@ -48,7 +47,7 @@ class BridgeTest : public native::NativeTest {
 
   // The call's answer once the main thread ran what was posted.
   template <typename T>
-  std::optional<runtime::Received<T>> run(asio::awaitable<runtime::Received<T>> call) {
+  std::optional<T> run(asio::awaitable<T> call) {
     auto answer = start(std::move(call));
     app->dispatcher.run_pending();
     loop.run_ready();
@@ -64,9 +63,8 @@ class BridgeTest : public native::NativeTest {
 
  private:
   template <typename T>
-  static asio::awaitable<void> await_into(
-      asio::awaitable<runtime::Received<T>> call,
-      std::shared_ptr<std::optional<runtime::Received<T>>> answer) {
+  static asio::awaitable<void> await_into(asio::awaitable<T> call,
+                                          std::shared_ptr<std::optional<T>> answer) {
     *answer = co_await std::move(call);
   }
 };
