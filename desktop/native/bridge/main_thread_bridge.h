@@ -29,8 +29,6 @@ struct NativePoll {
   std::uint32_t status = 0;                      // NativeStatus bits
   std::optional<std::string> clicked_placement;  // a UUID text
   native::ControlAction action = native::ControlAction::none;
-
-  friend bool operator==(const NativePoll&, const NativePoll&) = default;
 };
 
 // ov_status, take_panel_click, ov_take_control_action.
