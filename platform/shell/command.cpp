@@ -22,11 +22,23 @@ std::string refused_command_error(std::string_view command) {
   return "Command \"" + std::string(command) + "\" is not allowed.";
 }
 
+std::string missing_state_error(std::string_view command) {
+  return "Command \"" + std::string(command) +
+         "\" cannot run before the application state is ready.";
+}
+
+WebViewRef WebViewRef::without_page(UrlSource url) {
+  WebViewRef view;
+  view.url_source_ = std::make_shared<const UrlSource>(std::move(url));
+  return view;
+}
+
 WebViewRef::WebViewRef(const std::shared_ptr<detail::ViewHandle>& handle,
                        std::shared_ptr<GlibMainDispatcher> dispatcher)
     : handle_(handle), dispatcher_(std::move(dispatcher)), document_(handle->document) {}
 
 std::optional<std::string> WebViewRef::current_url() const {
+  if (url_source_) return *url_source_ ? (*url_source_)() : std::nullopt;
   auto handle = handle_.lock();
   if (!handle || !handle->view) return std::nullopt;
   const char* uri = webkit_web_view_get_uri(handle->view);

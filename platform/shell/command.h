@@ -30,6 +30,8 @@ std::string unknown_command_error(std::string_view command);
 std::string argument_error(std::string_view command, std::string_view argument,
                            std::string_view expected);
 std::string refused_command_error(std::string_view command);
+// The call found no managed state of the type its command needs.
+std::string missing_state_error(std::string_view command);
 
 // A web view as command handlers may see it: its current URL, read on the main thread.
 class WebViewRef {
@@ -39,11 +41,17 @@ class WebViewRef {
   WebViewRef(const std::shared_ptr<detail::ViewHandle>& handle,
              std::shared_ptr<GlibMainDispatcher> dispatcher);
 
+  // A view without a page behind it, whose current URL is whatever `url` answers: for tests
+  // and headless runs of command handlers. Channels over it deliver nothing.
+  using UrlSource = std::function<std::optional<std::string>()>;
+  static WebViewRef without_page(UrlSource url);
+
   // Main thread only. Empty when the view is gone or shows nothing.
   std::optional<std::string> current_url() const;
 
  private:
   friend class Channel;
+  std::shared_ptr<const UrlSource> url_source_;
   std::weak_ptr<detail::ViewHandle> handle_;
   std::shared_ptr<GlibMainDispatcher> dispatcher_;
   std::uint64_t document_ = 0;

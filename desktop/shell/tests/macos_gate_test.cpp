@@ -12,7 +12,8 @@ constexpr const char* kUnrecognizedMessage =
     "This orvane release has not reviewed this macOS version yet. Update orvane to resume offers.";
 
 std::string below(const char* required) {
-  return std::string("Offers are paused until macOS is updated. Update this Mac to at least macOS ") +
+  return std::string(
+             "Offers are paused until macOS is updated. Update this Mac to at least macOS ") +
          required + ", then reopen orvane.";
 }
 
@@ -43,6 +44,9 @@ TEST(MacosGate, DecidesEveryStatusWithItsMessage) {
       {true, {0, 0, 0}, GateStatus::unchecked, nullptr, kUncheckedMessage},
       {true, {14, -1, 0}, GateStatus::unchecked, nullptr, kUncheckedMessage},
       {true, {14, 8, -9}, GateStatus::unchecked, nullptr, kUncheckedMessage},
+      {true, {-14, 8, 9}, GateStatus::unchecked, nullptr, kUncheckedMessage},
+      {true, {13, 0, 0}, GateStatus::below_minimum, "14.8.9", below("14.8.9")},
+      {true, {1, 0, 0}, GateStatus::below_minimum, "14.8.9", below("14.8.9")},
   };
   for (const auto& c : cases) {
     const MacosGate gate = decide_macos_gate(c.read_ok, c.running);
@@ -58,9 +62,22 @@ TEST(MacosGate, DecidesEveryStatusWithItsMessage) {
   }
 }
 
+TEST(MacosGate, EveryMajorWithoutABaselineAbove13IsUnrecognized) {
+  for (std::int64_t major = 16; major <= 25; ++major) {
+    EXPECT_EQ(decide_macos_gate(true, {major, 0, 0}).status, GateStatus::unrecognized) << major;
+    EXPECT_EQ(decide_macos_gate(true, {major, 99, 99}).status, GateStatus::unrecognized) << major;
+  }
+  for (std::int64_t major : {27, 100}) {
+    EXPECT_EQ(decide_macos_gate(true, {major, 0, 0}).status, GateStatus::unrecognized) << major;
+  }
+  EXPECT_EQ(decide_macos_gate(true, {14, 99, 0}).status, GateStatus::supported);
+  EXPECT_EQ(decide_macos_gate(true, {26, 5, 99}).status, GateStatus::below_minimum);
+}
+
 TEST(MacosGate, ReportsTheRunningVersion) {
-  EXPECT_EQ(os_support_record(decide_macos_gate(true, {15, 7, 9})).dump(),
-            R"({"macos_version":"15.7.9","message":"","minimum_required":null,"status":"supported","supported":true})");
+  EXPECT_EQ(
+      os_support_record(decide_macos_gate(true, {15, 7, 9})).dump(),
+      R"({"macos_version":"15.7.9","message":"","minimum_required":null,"status":"supported","supported":true})");
   const MacosGate failed = decide_macos_gate(false, {15, 7, 9});
   EXPECT_EQ(failed.running, (OsVersion{-1, -1, -1}));
   EXPECT_EQ(os_support_record(failed)["macos_version"], "unknown");

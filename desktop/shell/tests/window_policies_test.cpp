@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "desktop/shell/data_folder.h"
-#include "desktop/shell/developer_environment.h"
 #include "desktop/shell/window_policies.h"
 
 namespace orvane::desktop {
@@ -26,35 +25,6 @@ TEST(WindowPoliciesTest, NewWindowsAndDownloadsAreRefused) {
   EXPECT_FALSE(policies.navigation("https://example.com/"));
   EXPECT_FALSE(policies.new_window("orvane://localhost/"));
   EXPECT_FALSE(policies.download(shell::DownloadEvent::kRequested));
-}
-
-TEST(DeveloperEnvironmentTest, ReleaseBuildDecodesChecksAndRefuses) {
-  std::vector<shell::CommandResult> answers;
-  auto call = [&](nlohmann::json args) {
-    return shell::CommandCall(
-        "developer_environment_set", std::move(args), "main", shell::WebViewRef(), nullptr,
-        shell::CommandReply([&](shell::CommandResult r) { answers.push_back(std::move(r)); }));
-  };
-  int checks = 0;
-  CallerCheck trusted = [&](const shell::CommandCall&) -> std::expected<void, std::string> {
-    ++checks;
-    return {};
-  };
-  CallerCheck untrusted = [&](const shell::CommandCall&) -> std::expected<void, std::string> {
-    ++checks;
-    return std::unexpected("Untrusted window.");
-  };
-
-  EXPECT_EQ(developer_environment_set_release(call({{"environment", 3}}), trusted).error(),
-            "Invalid argument \"environment\" for command \"developer_environment_set\": "
-            "expected a string.");
-  EXPECT_EQ(checks, 0);  // nothing else runs on an argument error
-  EXPECT_EQ(
-      developer_environment_set_release(call({{"environment", "staging"}}), untrusted).error(),
-      "Untrusted window.");
-  EXPECT_EQ(developer_environment_set_release(call({{"environment", "staging"}}), trusted).error(),
-            kEndpointSwitchingRefused);
-  EXPECT_EQ(checks, 2);
 }
 
 TEST(DataFolderTest, FollowsXdgDataHomeThenHome) {

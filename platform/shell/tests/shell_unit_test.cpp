@@ -85,6 +85,16 @@ TEST(CommandCallTest, ArgumentErrorsNameArgumentAndCommand) {
             "Invalid argument \"url\" for command \"open_browser\": expected a string.");
 }
 
+TEST(WebViewRefTest, AViewWithoutPageReportsItsSourcesUrl) {
+  EXPECT_EQ(WebViewRef().current_url(), std::nullopt);
+  std::optional<std::string> url = "orvane://localhost/";
+  WebViewRef view = WebViewRef::without_page([&url] { return url; });
+  EXPECT_EQ(view.current_url(), "orvane://localhost/");
+  url.reset();
+  EXPECT_EQ(WebViewRef(view).current_url(), std::nullopt);
+  EXPECT_FALSE(Channel(view, 1).send(nullptr));  // no page to deliver to
+}
+
 TEST(CommandTableTest, MatchesExactNamesAndKeepsPluginNamesForTheShell) {
   CommandTable table;
   int ran = 0;

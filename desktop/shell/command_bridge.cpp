@@ -1,0 +1,51 @@
+#include "desktop/shell/command_bridge.h"
+
+#include <optional>
+
+#include "core/url/url.h"
+#include "desktop/shell/trusted_origin.h"
+#include "platform/runtime/main_dispatcher.h"
+
+namespace orvane::shell {
+namespace {
+
+constexpr std::string_view kMainWindow = "main";
+
+// The part of the check that follows reading the URL.
+TrustCheck judge_url(const std::optional<std::string>& url_text) {
+  if (!url_text) return command_error(kGenericFailure);
+  std::optional<url::Url> url = url::parse(*url_text);
+  if (!url) return command_error(kGenericFailure);
+  if (!desktop::is_trusted_origin(*url)) return command_error(kUntrustedWindow);
+  return {};
+}
+
+// A plain function, not a coroutine: g++ 12 destroys the captures of a lambda written inside a
+// co_await expression twice.
+asio::awaitable<runtime::Received<std::optional<std::string>>> url_from_main(
+    runtime::MainDispatcher& main, const WebViewRef& view) {
+  return runtime::on_main(main, [view] { return view.current_url(); });
+}
+
+}  // namespace
+
+TrustCheck check_trusted_window(const CommandCall& call) {
+  if (call.window_label() != kMainWindow) return command_error(kUntrustedWindow);
+  return judge_url(call.web_view().current_url());
+}
+
+asio::awaitable<TrustCheck> check_trusted_window(const CommandCall& call, AppState& state) {
+  if (call.window_label() != kMainWindow) co_return command_error(kUntrustedWindow);
+  runtime::Received<std::optional<std::string>> url =
+      co_await url_from_main(state.app->main(), call.web_view());
+  if (!url) co_return command_error(kGenericFailure);
+  co_return judge_url(*url);
+}
+
+bool add_listed_command(CommandTable& table, std::string name, Answered answered,
+                        CommandHandler handler) {
+  if (command_answered(name) != answered) return false;
+  return table.add(std::move(name), std::move(handler));
+}
+
+}  // namespace orvane::shell
