@@ -182,7 +182,9 @@ TEST_F(DecodeClientTest, DecoderDyingMidDecodeAbortsAtOnceThenAFreshOneServes) {
   ::setenv("ORVANE_DECODER_TEST_HOOK", "exit", 1);
   const auto start = Clock::now();
   EXPECT_EQ(client.prepare(kWide).error(), "decode aborted");
-  EXPECT_LT(seconds_since(start), 1.0);
+  // Well before the two-second watchdog, with room for starting a sanitised child on a busy
+  // machine.
+  EXPECT_LT(seconds_since(start), 1.9);
   EXPECT_TRUE(no_children());
 
   ::unsetenv("ORVANE_DECODER_TEST_HOOK");

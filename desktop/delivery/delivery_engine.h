@@ -1,0 +1,18 @@
+// The delivery engine: the one long-running task that samples the native layer every 500 ms
+// (or when woken), obeys the status menu and decides whether a placement may be requested.
+#pragma once
+
+#include <memory>
+
+#include "desktop/delivery/delivery_ports.h"
+#include "desktop/shell/app_state.h"
+#include "platform/runtime/asio.h"
+
+namespace orvane::delivery {
+
+// Started once by set-up on the workers, never awaited; ends only when the person chooses
+// "Quit", after asking the application to exit with status 0.
+asio::awaitable<void> delivery_engine(std::shared_ptr<shell::AppState> state,
+                                      std::shared_ptr<DeliveryPorts> ports);
+
+}  // namespace orvane::delivery
