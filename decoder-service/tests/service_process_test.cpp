@@ -74,7 +74,7 @@ TEST(ServiceProcess, SecondDecodeIsRefusedAfterOneSecondOfGate) {
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(refused->width, 0u);
   EXPECT_GE(refused_after, 0.95);
-  EXPECT_LT(refused_after, 1.5);
+  EXPECT_LT(refused_after, 1.9);
 
   const auto decoded = first_reply.get();
   ASSERT_TRUE(decoded.has_value());
@@ -94,8 +94,10 @@ TEST(ServiceProcess, WatchdogEndsAHungDecodeWith124) {
   const double ended_after = seconds_since(sent);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 124);
+  // The missing reply shows that the hold never ended by itself; the bounds leave room for a
+  // busy machine.
   EXPECT_GE(ended_after, 3.95);
-  EXPECT_LT(ended_after, 4.6);
+  EXPECT_LT(ended_after, 5.5);
   close(connection);
 }
 

@@ -69,13 +69,21 @@ function readBody(req) {
   });
 }
 
-function send(res, { status, body, raw, contentType, headers }) {
+// `contentLength` (storage only): 'none' sends the body chunked; a number is announced
+// whatever the body's length, and when it is wrong the connection closes after the body, so
+// that no later exchange reads the difference.
+function send(res, { status, body, raw, contentType, headers, contentLength }) {
   const bytes = raw ?? Buffer.from(typeof body === 'string' ? body : JSON.stringify(body ?? {}));
+  const announced = contentLength ?? bytes.length;
   res.writeHead(status, {
     'content-type': contentType ?? 'application/json',
     ...headers,
-    'content-length': bytes.length,
+    ...(announced === 'none' ? {} : { 'content-length': announced }),
   });
+  if (announced !== 'none' && announced !== bytes.length) {
+    res.end(bytes, () => res.socket?.destroy());
+    return;
+  }
   res.end(bytes);
 }
 

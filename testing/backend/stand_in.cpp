@@ -198,9 +198,11 @@ Result<std::int64_t> StandIn::advance_clock(std::int64_t seconds) {
   return (*done)["now"].get<std::int64_t>();
 }
 
-Result<void> StandIn::put_creative(std::string_view path, std::string bytes) {
-  auto done = control(http::Method::post, "/__control/storage/creatives/" + std::string(path),
-                      std::move(bytes), "application/octet-stream");
+Result<void> StandIn::put_creative(std::string_view path, std::string bytes,
+                                   std::string_view content_length) {
+  std::string route = "/__control/storage/creatives/" + std::string(path);
+  if (!content_length.empty()) route += "?content_length=" + std::string(content_length);
+  auto done = control(http::Method::post, route, std::move(bytes), "application/octet-stream");
   if (!done) return std::unexpected(done.error());
   return {};
 }

@@ -75,7 +75,11 @@ class StandIn {
   // The stand-in's clock (seconds since the epoch), frozen once set.
   Result<std::int64_t> set_clock(std::int64_t now_seconds);
   Result<std::int64_t> advance_clock(std::int64_t seconds);
-  Result<void> put_creative(std::string_view path, std::string bytes);
+  // Stores a creative under the signed creatives path. `content_length` frames its reply:
+  // empty for its exact Content-Length, "none" for a chunked body without one, or decimal
+  // digits to announce whatever the bytes are (the connection then closes after them).
+  Result<void> put_creative(std::string_view path, std::string bytes,
+                            std::string_view content_length = {});
 
   // The request log, or its entries for one route (see testing/backend/log.mjs).
   Result<nlohmann::json> log(std::string_view route = {});

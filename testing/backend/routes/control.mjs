@@ -9,7 +9,8 @@
 //   POST /__control/actions {action, status?, body?}               default reply of an action
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
-//   POST /__control/storage/creatives/<path> (raw bytes)          -> {stored: byte count}
+//   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
+//                                            -> {stored: byte count}   (framing: storage.mjs)
 import { resetClock, setClock } from '../clock.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { readLog, resetLog } from '../log.mjs';
@@ -46,7 +47,8 @@ export function control({ method, path, query, raw, json }, { dropHung }) {
     return ok({ entries: readLog(query.get('route') ?? undefined) });
   }
   if (method === 'POST' && route.startsWith('storage/creatives/')) {
-    putCreative(route.slice('storage/creatives/'.length), raw);
+    putCreative(route.slice('storage/creatives/'.length), raw,
+      query.get('content_length') ?? undefined);
     return ok({ stored: raw.length });
   }
   return { status: 404, body: { error: 'unknown_control_route' } };

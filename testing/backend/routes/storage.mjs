@@ -1,11 +1,21 @@
 // GET /storage/v1/object/sign/creatives/<path>: the bytes a test put there (no apikey, no
-// bearer; the signed address's token is not checked).
-const objects = new Map(); // path under creatives/ -> Buffer
+// bearer; the signed address's token is not checked), framed as the test asked: with their
+// exact Content-Length (the default), with none (a chunked body), or with any announced
+// length (a lying one; the connection then closes after the bytes).
+const objects = new Map(); // path under creatives/ -> { bytes, contentLength }
 
 export const creativesPrefix = '/storage/v1/object/sign/creatives/';
 
-export function putCreative(path, bytes) {
-  objects.set(path, bytes);
+// `contentLength`: undefined (exact), 'none', or the decimal length to announce.
+export function putCreative(path, bytes, contentLength) {
+  if (contentLength !== undefined && contentLength !== 'none' && !/^\d+$/.test(contentLength)) {
+    throw new Error('content_length must be "none" or a decimal length');
+  }
+  objects.set(path, {
+    bytes,
+    contentLength: contentLength === undefined || contentLength === 'none' ? contentLength
+      : Number(contentLength),
+  });
 }
 
 export function resetStorage() {
@@ -13,7 +23,8 @@ export function resetStorage() {
 }
 
 export function getCreative({ path }) {
-  const bytes = objects.get(path.slice(creativesPrefix.length));
-  if (!bytes) return { status: 404, body: { error: 'not_found', message: 'Object not found' } };
-  return { status: 200, raw: bytes, contentType: 'image/png' };
+  const object = objects.get(path.slice(creativesPrefix.length));
+  if (!object) return { status: 404, body: { error: 'not_found', message: 'Object not found' } };
+  return { status: 200, raw: object.bytes, contentType: 'image/png',
+    contentLength: object.contentLength };
 }
