@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
+#include "desktop/shell/whole_file.h"
 #include "platform/runtime/rfc3339.h"
 #include "platform/runtime/utf8.h"
 
@@ -55,13 +55,11 @@ std::string sanitise_log_message(std::string_view message) {
 }
 
 std::vector<std::string> load_log_lines(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad() || !runtime::utf8_is_valid(text)) return {};
+  const auto text = read_whole_file(path);
+  if (!text || !runtime::utf8_is_valid(*text)) return {};
 
   std::deque<std::string> lines;
-  std::string_view rest = text;
+  std::string_view rest = *text;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);

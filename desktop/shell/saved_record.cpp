@@ -4,9 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "desktop/shell/whole_file.h"
 #include "platform/json/object_reader.h"
 #include "platform/json/parse.h"
 #include "platform/json/write.h"
@@ -57,11 +56,9 @@ std::optional<Saved> read_saved_record(std::string_view text) {
 }
 
 std::optional<Saved> read_saved_record_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return std::nullopt;
-  return read_saved_record(text);
+  const auto text = read_whole_file(path);
+  if (!text) return std::nullopt;
+  return read_saved_record(*text);
 }
 
 Saved repair_saved_record(std::optional<Saved> read, std::string fresh_device_id) {

@@ -325,17 +325,28 @@ void Application::handle_builtin(Window& window, CommandCall call) {
 }
 
 bool Application::emit(std::string event, nlohmann::json payload) {
-  return dispatcher_->try_post([this, event = std::move(event), payload = std::move(payload)] {
-    for (const auto& [label, window] : windows_) {
-      WebKitWebView* view = window->web_view();
-      if (!view) continue;
-      for (const auto& [id, listener] : window->handle_->event_listeners) {
-        if (listener.event != event) continue;
-        nlohmann::json message = {{"event", event}, {"id", id}, {"payload", payload}};
-        detail::call_page(view, listener.callback, detail::json_text(message));
-      }
-    }
-  });
+  return deliver(std::nullopt, std::move(event), std::move(payload));
+}
+
+bool Application::emit_to(std::string label, std::string event, nlohmann::json payload) {
+  return deliver(std::move(label), std::move(event), std::move(payload));
+}
+
+bool Application::deliver(std::optional<std::string> label, std::string event,
+                          nlohmann::json payload) {
+  return dispatcher_->try_post(
+      [this, label = std::move(label), event = std::move(event), payload = std::move(payload)] {
+        for (const auto& [window_label, window] : windows_) {
+          if (label && *label != window_label) continue;
+          WebKitWebView* view = window->web_view();
+          if (!view) continue;
+          for (const auto& [id, listener] : window->handle_->event_listeners) {
+            if (listener.event != event) continue;
+            nlohmann::json message = {{"event", event}, {"id", id}, {"payload", payload}};
+            detail::call_page(view, listener.callback, detail::json_text(message));
+          }
+        }
+      });
 }
 
 void Application::exit(int status) {

@@ -69,8 +69,12 @@ class Application {
                                                   WindowPolicies policies);
   Window* window(std::string_view label) const;
 
-  // Any thread. Delivers the event to every page script listening for it.
+  // Any thread. Delivers the event to every page script listening for it; false once the
+  // shell has ended.
   bool emit(std::string event, nlohmann::json payload);
+  // Any thread. The same for the scripts of the window with this label only; a window that
+  // does not exist when the event is delivered receives nothing.
+  bool emit_to(std::string label, std::string event, nlohmann::json payload);
 
   // Any thread. exit ends run() with the status; restart ends it and starts the program anew.
   void exit(int status);
@@ -87,6 +91,7 @@ class Application {
   void handle_builtin(Window& window, CommandCall call);
   bool granted(const Window& window, std::string_view command) const;
   void forget_window(Window* window);
+  bool deliver(std::optional<std::string> label, std::string event, nlohmann::json payload);
   void finish_loop();
 
   AppConfig config_;

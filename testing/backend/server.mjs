@@ -16,8 +16,9 @@ import { makeTestCertificates } from './certs.mjs';
 import { takeFault } from './faults.mjs';
 import { beginEntry, redact } from './log.mjs';
 import { actionCall } from './routes/actions.mjs';
-import { currentUser, refreshGrant } from './routes/auth.mjs';
+import { currentUser, tokenGrant } from './routes/auth.mjs';
 import { control, controlPrefix } from './routes/control.mjs';
+import { authorize, providerSettings } from './routes/google.mjs';
 import { creativesPrefix, getCreative } from './routes/storage.mjs';
 
 const { values: options } = parseArgs({
@@ -38,7 +39,9 @@ const hung = new Set(); // sockets of requests that were told to hang
 
 // Routes: [method, path, handler, key required]. The storage route matches by prefix.
 const routes = [
-  ['POST', '/auth/v1/token', refreshGrant, true],
+  ['POST', '/auth/v1/token', tokenGrant, true],
+  ['GET', '/auth/v1/settings', providerSettings, true],
+  ['GET', '/auth/v1/authorize', authorize, false],  // opened by the browser, without a key
   ['GET', '/auth/v1/user', currentUser, true],
   ['POST', '/functions/v1/api', actionCall, true],
 ];

@@ -132,10 +132,7 @@ Result<nlohmann::json> StandIn::control(http::Method method, std::string_view pa
     request.headers.push_back({"Content-Type", std::string(content_type)});
     request.body = std::move(body);
   }
-  std::promise<http::Result<http::Response>> reply;
-  auto answer = reply.get_future();
-  runtime::spawn(workers_->executor(), fetch_into(*client_, std::move(request), reply));
-  auto response = answer.get();
+  auto response = fetch(std::move(request));
   if (!response) {
     return std::unexpected("control route " + std::string(path) + ": " +
                            std::string(http::describe(response.error().code)));
@@ -147,6 +144,13 @@ Result<nlohmann::json> StandIn::control(http::Method method, std::string_view pa
   auto parsed = json::parse(response->body);
   if (!parsed) return std::unexpected("control route " + std::string(path) + ": not JSON");
   return *parsed;
+}
+
+http::Result<http::Response> StandIn::fetch(http::Request request) {
+  std::promise<http::Result<http::Response>> reply;
+  auto answer = reply.get_future();
+  runtime::spawn(workers_->executor(), fetch_into(*client_, std::move(request), reply));
+  return answer.get();
 }
 
 Result<void> StandIn::reset() {
@@ -205,6 +209,21 @@ Result<void> StandIn::put_creative(std::string_view path, std::string bytes,
   auto done = control(http::Method::post, route, std::move(bytes), "application/octet-stream");
   if (!done) return std::unexpected(done.error());
   return {};
+}
+
+Result<void> StandIn::script_authorize(nlohmann::json script) {
+  auto done = control(http::Method::post, "/__control/authorize", script.dump());
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
+Result<http::Response> StandIn::browse(std::string url) {
+  auto response = fetch({.method = http::Method::get, .url = std::move(url)});
+  if (!response) {
+    return std::unexpected("browsing the stand-in: " +
+                           std::string(http::describe(response.error().code)));
+  }
+  return std::move(*response);
 }
 
 Result<nlohmann::json> StandIn::log(std::string_view route) {

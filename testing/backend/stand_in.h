@@ -47,6 +47,8 @@ inline constexpr std::string_view kTokenRoute = "/auth/v1/token";
 inline constexpr std::string_view kUserRoute = "/auth/v1/user";
 inline constexpr std::string_view kActionRoute = "/functions/v1/api";
 inline constexpr std::string_view kCreativesRoute = "/storage/v1/object/sign/creatives/";
+inline constexpr std::string_view kSettingsRoute = "/auth/v1/settings";
+inline constexpr std::string_view kAuthorizeRoute = "/auth/v1/authorize";
 
 class StandIn {
  public:
@@ -80,6 +82,12 @@ class StandIn {
   // digits to announce whatever the bytes are (the connection then closes after them).
   Result<void> put_creative(std::string_view path, std::string bytes,
                             std::string_view content_length = {});
+  // How the next authorisation request redirects (see testing/backend/routes/google.mjs):
+  // {redirect: "code" | "error" | "none", error?, error_code?, user_id?, email?}. Unscripted,
+  // it approves at once with a fresh code.
+  Result<void> script_authorize(nlohmann::json script);
+  // GET `url` as a browser opens it: no key, no redirect followed (a 302 is the answer).
+  Result<http::Response> browse(std::string url);
 
   // The request log, or its entries for one route (see testing/backend/log.mjs).
   Result<nlohmann::json> log(std::string_view route = {});
@@ -96,6 +104,7 @@ class StandIn {
   Result<void> launch();
   Result<nlohmann::json> control(http::Method method, std::string_view path, std::string body,
                                  std::string_view content_type = "application/json");
+  http::Result<http::Response> fetch(http::Request request);
 
   std::filesystem::path tls_dir_;
   pid_t pid_ = -1;

@@ -40,9 +40,15 @@ TEST_F(DiagnosticLogTest, WritesTheTimeTwoSpacesAndTheMessage) {
   log.append("delivery paused");
   clock.set_wall_time(clock.wall_now() + 120ms);
   log.append("session saved in Keychain");
+  clock.set_wall_time(clock.wall_now() + 5us);
+  log.append("a");
+  clock.set_wall_time(clock.wall_now() + 1ns);
+  log.append("b");
   EXPECT_EQ(read_file(path),
             "2026-03-04T05:06:07+00:00  delivery paused\n"
-            "2026-03-04T05:06:07.120+00:00  session saved in Keychain\n");
+            "2026-03-04T05:06:07.120+00:00  session saved in Keychain\n"
+            "2026-03-04T05:06:07.120005+00:00  a\n"
+            "2026-03-04T05:06:07.120005001+00:00  b\n");
 }
 
 TEST_F(DiagnosticLogTest, KeepsTheLast200LinesWhileTheFileGrows) {
@@ -101,6 +107,8 @@ TEST_F(DiagnosticLogTest, LoadsTheLastLinesOfAFileAsItIs) {
     EXPECT_EQ(read_file(path), c.text);
   }
   EXPECT_TRUE(load_log_lines(dir.path() / "missing.log").empty());
+  std::filesystem::create_directory(dir.path() / "folder.log");
+  EXPECT_TRUE(load_log_lines(dir.path() / "folder.log").empty());
 }
 
 }  // namespace

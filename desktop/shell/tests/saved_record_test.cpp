@@ -69,6 +69,13 @@ TEST(ReadSavedRecord, MissingMembersTakeTheirDefaults) {
   EXPECT_EQ(saved->preferences.quiet_start, 22);
 }
 
+TEST(ReadSavedRecord, AnUnreadableFileIsNoRecord) {
+  testing_support::TempDir dir;
+  EXPECT_EQ(read_saved_record_file(dir.path() / kSavedRecordFileName), std::nullopt);
+  std::filesystem::create_directory(dir.path() / kSavedRecordFileName);
+  EXPECT_EQ(read_saved_record_file(dir.path() / kSavedRecordFileName), std::nullopt);
+}
+
 TEST(RepairSavedRecord, KeepsIdentityWhenOnlyThePreferencesAreInvalid) {
   Saved invalid = golden_record();
   invalid.account_id = "acct";

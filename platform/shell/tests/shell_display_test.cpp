@@ -65,7 +65,7 @@ class ShellDisplay : public ::testing::Test {
     config.assets = fixture_asset;
     config.capability = {
         .identifier = "main",
-        .windows = {"main"},
+        .windows = {"main", "side"},
         .commands = {std::string(kListenCommand), std::string(kUnlistenCommand)},
         .origin = [](std::string_view url) { return url.starts_with("orvane://localhost/"); }};
     config.website_data_directory = data_dir_;
@@ -183,6 +183,19 @@ TEST_F(ShellDisplay, EventsReachListenersUntilTheyUnlisten) {
   app_->emit("engine", 2);
   script(call_js("echo"));  // answered after the emit has been handled
   EXPECT_EQ(script("return window.received.length;"), 1);
+}
+
+TEST_F(ShellDisplay, AnEventForOneWindowReachesOnlyThatWindow) {
+  Window* side = open("side");
+  const char* listen = "{event: 'engine', handler: 5}";
+  ASSERT_TRUE(script(call_js("plugin:event|listen", listen))["ok"].is_number_integer());
+  ASSERT_TRUE(script(call_js("plugin:event|listen", listen), side)["ok"].is_number_integer());
+  std::thread([this] { EXPECT_TRUE(app_->emit_to("side", "engine", "to side")); }).join();
+  EXPECT_TRUE(app_->emit_to("gone", "engine", "to nobody"));
+  ASSERT_TRUE(run_until([&] { return script("return window.received.length;", side) == 1; }));
+  EXPECT_EQ(script("return window.received[0][1].payload;", side), "to side");
+  script(call_js("echo"));  // answered after both emits have been handled
+  EXPECT_EQ(script("return window.received.length;"), 0);
 }
 
 TEST_F(ShellDisplay, ChannelStreamsMessagesInOrderBeforeTheAnswer) {

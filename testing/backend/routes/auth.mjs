@@ -1,5 +1,12 @@
-// /auth/v1/: the refresh-token grant and the current user.
+// /auth/v1/: the token grants (refresh token, PKCE) and the current user.
 import { authenticate, exchangeRefreshToken, publicUser } from '../tokens.mjs';
+import { pkceGrant } from './google.mjs';
+
+export function tokenGrant(request) {
+  if (request.query.get('grant_type') !== 'pkce') return refreshGrant(request);
+  request.entry.grant_type = 'pkce';
+  return pkceGrant(request);
+}
 
 export function refreshGrant({ query, json, entry }) {
   entry.grant_type = query.get('grant_type');

@@ -7,6 +7,8 @@
 //   POST /__control/session/revoke {session_id}
 //   POST /__control/faults {route, action?, status?, body?, ...}   (see faults.mjs)
 //   POST /__control/actions {action, status?, body?}               default reply of an action
+//   POST /__control/authorize {redirect: "code"|"error"|"none", error?, error_code?, user_id?,
+//                              email?}                                the next authorisation redirect
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
 //   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
@@ -16,6 +18,7 @@ import { queueFault, resetFaults } from '../faults.mjs';
 import { readLog, resetLog } from '../log.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { resetActions, setActionReply } from './actions.mjs';
+import { resetGoogle, scriptAuthorize } from './google.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 
 export const controlPrefix = '/__control/';
@@ -30,6 +33,7 @@ export function control({ method, path, query, raw, json }, { dropHung }) {
     resetTokens();
     resetActions();
     resetStorage();
+    resetGoogle();
     dropHung();
     return ok({ reset: true });
   }
@@ -42,6 +46,7 @@ export function control({ method, path, query, raw, json }, { dropHung }) {
     setActionReply(json ?? {});
     return ok({ set: json.action });
   }
+  if (method === 'POST' && route === 'authorize') return ok({ queued: scriptAuthorize(json) });
   if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
   if (method === 'GET' && route === 'log') {
     return ok({ entries: readLog(query.get('route') ?? undefined) });

@@ -1,0 +1,244 @@
+// google_sign_in and google_cancel over a headless application state against the stand-in
+// backend, with the test browser following the authorisation page to the loopback listener.
+// Tasks run on the test's thread, which is also the headless main thread; limits run on a
+// ManualClock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/account/google_sign_in.h"
+#include "desktop/account/sign_in_texts.h"
+#include "desktop/account/sign_in_window.h"
+#include "desktop/account/testing/test_browser.h"
+#include "desktop/shell/app_state.h"
+#include "desktop/shell/testing/headless_app.h"
+#include "platform/runtime/manual_clock.h"
+#include "testing/backend/stand_in.h"
+
+namespace orvane::account {
+namespace {
+
+using test_backend::StandIn;
+using testing::RawConnection;
+using testing::TestBrowser;
+
+class GoogleSignInTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto started = StandIn::start();
+    ASSERT_TRUE(started) << started.error();
+    backend_ = std::move(*started).release();
+  }
+  static void TearDownTestSuite() {
+    delete backend_;
+    backend_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(backend_, nullptr);
+    ASSERT_TRUE(backend_->reset());
+    auto client = http::Client::create(clock_, {.extra_roots_pem = backend_->ca_pem()});
+    ASSERT_TRUE(client) << client.error();
+    auto init = shell::testing::headless_state_init(app_, clock_, loop_.get_executor(),
+                                                    std::filesystem::temp_directory_path());
+    init.backend_base = backend_->base_url();
+    init.publishable_key = backend_->publishable_key();
+    init.backend_client = std::move(*client);
+    state_ = std::make_shared<shell::AppState>(std::move(init));
+
+    seams_.apply_session =
+        [this](std::shared_ptr<shell::AppState>,
+               Session session) -> asio::awaitable<std::expected<void, std::string>> {
+      applied_.push_back(std::move(session));
+      co_return apply_result_;
+    };
+    seams_.open_url = [this](const char* url) {
+      opened_.emplace_back(url);
+      return open_result_;
+    };
+  }
+
+  void start_sign_in(std::optional<SignInAnswer>& answer) {
+    asio::co_spawn(loop_, google_sign_in(state_, seams_),
+                   [&answer](std::exception_ptr, SignInAnswer a) { answer = std::move(a); });
+  }
+  void start_sign_in() { start_sign_in(answer_); }
+
+  SignInAnswer cancel() {
+    std::optional<SignInAnswer> cancelled;
+    asio::co_spawn(loop_, google_cancel(state_),
+                   [&](std::exception_ptr, SignInAnswer a) { cancelled = std::move(a); });
+    EXPECT_TRUE(run_until([&] { return cancelled.has_value(); }));
+    return cancelled.value_or(std::unexpected(std::string("no answer")));
+  }
+
+  // Runs the tasks and the main thread until `ready`.
+  bool run_until(const std::function<bool()>& ready) {
+    return testing::run_until(loop_, [&] {
+      app_->dispatcher.run_pending();
+      return ready();
+    });
+  }
+
+  SignInAnswer wait_for_answer() {
+    EXPECT_TRUE(run_until([&] { return answer_.has_value(); }));
+    return answer_.value_or(std::unexpected(std::string("no answer")));
+  }
+
+  testing::Redirect redirect_of_opened_browser() {
+    EXPECT_TRUE(run_until([&] { return opened_.size() == 1; }));
+    auto redirect = TestBrowser(*backend_).authorize(opened_.at(0));
+    EXPECT_TRUE(redirect) << redirect.error();
+    return redirect.value_or(testing::Redirect{});
+  }
+
+  bool slot_empty() {
+    return !state_->pending_google.with([](auto& slot) { return slot.has_value(); });
+  }
+
+  static StandIn* backend_;
+  asio::io_context loop_;
+  runtime::ManualClock clock_{loop_};
+  std::shared_ptr<shell::testing::HeadlessApp> app_ =
+      std::make_shared<shell::testing::HeadlessApp>();
+  std::shared_ptr<shell::AppState> state_;
+  GoogleSignInSeams seams_;
+  std::vector<Session> applied_;
+  std::expected<void, std::string> apply_result_;
+  std::vector<std::string> opened_;
+  bool open_result_ = true;
+  std::optional<SignInAnswer> answer_;
+};
+
+StandIn* GoogleSignInTest::backend_ = nullptr;
+
+TEST_F(GoogleSignInTest, SignsInThroughTheBrowserAndAppliesTheSession) {
+  start_sign_in();
+  const auto redirect = redirect_of_opened_browser();
+  auto visit = TestBrowser::visit(redirect);
+  ASSERT_TRUE(visit);
+  EXPECT_EQ(wait_for_answer(), nlohmann::json(nullptr));
+
+  ASSERT_EQ(applied_.size(), 1u);
+  EXPECT_FALSE(applied_[0].access_token.empty());
+  EXPECT_FALSE(applied_[0].refresh_token.empty());
+  const auto now = std::chrono::floor<std::chrono::seconds>(clock_.wall_now().time_since_epoch());
+  EXPECT_EQ(applied_[0].expires_at, static_cast<std::uint64_t>(now.count()) + 3600);
+  EXPECT_EQ(applied_[0].project_url, backend_->base_url());
+  EXPECT_EQ(app_->reveals(), 1);
+  EXPECT_TRUE(slot_empty());
+
+  ASSERT_TRUE(run_until([&] { return visit->poll_closed(); }));
+  EXPECT_TRUE(visit->received().starts_with("HTTP/1.1 200 OK\r\n"));
+  EXPECT_FALSE(RawConnection::open(redirect.port)) << "the listener outlived the flow";
+  auto exchanges = backend_->log(test_backend::kTokenRoute);
+  ASSERT_TRUE(exchanges);
+  ASSERT_EQ(exchanges->size(), 1u);
+  EXPECT_EQ((*exchanges)[0]["status"], 200);
+}
+
+TEST_F(GoogleSignInTest, SecondSignInIsRefusedAndLeavesTheFirstAlone) {
+  start_sign_in();
+  ASSERT_TRUE(run_until([&] { return opened_.size() == 1; }));
+  std::optional<SignInAnswer> second;
+  start_sign_in(second);
+  ASSERT_TRUE(run_until([&] { return second.has_value(); }));
+  EXPECT_EQ(*second, std::unexpected(std::string(kSignInAlreadyRunning)));
+  EXPECT_FALSE(answer_);
+  EXPECT_FALSE(slot_empty());
+
+  auto visit = TestBrowser::visit(redirect_of_opened_browser());
+  ASSERT_TRUE(visit);
+  EXPECT_EQ(wait_for_answer(), nlohmann::json(nullptr));
+}
+
+TEST_F(GoogleSignInTest, CancelWhileTheBrowserIsOpenClosesTheListener) {
+  start_sign_in();
+  const auto redirect = redirect_of_opened_browser();
+  EXPECT_EQ(cancel(), nlohmann::json(nullptr));
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kSignInCancelled)));
+  EXPECT_TRUE(slot_empty());
+  EXPECT_FALSE(RawConnection::open(redirect.port)) << "a later redirect still found a listener";
+  EXPECT_TRUE(applied_.empty());
+}
+
+TEST_F(GoogleSignInTest, CancelBeforeTheBrowserOpensKeepsItClosed) {
+  start_sign_in();
+  // The opening waits for the main thread, which this test holds back.
+  ASSERT_TRUE(testing::run_until(loop_, [&] { return app_->dispatcher.pending() == 1; }));
+  std::optional<SignInAnswer> cancelled;
+  asio::co_spawn(loop_, google_cancel(state_),
+                 [&](std::exception_ptr, SignInAnswer a) { cancelled = std::move(a); });
+  ASSERT_TRUE(testing::run_until(loop_, [&] { return cancelled && answer_; }));
+  EXPECT_EQ(*answer_, std::unexpected(std::string(kSignInCancelled)));
+  app_->dispatcher.run_pending();
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(GoogleSignInTest, CancelWithNothingRunningAnswersNull) {
+  EXPECT_EQ(cancel(), nlohmann::json(nullptr));
+  EXPECT_TRUE(slot_empty());
+}
+
+TEST_F(GoogleSignInTest, EndsWithoutTheBrowserWhenGoogleIsNotEnabled) {
+  ASSERT_TRUE(backend_->queue_fault(
+      {{"route", test_backend::kSettingsRoute}, {"body", {{"external", {{"google", "true"}}}}}}));
+  start_sign_in();
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kGoogleNotEnabled)));
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(slot_empty());
+}
+
+TEST_F(GoogleSignInTest, BrowserThatCannotOpenEndsTheSignIn) {
+  open_result_ = false;
+  start_sign_in();
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kBrowserNotOpened)));
+  EXPECT_TRUE(slot_empty());
+}
+
+TEST_F(GoogleSignInTest, NoCallbackWithinTheWindowTimesOut) {
+  start_sign_in();
+  ASSERT_TRUE(run_until([&] { return opened_.size() == 1 && clock_.pending_sleeps() == 1; }));
+  clock_.advance(kSignInWindow);
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kSignInTimedOut)));
+  EXPECT_TRUE(slot_empty());
+}
+
+TEST_F(GoogleSignInTest, RefusalInTheBrowserEndsTheSignIn) {
+  ASSERT_TRUE(backend_->script_authorize({{"redirect", "error"}}));
+  start_sign_in();
+  auto visit = TestBrowser::visit(redirect_of_opened_browser());
+  ASSERT_TRUE(visit);
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kSignInRefusedInBrowser)));
+  EXPECT_TRUE(applied_.empty());
+}
+
+TEST_F(GoogleSignInTest, FailureToApplyTheSessionIsTheAnswer) {
+  apply_result_ = std::unexpected(std::string(kInvalidSession));
+  start_sign_in();
+  auto visit = TestBrowser::visit(redirect_of_opened_browser());
+  ASSERT_TRUE(visit);
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kInvalidSession)));
+  EXPECT_EQ(app_->reveals(), 0);
+  EXPECT_TRUE(slot_empty());
+}
+
+TEST_F(GoogleSignInTest, RefusedExchangeIsTheAnswer) {
+  ASSERT_TRUE(backend_->queue_fault({{"route", test_backend::kTokenRoute},
+                                     {"status", 400},
+                                     {"body", {{"error_code", "bad_code_verifier"}}}}));
+  start_sign_in();
+  auto visit = TestBrowser::visit(redirect_of_opened_browser());
+  ASSERT_TRUE(visit);
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kExchangeNotVerified)));
+  EXPECT_TRUE(applied_.empty());
+}
+
+}  // namespace
+}  // namespace orvane::account

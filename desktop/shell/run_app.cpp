@@ -1,0 +1,104 @@
+#include "desktop/shell/run_app.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <string>
+
+#include "desktop/shell/app_commands.h"
+#include "desktop/shell/app_context.h"
+#include "desktop/shell/asset_serving.h"
+#include "desktop/shell/build_settings.h"
+#include "desktop/shell/data_folder.h"
+#include "desktop/shell/setup.h"
+#include "desktop/shell/shell_app_handle.h"
+#include "desktop/shell/status_icon.h"
+#include "desktop/shell/window_policies.h"
+#include "platform/http/backend_config.h"
+#include "platform/runtime/real_clock.h"
+#include "platform/runtime/workers.h"
+#include "platform/shell/single_instance.h"
+
+namespace orvane::desktop {
+namespace {
+
+constexpr unsigned kWorkerThreads = 4;
+
+// The context is built on its own thread with an 8 MiB stack, and waited for.
+std::expected<AppContext, std::string> build_context_on_large_stack() {
+  std::expected<AppContext, std::string> result = std::unexpected("The context was not built.");
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 8u << 20);
+  pthread_t thread;
+  auto body = [](void* out) -> void* {
+    *static_cast<std::expected<AppContext, std::string>*>(out) = build_app_context();
+    return nullptr;
+  };
+  const int started = pthread_create(&thread, &attributes, body, &result);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) return std::unexpected("The context thread cannot be started.");
+  pthread_join(thread, nullptr);
+  return result;
+}
+
+int could_not_start(const std::string& error) {
+  std::fprintf(stderr, "orvane could not start. %s\n", error.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+  auto context = build_context_on_large_stack();
+  if (!context) return could_not_start(context.error());
+
+  // The folder comes first: the instance lock lives in it.
+  auto folder = data_folder(kBundleIdentifier);
+  if (!folder) return could_not_start(folder.error());
+  if (auto created = create_data_folder(*folder); !created) return could_not_start(created.error());
+  auto instance =
+      shell::SingleInstance::claim(*folder / "instance.lock", std::string(kBundleIdentifier));
+  if (!instance) return could_not_start(instance.error());
+  if (!*instance) return 0;  // the running instance raises its window instead
+
+  // Declared before the application, so the clock outlives every state and task. The worker
+  // threads stop before the shell is taken down; tasks still pending are destroyed with the
+  // workers after it, and reach the shell only through its closed dispatcher.
+  runtime::RealClock clock;
+  runtime::Workers workers(kWorkerThreads);
+
+  shell::AppConfig config;
+  config.assets = [&context](std::string_view path) { return serve_asset(*context, path); };
+  config.capability = context->capability;
+  config.website_data_directory = *folder / "webkit";
+  config.developer_extras = build_settings::kDeveloperBuild;
+  auto app = shell::Application::create(std::move(config), argc, argv);
+  if (!app) return could_not_start(app.error());
+  shell::Application& shell = **app;
+
+  // Missing: the updater plugin and its Updates state.
+  shell.on_window_event([&shell](shell::Window& window, shell::WindowEvent& event) {
+    close_to_hide(shell, window, event);
+  });
+  if (!shell::register_app_commands(shell.commands(), context->package.version)) {
+    return could_not_start("The application's commands could not be registered.");
+  }
+  (*instance)->on_raise(
+      [handle = ShellAppHandle(shell)]() mutable { handle.reveal_main_window(); });
+
+  const StartInputs inputs{.data_folder = *folder,
+                           .backend = http::backend_config_from_build_settings(),
+                           .clock = &clock,
+                           .executor = workers.executor(),
+                           .status_icon = status_icon_png()};
+  auto status = shell.run([&context, &inputs](shell::Application& application) {
+    return setup_app(application, *context, inputs);
+  });
+  workers.stop();
+  workers.join();
+  if (!status) return could_not_start(status.error());
+  return *status;
+}
+
+}  // namespace orvane::desktop

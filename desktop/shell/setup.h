@@ -1,0 +1,41 @@
+// Start-up: the set-up hook the web-view shell runs once, on the main thread, when its loop is
+// ready. It opens window "main", starts the native layer, builds the application state from
+// what the data folder holds and hands it to the shell's registry.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "desktop/shell/app_context.h"
+#include "desktop/shell/app_state.h"
+#include "platform/http/backend_config.h"
+#include "platform/runtime/asio.h"
+#include "platform/runtime/clock.h"
+#include "platform/shell/application.h"
+
+namespace orvane::desktop {
+
+// What the program hands set-up.
+struct StartInputs {
+  std::filesystem::path data_folder;  // created already (it holds the instance lock)
+  http::BackendConfig backend;
+  runtime::Clock* clock = nullptr;  // outlives the state
+  asio::any_io_executor executor;   // the workers'
+  std::span<const std::uint8_t> status_icon;
+};
+
+// The set-up hook. An error ends the loop, and the program, with it.
+std::expected<void, std::string> setup_app(shell::Application& app, const AppContext& context,
+                                           const StartInputs& inputs);
+
+// Set-up's steps from reading the data folder to the first log line, once window "main" and
+// the native layer exist: the saved record read, repaired and written back, the log loaded,
+// the macOS gate decided, the backend client built and the state built. Main thread.
+std::expected<std::shared_ptr<shell::AppState>, std::string> build_started_state(
+    std::shared_ptr<shell::AppHandle> app, const StartInputs& inputs);
+
+}  // namespace orvane::desktop

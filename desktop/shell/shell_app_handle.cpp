@@ -1,0 +1,28 @@
+#include "desktop/shell/shell_app_handle.h"
+
+namespace orvane::desktop {
+
+ShellAppHandle::ShellAppHandle(shell::Application& app)
+    : app_(app), dispatcher_(app.dispatcher()) {}
+
+bool ShellAppHandle::emit_to_main(std::string_view event, nlohmann::json payload) {
+  // Posted as a whole: the shell is touched only by the loop, while it runs.
+  return dispatcher_->try_post(
+      [&app = app_, event = std::string(event), payload = std::move(payload)]() mutable {
+        app.emit_to(std::string(kMainWindowLabel), std::move(event), std::move(payload));
+      });
+}
+
+void ShellAppHandle::reveal_main_window() {
+  if (shell::Window* window = app_.window(kMainWindowLabel)) window->show();
+}
+
+void ShellAppHandle::exit(int status) {
+  dispatcher_->try_post([&app = app_, status] { app.exit(status); });
+}
+
+void ShellAppHandle::restart() {
+  dispatcher_->try_post([&app = app_] { app.restart(); });
+}
+
+}  // namespace orvane::desktop
