@@ -1,0 +1,54 @@
+#include "desktop/shell/delivery_controls_enable.h"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "desktop/account/backend_action.h"
+#include "desktop/native/bridge/main_thread_bridge.h"
+#include "desktop/shell/delivery_controls.h"
+
+namespace orvane::shell {
+namespace {
+
+nlohmann::json register_device_body(std::string device_id) {
+  return {{"id", std::move(device_id)}, {"label", "My Mac"}, {"platform", "macos"}};
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<void, std::string>> enable_delivery(
+    std::shared_ptr<AppState> state, std::uint64_t expected_generation) {
+  if (state->delivery_generation.read() != expected_generation) {
+    co_return std::unexpected(std::string(kSettingsChanged));
+  }
+  std::string device_id = state->saved.with([](const Saved& saved) { return saved.device_id; });
+  set_native_controls(state, true);
+
+  nlohmann::json body = register_device_body(std::move(device_id));
+  auto registered =
+      co_await account::call_backend_action(state, "register_device", std::move(body));
+  if (!registered) {
+    if (state->delivery_generation.read() == expected_generation) {
+      // The menu goes back to what is saved (normally disabled).
+      bool saved_enabled =
+          state->saved.with([](const Saved& saved) { return saved.preferences.enabled; });
+      set_native_controls(state, saved_enabled);
+    }
+    co_return std::unexpected(std::move(registered.error()));
+  }
+
+  // A pause while the request was in flight wins.
+  if (!state->delivery_generation.conditional_enable(expected_generation)) {
+    co_return std::unexpected(std::string(kSettingsChanged));
+  }
+  state->saved.with([](Saved& saved) { saved.preferences.enabled = true; });
+  if (auto written = persist_preferences(state->saved, state->saved_path); !written) {
+    static_cast<void>(pause_delivery(state));
+    co_return std::unexpected(std::move(written.error()));
+  }
+  set_native_controls(state, true);
+  state->engine_notifier.signal();
+  co_return std::expected<void, std::string>{};
+}
+
+}  // namespace orvane::shell
