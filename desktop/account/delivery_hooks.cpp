@@ -26,8 +26,8 @@ void install_delivery_hooks(DeliveryHooks hooks) {
 
 asio::awaitable<void> stop_delivery_for_rejected_session(std::shared_ptr<shell::AppState> state) {
   auto hooks = current_hooks();
-  if (hooks->pause_delivery) (void)hooks->pause_delivery(*state);
-  if (hooks->hide_on_main) co_await hooks->hide_on_main(*state);
+  if (hooks->pause_delivery) (void)hooks->pause_delivery(state);
+  if (hooks->hide_on_main) co_await hooks->hide_on_main(state);
 }
 
 }  // namespace orvane::account

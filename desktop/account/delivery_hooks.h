@@ -19,9 +19,10 @@ namespace orvane::account {
 
 struct DeliveryHooks {
   // Nothing, or why the saved choice could not be written; callers here ignore the failure.
-  std::function<std::expected<void, std::string>(shell::AppState&)> pause_delivery;
+  std::function<std::expected<void, std::string>(const std::shared_ptr<shell::AppState>&)>
+      pause_delivery;
   // Completes once the main thread has hidden the placement, or could not be reached.
-  std::function<asio::awaitable<void>(shell::AppState&)> hide_on_main;
+  std::function<asio::awaitable<void>(std::shared_ptr<shell::AppState>)> hide_on_main;
 };
 
 // Before any task runs (set-up); a later call replaces the hooks for calls that start after it.

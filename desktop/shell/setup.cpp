@@ -3,7 +3,11 @@
 #include <chrono>
 #include <optional>
 
+#include "desktop/account/delivery_hooks.h"
 #include "desktop/account/startup_session.h"
+#include "desktop/delivery/native_signals.h"
+#include "desktop/native/bridge/main_thread_bridge.h"
+#include "desktop/shell/delivery_controls.h"
 #include "desktop/native/ov.h"
 #include "desktop/shell/shell_app_handle.h"
 #include "desktop/shell/window_policies.h"
@@ -93,11 +97,23 @@ std::expected<void, std::string> setup_app(shell::Application& app, const AppCon
   auto state = build_started_state(std::make_shared<ShellAppHandle>(app), inputs);
   if (!state) return std::unexpected(state.error());
 
-  // Missing: the status-menu controls set from the restoring decision (set_native_controls).
-  // Missing: the log line and the "engine" event of an unsupported macOS.
+  // A rejected session pauses delivery and takes the placement off the screen.
+  account::install_delivery_hooks({
+      .pause_delivery = shell::pause_delivery,
+      .hide_on_main = [](std::shared_ptr<AppState> shared) -> asio::awaitable<void> {
+        (void)co_await bridge::hide_on_main(std::move(shared));
+      },
+  });
+
+  // After set-up the saved choice is the restoring decision.
+  shell::set_native_controls(*state, (*state)->saved.lock()->preferences.enabled);
+  if ((*state)->macos_gate.status != shell::GateStatus::supported) {
+    (*state)->log.append("advertiser content held: macOS outside the reviewed security baseline");
+    shell::emit_engine_event(**state, shell::macos_version_gate((*state)->macos_gate), nullptr);
+  }
 
   shell::fill_state_slot(*state);
-  // Missing: registering the native signal callback (ov_set_signal).
+  ov_set_signal(delivery::native_signal_callback);
 
   app.state().manage(*state);
 

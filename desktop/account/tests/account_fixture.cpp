@@ -18,12 +18,14 @@ void AccountTest::SetUp() {
   native::install_native_drivers({std::make_unique<surface::HeadlessDriver>(),
                                   std::make_unique<system::HeadlessDriver>(), keychain_});
   install_delivery_hooks({
-      .pause_delivery = [this](shell::AppState&) -> std::expected<void, std::string> {
+      .pause_delivery = [this](const std::shared_ptr<shell::AppState>&)
+          -> std::expected<void, std::string> {
         ++pauses_;
         return {};
       },
-      .hide_on_main = [this](shell::AppState& state) -> asio::awaitable<void> {
-        (void)co_await runtime::on_main(state.app->main(), [this] { ++hides_; });
+      .hide_on_main = [this](std::shared_ptr<shell::AppState> state) -> asio::awaitable<void> {
+        auto count = [this] { ++hides_; };
+        (void)co_await runtime::on_main(state->app->main(), std::move(count));
       },
   });
   auto started = test_backend::StandIn::start();
