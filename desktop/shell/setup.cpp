@@ -5,12 +5,15 @@
 
 #include "desktop/account/delivery_hooks.h"
 #include "desktop/account/startup_session.h"
+#include "desktop/delivery/application_ports.h"
+#include "desktop/delivery/delivery_engine.h"
 #include "desktop/delivery/native_signals.h"
 #include "desktop/native/bridge/main_thread_bridge.h"
 #include "desktop/shell/delivery_controls.h"
 #include "desktop/native/ov.h"
 #include "desktop/shell/shell_app_handle.h"
 #include "desktop/shell/window_policies.h"
+#include "platform/runtime/spawn.h"
 #include "platform/runtime/uuid.h"
 
 namespace orvane::desktop {
@@ -118,7 +121,8 @@ std::expected<void, std::string> setup_app(shell::Application& app, const AppCon
   app.state().manage(*state);
 
   // Missing: the saved-session recovery task, when delivery is restored.
-  // Missing: the delivery engine task.
+  runtime::spawn((*state)->executor,
+                 delivery::delivery_engine(*state, delivery::application_ports(*state)));
   return {};
 }
 
