@@ -193,10 +193,11 @@ TEST_F(Program, ASecondStartRaisesTheFirstAndEnds) {
   ASSERT_GT(first_, 0);
 
   const auto log = folder_ / "delivery.log";
-  // Two lines: the start, then how the Keychain session was restored (which depends on the
-  // Secret Service this bus may start).
-  ASSERT_TRUE(wait_until([&] { return std::ranges::count(read_file(log), '\n') == 2; }))
-      << read_file(home_.path() / "first.err");
+  // The start, how the Keychain session was restored (which depends on the Secret Service this
+  // bus may start), then the engine's start and its first waiting reason.
+  ASSERT_TRUE(wait_until([&] {
+    return read_file(log).ends_with("engine waiting: ads are paused\n");
+  })) << read_file(home_.path() / "first.err");
   EXPECT_EQ(mode_of(folder_), 0700u);
   EXPECT_EQ(mode_of(folder_ / "production-preferences.json"), 0600u);
   EXPECT_EQ(mode_of(log), 0600u);
