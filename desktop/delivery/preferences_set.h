@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/preferences.h"
 #include "desktop/delivery/delivery_ports.h"
 #include "desktop/shell/app_state.h"
 #include "platform/runtime/asio.h"
@@ -17,6 +18,10 @@ namespace orvane::delivery {
 // The answer when a pause won against a request to keep delivery on.
 inline constexpr std::string_view kRemainPaused =
     "Ads remain paused because your settings changed.";
+
+// The argument as a preferences record, or the shell's argument error; nothing is validated.
+std::expected<core::Preferences, std::string> read_preferences_argument(
+    const nlohmann::json& preferences);
 
 // The command's work once the caller check has passed. `preferences` is the argument as sent;
 // a record that cannot be read gives the shell's argument error, one that reads but is not

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "desktop/delivery/delivery_commands.h"
 #include "desktop/shell/app_commands.h"
 #include "desktop/shell/app_context.h"
 #include "desktop/shell/asset_serving.h"
@@ -81,7 +82,8 @@ int run_app(int argc, char** argv) {
   shell.on_window_event([&shell](shell::Window& window, shell::WindowEvent& event) {
     close_to_hide(shell, window, event);
   });
-  if (!shell::register_app_commands(shell.commands(), context->package.version)) {
+  if (!shell::register_app_commands(shell.commands(), context->package.version) ||
+      !delivery::register_delivery_commands(shell.commands())) {
     return could_not_start("The application's commands could not be registered.");
   }
   (*instance)->on_raise(
