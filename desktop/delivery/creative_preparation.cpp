@@ -18,7 +18,7 @@ std::unexpected<std::string> failure(std::string_view text) {
 }
 
 // Steps of the image: its address, the download and the decode.
-asio::awaitable<std::expected<CreativeImageHandle, std::string>> prepare_image(
+asio::awaitable<std::expected<bridge::CreativeImage, std::string>> prepare_image(
     std::string url, const shell::AppState& state, runtime::BlockingPool& pool) {
   auto address = trusted_image_address(url, state.backend_base);
   if (!address) co_return std::unexpected(std::move(address.error()));
@@ -61,8 +61,8 @@ asio::awaitable<Prepared> prepare(std::string mode, bool sound, nlohmann::json p
 
 }  // namespace
 
-CreativeImageHandle creative_prepare_job(std::vector<std::uint8_t> png) {
-  return CreativeImageHandle(ov_prepare_creative_image(png.data(), png.size()));
+bridge::CreativeImage creative_prepare_job(std::vector<std::uint8_t> png) {
+  return bridge::CreativeImage(ov_prepare_creative_image(png.data(), png.size()));
 }
 
 asio::awaitable<Prepared> prepare_creative(std::string mode, bool sound, nlohmann::json placement,

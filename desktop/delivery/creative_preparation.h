@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop/delivery/creative_image_handle.h"
+#include "desktop/native/bridge/creative_image.h"
 #include "desktop/shell/app_state.h"
 #include "platform/runtime/asio.h"
 #include "platform/runtime/blocking_pool.h"
@@ -18,7 +18,7 @@
 namespace orvane::delivery {
 
 struct PreparedCreative {
-  CreativeImageHandle image;  // null when the creative has no image
+  bridge::CreativeImage image;  // null when the creative has no image
   std::string placement_id;   // the placement's "id" exactly as received
   std::string headline;
   std::string background;  // "#" and six hexadecimal digits, as received
@@ -30,7 +30,7 @@ struct PreparedCreative {
 
 // The blocking-pool job: the decode client's thumbnail of `png`, null when it cannot be
 // prepared. Blocks for up to about 3 s; never on the main thread. The bytes go with the call.
-CreativeImageHandle creative_prepare_job(std::vector<std::uint8_t> png);
+bridge::CreativeImage creative_prepare_job(std::vector<std::uint8_t> png);
 
 // In order: the macOS gate (its message), the placement's fields (creative_fields.h), the image
 // address (image_address.h), the download (image_download.h) and the decode on `pool` ("Invalid
