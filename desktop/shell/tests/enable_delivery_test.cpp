@@ -1,58 +1,105 @@
 #include "desktop/shell/delivery_controls_enable.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "desktop/account/epoch_seconds.h"
 #include "desktop/native/bridge/tests/bridge_fixture.h"
 #include "desktop/shell/delivery_controls.h"
-#include "desktop/shell/tests/scripted_backend_action.h"
+#include "platform/http/client.h"
+#include "testing/backend/stand_in.h"
 
 namespace orvane::shell {
 namespace {
 
-using testing::scripted_backend;
 using Answer = std::expected<void, std::string>;
+using test_backend::kActionRoute;
 
-// Enabling from a paused start (generation 0, saved disabled, menu showing "Resume ads"), with
-// the backend's answer given by each test.
+// Enabling from a paused start (generation 0, saved disabled, menu showing "Resume ads"),
+// signed in to the stand-in backend, which each test scripts.
 class EnableDeliveryTest : public bridge::BridgeTest {
  public:
   void SetUp() override {
     BridgeTest::SetUp();
-    scripted_backend() = {};
     ov_set_controls_enabled(false);
-  }
-  void TearDown() override {
-    scripted_backend() = {};
-    BridgeTest::TearDown();
+    auto started = test_backend::StandIn::start();
+    ASSERT_TRUE(started) << started.error();
+    backend = std::move(*started);
+    auto tokens = backend->create_session();
+    ASSERT_TRUE(tokens) << tokens.error();
+
+    AppStateInit init =
+        testing::headless_state_init(app, clock, loop.context.get_executor(), dir.path());
+    init.backend_base = backend->base_url();
+    init.publishable_key = backend->publishable_key();
+    auto client = http::Client::create(clock, {.extra_roots_pem = backend->ca_pem()});
+    ASSERT_TRUE(client) << client.error();
+    init.backend_client = std::move(*client);
+    state = std::make_shared<AppState>(std::move(init));
+    auto cache = state->session_cache.try_lock();
+    ASSERT_TRUE(cache);
+    (*cache)->session =
+        account::Session{tokens->access_token, tokens->refresh_token,
+                         account::now_epoch_seconds(clock) + 3600, backend->base_url()};
+    (*cache)->generation = 1;
   }
 
-  // Starts enabling and runs it up to the registration.
+  // Starts enabling and runs it until its registration is in flight.
   std::shared_ptr<std::optional<Answer>> start_enable(std::uint64_t expected) {
     return start(enable_delivery(state, expected));
   }
-  // The backend answers; the task and the main thread run what follows.
-  void backend_answers(testing::ActionReply reply) {
-    scripted_backend().answer(std::move(reply));
-    loop.run_ready();
-    app->dispatcher.run_pending();
+  // Holds the next registration at the stand-in until release_held().
+  void hold_registration(nlohmann::json fault = nlohmann::json::object()) {
+    fault["route"] = kActionRoute;
+    fault["action"] = "register_device";
+    fault["hold"] = true;
+    ASSERT_TRUE(backend->queue_fault(std::move(fault)));
+  }
+  void wait_until_held() {
+    auto held = backend->wait_for_count(kActionRoute, "held", 1);
+    ASSERT_TRUE(held) << held.error();
+  }
+  void release() { ASSERT_TRUE(backend->release_held()); }
+  // Runs the task and the main thread until the answer came (real time: the reply comes from
+  // the stand-in's process).
+  void finish(const std::shared_ptr<std::optional<Answer>>& answer) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (true) {
+      loop.run_ready();
+      app->dispatcher.run_pending();
+      if (answer->has_value() || std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(answer->has_value()) << "enabling did not end";
+  }
+  nlohmann::json action_log() {
+    auto entries = backend->log(kActionRoute);
+    EXPECT_TRUE(entries) << entries.error();
+    return entries.value_or(nlohmann::json::array());
   }
   bool saved_enabled() {
     return state->saved.with([](Saved& saved) { return saved.preferences.enabled; });
   }
+
+  std::unique_ptr<test_backend::StandIn> backend;
 };
 
 TEST_F(EnableDeliveryTest, RegistersTheDeviceThenEnablesSavesAndShowsTheControls) {
+  hold_registration();
   auto answer = start_enable(0);
-  ASSERT_EQ(scripted_backend().calls.size(), 1u);
-  EXPECT_EQ(scripted_backend().calls[0].action, "register_device");
-  EXPECT_EQ(scripted_backend().calls[0].payload,
-            (nlohmann::json{{"id", "3f0e7c1a-54b2-4d8e-9a61-0c2f5b7d9e13"},
-                            {"label", "My Mac"},
-                            {"platform", "macos"}}));
+  wait_until_held();
   EXPECT_EQ(state->delivery_generation.read(), 0u) << "not before the registration";
 
-  backend_answers(nlohmann::json{{"device_id", "3f0e7c1a-54b2-4d8e-9a61-0c2f5b7d9e13"}});
+  release();
+  finish(answer);
   EXPECT_EQ(*answer, Answer{});
+  auto calls = action_log();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].value("action", ""), "register_device");
+  EXPECT_EQ(calls[0]["payload"], (nlohmann::json{{"id", "3f0e7c1a-54b2-4d8e-9a61-0c2f5b7d9e13"},
+                                                 {"label", "My Mac"},
+                                                 {"platform", "macos"}}));
   EXPECT_EQ(state->delivery_generation.read(), 3u);
   EXPECT_TRUE(read_saved_record_file(state->saved_path)->preferences.enabled);
   EXPECT_EQ(pause_item().title(), "Pause ads");
@@ -62,14 +109,17 @@ TEST_F(EnableDeliveryTest, AStaleGenerationMakesNoBackendCall) {
   state->delivery_generation.pause_step();
   auto answer = start_enable(0);
   EXPECT_EQ(*answer, Answer(std::unexpected(std::string(kSettingsChanged))));
-  EXPECT_TRUE(scripted_backend().calls.empty());
+  EXPECT_TRUE(action_log().empty());
   EXPECT_EQ(app->dispatcher.pending(), 0u) << "the controls are left alone";
 }
 
 TEST_F(EnableDeliveryTest, APauseDuringTheRegistrationWins) {
+  hold_registration();
   auto answer = start_enable(0);
+  wait_until_held();
   ASSERT_TRUE(pause_delivery(state));
-  backend_answers(nlohmann::json::object());
+  release();
+  finish(answer);
   EXPECT_EQ(*answer, Answer(std::unexpected(std::string(kSettingsChanged))));
   EXPECT_EQ(state->delivery_generation.read(), 2u);
   EXPECT_FALSE(read_saved_record_file(state->saved_path)->preferences.enabled);
@@ -77,12 +127,15 @@ TEST_F(EnableDeliveryTest, APauseDuringTheRegistrationWins) {
 }
 
 TEST_F(EnableDeliveryTest, AFailedRegistrationAnswersItsTextAndRestoresTheSavedControls) {
+  hold_registration({{"status", 503}, {"body", nlohmann::json::object()}});
   auto answer = start_enable(0);
+  wait_until_held();
   app->dispatcher.run_pending();
   ASSERT_EQ(pause_item().title(), "Pause ads") << "shown as enabled while registering";
 
-  backend_answers(std::unexpected(std::string("invalid_session")));
-  EXPECT_EQ(*answer, Answer(std::unexpected(std::string("invalid_session"))));
+  release();
+  finish(answer);
+  EXPECT_EQ(*answer, Answer(std::unexpected(std::string("Service unavailable."))));
   EXPECT_EQ(state->delivery_generation.read(), 0u);
   EXPECT_EQ(pause_item().title(), "Resume ads");
   EXPECT_FALSE(saved_enabled());
@@ -91,8 +144,7 @@ TEST_F(EnableDeliveryTest, AFailedRegistrationAnswersItsTextAndRestoresTheSavedC
 TEST_F(EnableDeliveryTest, ASaveThatFailsAfterEnablingPausesAgain) {
   std::filesystem::create_directory(state->saved_path);  // the record cannot replace a folder
   auto answer = start_enable(0);
-  backend_answers(nlohmann::json::object());
-  ASSERT_TRUE(answer->has_value());
+  finish(answer);
   ASSERT_FALSE(answer->value());
   EXPECT_FALSE(answer->value().error().empty());
   EXPECT_EQ(state->delivery_generation.read(), 4u);
