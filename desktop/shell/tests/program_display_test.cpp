@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "desktop/native/tests/stub_process.h"
+#include "testing/support/files.h"
 #include "testing/support/temp_dir.h"
 
 extern char** environ;
@@ -35,15 +36,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-unsigned mode_of(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
+using testing_support::mode_of;
+using testing_support::read_file;
 
 // Real time: these tests watch another process.
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 60s) {

@@ -19,6 +19,7 @@
 #include "platform/runtime/uuid.h"
 #include "platform/surface/headless_driver.h"
 #include "platform/system/headless_driver.h"
+#include "testing/support/files.h"
 #include "testing/support/temp_dir.h"
 
 namespace orvane::desktop {
@@ -26,16 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-unsigned mode_of(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
+using testing_support::mode_of;
+using testing_support::read_file;
 
 class StartUp : public ::testing::Test {
  protected:
