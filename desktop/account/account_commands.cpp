@@ -1,0 +1,71 @@
+#include "desktop/account/account_commands.h"
+
+#include <utility>
+
+#include "desktop/account/apply_session.h"
+#include "desktop/account/backend_action.h"
+#include "desktop/account/session_text.h"
+#include "desktop/account/workspace_action.h"
+#include "desktop/shell/command_bridge.h"
+#include "platform/json/write.h"
+
+namespace orvane::account {
+namespace {
+
+using shell::CommandCall;
+using shell::CommandResult;
+
+struct ActionArguments {
+  std::string action;
+  nlohmann::json payload;
+};
+
+std::expected<ActionArguments, std::string> decode_action(const CommandCall& call) {
+  auto action = call.text_arg("action");
+  if (!action) return std::unexpected(action.error());
+  auto payload = call.value_arg("payload");
+  if (!payload) return std::unexpected(payload.error());
+  return ActionArguments{std::move(*action), std::move(*payload)};
+}
+
+asio::awaitable<CommandResult> run_api_call(std::shared_ptr<shell::AppState> state,
+                                            ActionArguments args) {
+  if (auto allowed = check_workspace_action(args.action, args.payload, state->macos_gate);
+      !allowed) {
+    co_return std::unexpected(std::move(allowed.error()));
+  }
+  co_return co_await call_backend_action(std::move(state), std::move(args.action),
+                                         std::move(args.payload));
+}
+
+// The page's value read as the Keychain text is read: an object with the four keys or an
+// array of the four values; anything else is an argument error.
+std::expected<Session, std::string> decode_session(const CommandCall& call) {
+  auto refused = [&] {
+    return std::unexpected(shell::argument_error(call.name(), "session", "a session"));
+  };
+  auto value = call.value_arg("session");
+  if (!value) return std::unexpected(value.error());
+  auto text = json::write(*value, json::Layout::compact);
+  if (!text) return refused();
+  auto session = read_session_text(*text);
+  if (!session) return refused();
+  return std::move(*session);
+}
+
+asio::awaitable<CommandResult> run_session_set(std::shared_ptr<shell::AppState> state,
+                                               Session session) {
+  runtime::AsyncMutex::Guard account = co_await state->account_lock.lock();
+  auto applied = co_await apply_session(state, std::move(session));
+  if (!applied) co_return std::unexpected(std::move(applied.error()));
+  co_return nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+bool register_account_commands(shell::CommandTable& table) {
+  return shell::add_task_command(table, "api_call", decode_action, run_api_call) &&
+         shell::add_task_command(table, "session_set", decode_session, run_session_set);
+}
+
+}  // namespace orvane::account
