@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "desktop/account/account_commands.h"
 #include "desktop/delivery/delivery_commands.h"
 #include "desktop/shell/app_commands.h"
 #include "desktop/shell/app_context.h"
@@ -83,7 +84,8 @@ int run_app(int argc, char** argv) {
     close_to_hide(shell, window, event);
   });
   if (!shell::register_app_commands(shell.commands(), context->package.version) ||
-      !delivery::register_delivery_commands(shell.commands())) {
+      !delivery::register_delivery_commands(shell.commands()) ||
+      !account::register_account_commands(shell.commands())) {
     return could_not_start("The application's commands could not be registered.");
   }
   (*instance)->on_raise(

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "desktop/account/delivery_hooks.h"
+#include "desktop/account/saved_delivery_recovery.h"
 #include "desktop/account/startup_session.h"
 #include "desktop/delivery/application_ports.h"
 #include "desktop/delivery/delivery_engine.h"
@@ -120,7 +121,18 @@ std::expected<void, std::string> setup_app(shell::Application& app, const AppCon
 
   app.state().manage(*state);
 
-  // Missing: the saved-session recovery task, when delivery is restored.
+  // Delivery starts paused; when it is to be restored, the recovery task enables it once the
+  // backend confirms the saved account.
+  const std::optional<std::string> restoring_for = (*state)->saved.with(
+      [](const shell::Saved& saved) -> std::optional<std::string> {
+        if (!saved.preferences.enabled) return std::nullopt;
+        return saved.account_id;
+      });
+  if (restoring_for) {
+    runtime::spawn((*state)->executor,
+                   account::recover_saved_delivery(*state, *restoring_for,
+                                                   (*state)->delivery_generation.read()));
+  }
   runtime::spawn((*state)->executor,
                  delivery::delivery_engine(*state, delivery::application_ports(*state)));
   return {};
