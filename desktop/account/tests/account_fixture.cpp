@@ -18,8 +18,8 @@ void AccountTest::SetUp() {
   native::install_native_drivers({std::make_unique<surface::HeadlessDriver>(),
                                   std::make_unique<system::HeadlessDriver>(), keychain_});
   install_delivery_hooks({
-      .pause_delivery = [this](const std::shared_ptr<shell::AppState>&)
-          -> std::expected<void, std::string> {
+      .pause_delivery =
+          [this](const std::shared_ptr<shell::AppState>&) -> std::expected<void, std::string> {
         ++pauses_;
         return {};
       },
@@ -129,6 +129,26 @@ std::size_t AccountTest::exchanges() {
   auto count = backend_->refresh_exchanges();
   EXPECT_TRUE(count) << (count ? "" : count.error());
   return count.value_or(0);
+}
+
+std::size_t AccountTest::log_count(std::string_view message) {
+  std::size_t count = 0;
+  for (const std::string& line : state_->log.lines()) {
+    // "<time>  <message>"
+    auto gap = line.find("  ");
+    if (gap != std::string::npos && std::string_view(line).substr(gap + 2) == message) ++count;
+  }
+  return count;
+}
+
+bool AccountTest::logged_message(std::string_view message) { return log_count(message) > 0; }
+
+std::vector<std::string> AccountTest::engine_messages() {
+  std::vector<std::string> messages;
+  for (const auto& [event, payload] : app_->events()) {
+    if (event == "engine") messages.push_back(payload.value("message", ""));
+  }
+  return messages;
 }
 
 }  // namespace orvane::account::testing

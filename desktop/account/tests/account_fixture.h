@@ -15,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "desktop/account/session.h"
 #include "desktop/shell/app_state.h"
@@ -117,6 +119,12 @@ class AccountTest : public ::testing::Test {
   void set_cache(SessionCache cache);
   std::optional<Session> keychain_session();
   std::size_t exchanges();
+  // Whether a line of the diagnostic log carries exactly this message after its time.
+  bool logged_message(std::string_view message);
+  // How many lines of the diagnostic log carry this message.
+  std::size_t log_count(std::string_view message);
+  // The messages of the "engine" events sent so far, in order.
+  std::vector<std::string> engine_messages();
 
   testing_support::TempDir folder_;
   std::unique_ptr<test_backend::StandIn> backend_;
