@@ -4,7 +4,9 @@
 
 #include "desktop/account/apply_session.h"
 #include "desktop/account/backend_action.h"
+#include "desktop/account/google_sign_in.h"
 #include "desktop/account/session_text.h"
+#include "desktop/account/sign_in_browser.h"
 #include "desktop/account/workspace_action.h"
 #include "desktop/shell/command_bridge.h"
 #include "platform/json/write.h"
@@ -61,11 +63,28 @@ asio::awaitable<CommandResult> run_session_set(std::shared_ptr<shell::AppState> 
   co_return nlohmann::json(nullptr);
 }
 
+GoogleSignInSeams application_seams() {
+  return {.apply_session = apply_session, .open_sign_in_url = open_sign_in_url_in_browser};
+}
+
+asio::awaitable<CommandResult> run_google_sign_in(std::shared_ptr<shell::AppState> state,
+                                                  shell::NoArguments) {
+  co_return co_await google_sign_in(std::move(state), application_seams());
+}
+
+asio::awaitable<CommandResult> run_google_cancel(std::shared_ptr<shell::AppState> state,
+                                                 shell::NoArguments) {
+  co_return co_await google_cancel(std::move(state));
+}
+
 }  // namespace
 
 bool register_account_commands(shell::CommandTable& table) {
   return shell::add_task_command(table, "api_call", decode_action, run_api_call) &&
-         shell::add_task_command(table, "session_set", decode_session, run_session_set);
+         shell::add_task_command(table, "session_set", decode_session, run_session_set) &&
+         shell::add_task_command(table, "google_sign_in", shell::no_arguments,
+                                 run_google_sign_in) &&
+         shell::add_task_command(table, "google_cancel", shell::no_arguments, run_google_cancel);
 }
 
 }  // namespace orvane::account

@@ -30,24 +30,9 @@ bool holds_flow(const std::optional<PendingGoogleSignIn>& slot, const std::strin
   return slot.has_value() && slot->flow_id == flow_id;
 }
 
-// Checked and opened under the slot's lock, so a cancel cannot come between the two.
-asio::awaitable<runtime::Received<bool>> open_sign_in_url_on_main(
-    std::shared_ptr<AppState> state, std::string flow_id, std::string url,
-    std::function<bool(const char*)> open_url) {
-  auto& main = state->app->main();
-  // A named closure: g++ 12 destroys some temporaries of a co_await expression twice.
-  auto open_if_current = [state = std::move(state), flow_id = std::move(flow_id),
-                          url = std::move(url), open_url = std::move(open_url)] {
-    auto slot = state->pending_google.lock();
-    return holds_flow(*slot, flow_id) && open_url(url.c_str());
-  };
-  co_return co_await runtime::on_main(main, std::move(open_if_current));
-}
-
 // From a bound listener to the token reply; the listener belongs to the caller.
 asio::awaitable<SignInAnswer> run_with_listener(std::shared_ptr<AppState> state,
-                                                std::string flow_id,
-                                                std::function<bool(const char*)> open_url,
+                                                std::string flow_id, const GoogleSignInSeams& seams,
                                                 CallbackListener& listener) {
   auto secrets = make_flow_secrets();
   if (!secrets) co_return failure(secrets.error());
@@ -57,8 +42,7 @@ asio::awaitable<SignInAnswer> run_with_listener(std::shared_ptr<AppState> state,
   // The address reaches the browser as NUL-terminated text.
   if (address->find('\0') != std::string::npos) co_return failure(kSignInFailed);
 
-  auto opened = co_await open_sign_in_url_on_main(state, std::move(flow_id), std::move(*address),
-                                                  std::move(open_url));
+  auto opened = co_await seams.open_sign_in_url(state, std::move(flow_id), std::move(*address));
   if (!opened) co_return failure(kSignInFailed);
   if (!*opened) co_return failure(kBrowserNotOpened);
 
@@ -85,8 +69,7 @@ asio::awaitable<SignInAnswer> sign_in_and_apply(std::shared_ptr<AppState> state,
                                                 runtime::OneShotReceiver<bool>& cancelled,
                                                 const GoogleSignInSeams& seams) {
   using namespace asio::experimental::awaitable_operators;
-  auto first =
-      co_await (google_sign_in_flow(state, flow_id, seams.open_url) || cancelled.receive());
+  auto first = co_await (google_sign_in_flow(state, flow_id, seams) || cancelled.receive());
   if (first.index() == 1) co_return failure(kSignInCancelled);  // sent or dropped
   SignInAnswer tokens = std::get<0>(std::move(first));
   if (!tokens) co_return tokens;
@@ -136,14 +119,13 @@ asio::awaitable<SignInAnswer> google_cancel(std::shared_ptr<AppState> state) {
 
 asio::awaitable<SignInAnswer> google_sign_in_flow(std::shared_ptr<AppState> state,
                                                   std::string flow_id,
-                                                  std::function<bool(const char* url)> open_url) {
+                                                  const GoogleSignInSeams& seams) {
   auto enabled = read_provider_settings(co_await state->backend_client->fetch(
       provider_settings_request(state->backend_base, state->publishable_key)));
   if (!enabled) co_return failure(enabled.error());
   auto listener = CallbackListener::bind(co_await asio::this_coro::executor);
   if (!listener) co_return failure(listener.error());
-  co_return co_await run_with_listener(std::move(state), std::move(flow_id), std::move(open_url),
-                                       *listener);
+  co_return co_await run_with_listener(std::move(state), std::move(flow_id), seams, *listener);
 }
 
 }  // namespace orvane::account

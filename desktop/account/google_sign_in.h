@@ -13,6 +13,7 @@
 
 #include "desktop/account/session.h"
 #include "platform/runtime/asio.h"
+#include "platform/runtime/one_shot.h"
 
 namespace orvane::shell {
 struct AppState;
@@ -29,8 +30,13 @@ struct GoogleSignInSeams {
   std::function<asio::awaitable<std::expected<void, std::string>>(std::shared_ptr<shell::AppState>,
                                                                   Session)>
       apply_session;
-  // Main thread: opens the address in the person's default browser (ov_open), true if it did.
-  std::function<bool(const char* url)> open_url;
+  // Opens the address in the person's default browser only while `flow_id` is still the
+  // pending sign-in, checked and opened on the main thread under the slot's lock (the
+  // main-thread bridge's open_sign_in_url_on_main); true if it did, Closed when the main
+  // thread could not be reached.
+  std::function<asio::awaitable<runtime::Received<bool>>(std::shared_ptr<shell::AppState>,
+                                                         std::string flow_id, std::string url)>
+      open_sign_in_url;
 };
 
 // google_sign_in: JSON null once the new session is applied and the main window shown, or one
@@ -44,10 +50,10 @@ asio::awaitable<SignInAnswer> google_sign_in(std::shared_ptr<shell::AppState> st
 asio::awaitable<SignInAnswer> google_cancel(std::shared_ptr<shell::AppState> state);
 
 // The sign-in body: provider check, listener, browser, callback within the sign-in window, code
-// exchange. Yields the token reply or a failure text; the listener closes when it ends. Opens
-// the browser only while `flow_id` is still the pending sign-in.
+// exchange. Yields the token reply or a failure text; the listener closes when it ends. The
+// browser opens through `seams.open_sign_in_url`.
 asio::awaitable<SignInAnswer> google_sign_in_flow(std::shared_ptr<shell::AppState> state,
                                                   std::string flow_id,
-                                                  std::function<bool(const char* url)> open_url);
+                                                  const GoogleSignInSeams& seams);
 
 }  // namespace orvane::account

@@ -62,6 +62,17 @@ class AccountCommandsTest : public AccountTest {
   std::optional<std::string> url_ = "orvane://localhost/index.html";
 };
 
+TEST_F(AccountCommandsTest, RegistersEachCommandOnceAndAdmitsOnlyTheMainWindow) {
+  EXPECT_FALSE(register_account_commands(table_));
+  sign_in();
+  EXPECT_EQ(call("google_cancel", nlohmann::json::object()), CommandResult(nullptr));
+  url_ = "https://example.com/";
+  for (const char* name : {"google_sign_in", "google_cancel"}) {
+    EXPECT_EQ(call(name, nlohmann::json::object()), failure("Untrusted window.")) << name;
+  }
+  EXPECT_TRUE(backend_->log().value().empty());
+}
+
 // ---- api_call
 
 // A JSON string whose compact text is exactly `bytes` long (two quotes included).

@@ -18,8 +18,8 @@ void AccountTest::SetUp() {
   native::install_native_drivers({std::make_unique<surface::HeadlessDriver>(),
                                   std::make_unique<system::HeadlessDriver>(), keychain_});
   install_delivery_hooks({
-      .pause_delivery =
-          [this](const std::shared_ptr<shell::AppState>&) -> std::expected<void, std::string> {
+      .pause_delivery = [this](const std::shared_ptr<shell::AppState>&)
+          -> std::expected<void, std::string> {
         ++pauses_;
         return {};
       },

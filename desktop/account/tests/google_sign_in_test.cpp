@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "desktop/account/google_sign_in.h"
+#include "desktop/account/sign_in_browser.h"
 #include "desktop/account/sign_in_texts.h"
 #include "desktop/account/sign_in_window.h"
 #include "desktop/account/testing/test_browser.h"
+#include "desktop/native/native_drivers.h"
 #include "desktop/shell/app_state.h"
 #include "desktop/shell/testing/headless_app.h"
 #include "platform/runtime/manual_clock.h"
+#include "platform/secrets/memory_store.h"
+#include "platform/surface/headless_driver.h"
+#include "platform/system/headless_driver.h"
 #include "testing/backend/stand_in.h"
 
 namespace orvane::account {
@@ -58,11 +63,15 @@ class GoogleSignInTest : public ::testing::Test {
       applied_.push_back(std::move(session));
       co_return apply_result_;
     };
-    seams_.open_url = [this](const char* url) {
-      opened_.emplace_back(url);
-      return open_result_;
-    };
+    // The application's own opening, over a headless native layer that records the URLs.
+    auto surface = std::make_unique<surface::HeadlessDriver>();
+    surface_ = surface.get();
+    native::install_native_drivers({std::move(surface), std::make_unique<system::HeadlessDriver>(),
+                                    std::make_shared<secrets::MemoryStore>()});
+    seams_.open_sign_in_url = open_sign_in_url_in_browser;
   }
+
+  const std::vector<std::string>& opened() const { return surface_->opened_urls(); }
 
   void start_sign_in(std::optional<SignInAnswer>& answer) {
     asio::co_spawn(loop_, google_sign_in(state_, seams_),
@@ -92,8 +101,8 @@ class GoogleSignInTest : public ::testing::Test {
   }
 
   testing::Redirect redirect_of_opened_browser() {
-    EXPECT_TRUE(run_until([&] { return opened_.size() == 1; }));
-    auto redirect = TestBrowser(*backend_).authorize(opened_.at(0));
+    EXPECT_TRUE(run_until([&] { return opened().size() == 1; }));
+    auto redirect = TestBrowser(*backend_).authorize(opened().at(0));
     EXPECT_TRUE(redirect) << redirect.error();
     return redirect.value_or(testing::Redirect{});
   }
@@ -111,8 +120,7 @@ class GoogleSignInTest : public ::testing::Test {
   GoogleSignInSeams seams_;
   std::vector<Session> applied_;
   std::expected<void, std::string> apply_result_;
-  std::vector<std::string> opened_;
-  bool open_result_ = true;
+  surface::HeadlessDriver* surface_ = nullptr;
   std::optional<SignInAnswer> answer_;
 };
 
@@ -145,7 +153,7 @@ TEST_F(GoogleSignInTest, SignsInThroughTheBrowserAndAppliesTheSession) {
 
 TEST_F(GoogleSignInTest, SecondSignInIsRefusedAndLeavesTheFirstAlone) {
   start_sign_in();
-  ASSERT_TRUE(run_until([&] { return opened_.size() == 1; }));
+  ASSERT_TRUE(run_until([&] { return opened().size() == 1; }));
   std::optional<SignInAnswer> second;
   start_sign_in(second);
   ASSERT_TRUE(run_until([&] { return second.has_value(); }));
@@ -178,7 +186,30 @@ TEST_F(GoogleSignInTest, CancelBeforeTheBrowserOpensKeepsItClosed) {
   ASSERT_TRUE(testing::run_until(loop_, [&] { return cancelled && answer_; }));
   EXPECT_EQ(*answer_, std::unexpected(std::string(kSignInCancelled)));
   app_->dispatcher.run_pending();
-  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(opened().empty());
+}
+
+TEST_F(GoogleSignInTest, AFlowTakenOutAfterTheExchangeAppliesNothing) {
+  // An account operation runs meanwhile, so the sign-in waits for the lock after the exchange.
+  auto account = state_->account_lock.try_lock();
+  ASSERT_TRUE(account);
+  start_sign_in();
+  auto visit = TestBrowser::visit(redirect_of_opened_browser());
+  ASSERT_TRUE(visit);
+  ASSERT_TRUE(run_until([&] {
+    auto exchanges = backend_->log(test_backend::kTokenRoute);
+    return exchanges && exchanges->size() == 1 && (*exchanges)[0]["outcome"] == "replied";
+  }));
+  // Sign-out takes the flow out under that lock. Its cancel signal is held back here, so only
+  // the check after the lock can stop the session.
+  auto taken = state_->pending_google.with([](auto& slot) { return std::exchange(slot, {}); });
+  ASSERT_TRUE(taken);
+  account.reset();
+
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kSignInCancelled)));
+  EXPECT_TRUE(applied_.empty());
+  EXPECT_EQ(app_->reveals(), 0);
+  EXPECT_TRUE(slot_empty());
 }
 
 TEST_F(GoogleSignInTest, CancelWithNothingRunningAnswersNull) {
@@ -191,12 +222,12 @@ TEST_F(GoogleSignInTest, EndsWithoutTheBrowserWhenGoogleIsNotEnabled) {
       {{"route", test_backend::kSettingsRoute}, {"body", {{"external", {{"google", "true"}}}}}}));
   start_sign_in();
   EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kGoogleNotEnabled)));
-  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(opened().empty());
   EXPECT_TRUE(slot_empty());
 }
 
 TEST_F(GoogleSignInTest, BrowserThatCannotOpenEndsTheSignIn) {
-  open_result_ = false;
+  surface_->set_open_answer(false);
   start_sign_in();
   EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kBrowserNotOpened)));
   EXPECT_TRUE(slot_empty());
@@ -204,7 +235,7 @@ TEST_F(GoogleSignInTest, BrowserThatCannotOpenEndsTheSignIn) {
 
 TEST_F(GoogleSignInTest, NoCallbackWithinTheWindowTimesOut) {
   start_sign_in();
-  ASSERT_TRUE(run_until([&] { return opened_.size() == 1 && clock_.pending_sleeps() == 1; }));
+  ASSERT_TRUE(run_until([&] { return opened().size() == 1 && clock_.pending_sleeps() == 1; }));
   clock_.advance(kSignInWindow);
   EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kSignInTimedOut)));
   EXPECT_TRUE(slot_empty());

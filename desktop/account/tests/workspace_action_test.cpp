@@ -37,8 +37,10 @@ TEST(WorkspaceAction, ChecksTheNameThenTheGateThenTheSize) {
       {"ungated under an old system", "history_page", nullptr, kBelowMinimum, ""},
       {"gated on a supported system", "growth_discovery", nullptr, kSupported, ""},
       {"exactly at the limit", "support_create", payload_of(3'000'000), kSupported, ""},
-      {"one byte over", "support_create", payload_of(3'000'001), kSupported, "Request too large."},
-      {"oversized and unknown", "nope", payload_of(3'000'001), kSupported, "Unsupported command."},
+      {"one byte over", "support_create", payload_of(3'000'001), kSupported,
+       "Request too large."},
+      {"oversized and unknown", "nope", payload_of(3'000'001), kSupported,
+       "Unsupported command."},
       {"oversized and gated", "offer_save", payload_of(3'000'001), kBelowMinimum, below},
   };
   for (const Case& c : cases) {
