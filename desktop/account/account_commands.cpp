@@ -47,7 +47,7 @@ std::expected<Session, std::string> decode_session(const CommandCall& call) {
     return std::unexpected(shell::argument_error(call.name(), "session", "a session"));
   };
   auto value = call.value_arg("session");
-  if (!value) return std::unexpected(value.error());
+  if (!value) return refused();
   auto text = json::write(*value, json::Layout::compact);
   if (!text) return refused();
   auto session = read_session_text(*text);

@@ -307,9 +307,8 @@ TEST_F(SessionSetTest, ABadSessionArgumentIsRefusedBeforeAnything) {
                               nlohmann::json{{"session", {"a", "r", 1}}},
                               nlohmann::json{{"session", {{"access_token", "a"}}}},
                               nlohmann::json{{"session", {"a", "r", 1.5, "u"}}}}) {
-    EXPECT_NE(call("session_set", args), CommandResult(nullptr)) << args.dump();
+    EXPECT_EQ(call("session_set", args), failure(refused)) << args.dump();
   }
-  EXPECT_EQ(call("session_set", {{"session", nullptr}}), failure(refused));
   EXPECT_EQ(state_->delivery_generation.read(), generation) << "nothing paused";
   EXPECT_TRUE(saved().preferences.enabled);
   expect_previous_session_kept();

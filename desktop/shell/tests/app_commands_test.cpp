@@ -26,7 +26,8 @@ TEST_F(AppCommandsTest, NamesThatDifferInOneCharacterOrInCaseAreDeclined) {
                            "take_offer_Request", "diagnostics-get", "software_update_inf0"}) {
     EXPECT_FALSE(dispatch(name)) << name;
   }
-  EXPECT_FALSE(dispatch("api_call", {{"action", "me"}, {"payload", nullptr}}));  // not here yet
+  // The account module registers this one.
+  EXPECT_FALSE(dispatch("api_call", {{"action", "me"}, {"payload", nullptr}}));
   EXPECT_TRUE(dispatch("app_info"));
 }
 
