@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "desktop/delivery/delivery_engine.h"
 #include "desktop/delivery/native_signals.h"
@@ -15,6 +16,10 @@ FakePorts::FakePorts(shell::AppState& state)
 asio::awaitable<std::optional<NativeSample>> FakePorts::poll_native_state() {
   ++polls;
   check_between_passes();
+  if (next_poll_delay.count() > 0) {
+    const runtime::Duration delay = std::exchange(next_poll_delay, runtime::Duration(0));
+    co_await state_.clock.sleep_for(delay);
+  }
   if (poll_fails) co_return std::nullopt;
   if (samples.empty()) co_return steady;
   NativeSample next = std::move(samples.front());
@@ -67,6 +72,9 @@ asio::awaitable<ActionReply> FakePorts::call_backend_action(std::string action,
   if (call.action == "cancel") check_cancel(call);
   if (auto script = backend.find(call.action); script != backend.end()) {
     if (auto reply = script->second(call)) {
+      if (auto delay = backend_delay.find(call.action); delay != backend_delay.end()) {
+        co_await state_.clock.sleep_for(delay->second);
+      }
       note_reply(call, *reply);
       co_return std::move(*reply);
     }
@@ -87,6 +95,10 @@ bool FakePorts::answer(std::string_view action, ActionReply reply) {
     return true;
   }
   return false;
+}
+
+void FakePorts::hang_up() {
+  for (BackendCall& call : calls) call.answer.reset();
 }
 
 std::vector<const BackendCall*> FakePorts::calls_of(std::string_view action) const {
@@ -219,6 +231,7 @@ shell::Saved DeliveryTest::saved() {
 }
 
 void EngineTest::build_enabled(const std::function<void(shell::AppStateInit&)>& change) {
+  ended = false;
   build([&](shell::AppStateInit& init) {
     init.saved.preferences.enabled = true;
     if (change) change(init);
@@ -248,6 +261,8 @@ void EngineTest::TearDown() {
   if (!ended) choose(native::ControlAction::quit, native::NativeSignal::quit);
   EXPECT_TRUE(ended);
   clock.advance(std::chrono::milliseconds(0));  // aborted tasks unwind
+  ports->hang_up();                             // "cancel" is never waited for: its calls end here
+  clock.advance(std::chrono::milliseconds(0));
   EXPECT_EQ(ports->images_held(), 0) << "an image never released";
 }
 

@@ -83,12 +83,16 @@ class FakePorts final : public DeliveryPorts {
   bool answer(std::string_view action, ActionReply reply);
   std::vector<const BackendCall*> calls_of(std::string_view action) const;
   std::size_t waiting(std::string_view action) const;
+  // Every waiting call is answered with a closed channel, as a dropped connection would be.
+  void hang_up();
   // Images made by preparation and not yet released.
   int images_held() const;
 
   // What a call of the action is answered with at once; nothing leaves it waiting.
   std::map<std::string, std::function<std::optional<ActionReply>(const BackendCall&)>, std::less<>>
       backend;
+  // How long the backend takes to give a scripted answer to the action.
+  std::map<std::string, runtime::Duration, std::less<>> backend_delay;
   std::deque<BackendCall> calls;
 
   // Preparation gives a creative with an image, or `prepare_error`; while `hold_prepare` is
@@ -112,6 +116,8 @@ class FakePorts final : public DeliveryPorts {
   // Polls take the queued samples first, then read `steady`.
   std::deque<NativeSample> samples;
   NativeSample steady;
+  // The next poll takes this long (the engine reads its time after the poll).
+  runtime::Duration next_poll_delay{0};
   bool poll_fails = false;
   bool activate_result = true;
   std::optional<std::string> pause_error;
@@ -199,6 +205,8 @@ class EngineTest : public DeliveryTest {
   // What the status menu does: the choice waits for the poll, and the callback wakes the engine.
   void choose(native::ControlAction chosen, native::NativeSignal signal);
   void TearDown() override;
+  // Ends this engine as TearDown does, for the next case of a table to build its own.
+  void end_case() { TearDown(); }
 
   bool ended = false;
 };
