@@ -40,9 +40,11 @@ asio::awaitable<void> post_cancel(std::shared_ptr<DeliveryPorts> ports, nlohmann
 }  // namespace
 
 nlohmann::json placement_body(const std::string& device_id, const nlohmann::json& placement) {
-  const auto id = placement.is_object() ? placement.find("id") : placement.end();
-  return {{"device_id", device_id},
-          {"placement_id", placement.is_object() && id != placement.end() ? *id : nullptr}};
+  nlohmann::json id = nullptr;
+  if (placement.is_object()) {
+    if (const auto found = placement.find("id"); found != placement.end()) id = *found;
+  }
+  return {{"device_id", device_id}, {"placement_id", std::move(id)}};
 }
 
 RequestTask<ActionReply> send_delivery_action(std::shared_ptr<shell::AppState> state,
