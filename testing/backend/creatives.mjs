@@ -4,16 +4,20 @@
 // creatives path as stand-in/<name>.png.
 import { encodeRgbaPng } from './png.mjs';
 
+export const creativesPrefix = '/storage/v1/object/sign/creatives/';
 const kWidth = 240;
 const kHeight = 160;
 
 const catalogue = [
-  { id: '0b7d5a3e-4f1c-4d8e-9a61-2c3b5d7e9f01', name: 'coffee', headline: 'Fresh coffee, roasted this week',
-    background: '#3B2A24', from: [120, 72, 48], to: [222, 170, 110], fit: 'cover' },
-  { id: '5c2e8f14-7a9b-4c3d-8e6f-1a2b3c4d5e02', name: 'trail', headline: 'Weekend trail maps, free to print',
-    background: '#E4F2E7', from: [46, 125, 80], to: [168, 214, 150], fit: 'fit' },
-  { id: '9e4a1b7c-3d5f-4a2e-b6c8-7d9e0f1a2b03', name: 'studio', headline: 'A quiet studio for focused work',
-    background: '#1F2A44', from: [60, 80, 160], to: [200, 120, 180], fit: 'cover' },
+  { id: '0b7d5a3e-4f1c-4d8e-9a61-2c3b5d7e9f01', name: 'coffee',
+    headline: 'Fresh coffee, roasted this week', background: '#3B2A24',
+    from: [120, 72, 48], to: [222, 170, 110], fit: 'cover' },
+  { id: '5c2e8f14-7a9b-4c3d-8e6f-1a2b3c4d5e02', name: 'trail',
+    headline: 'Weekend trail maps, free to print', background: '#E4F2E7',
+    from: [46, 125, 80], to: [168, 214, 150], fit: 'fit' },
+  { id: '9e4a1b7c-3d5f-4a2e-b6c8-7d9e0f1a2b03', name: 'studio',
+    headline: 'A quiet studio for focused work', background: '#1F2A44',
+    from: [60, 80, 160], to: [200, 120, 180], fit: 'cover' },
 ];
 
 function blend(from, to, t) {
@@ -44,7 +48,7 @@ export function standInCreative(turn, origin) {
     id: c.id,
     headline: c.headline,
     background: c.background,
-    image_url: `${origin}/storage/v1/object/sign/creatives/stand-in/${c.name}.png?token=stand-in-signature`,
+    image_url: `${origin}${creativesPrefix}stand-in/${c.name}.png?token=stand-in-signature`,
     image_fit: c.fit,
   };
 }

@@ -3,11 +3,11 @@
 // exact Content-Length (the default), with none (a chunked body), or with any announced
 // length (a lying one; the connection then closes after the bytes). The stand-in's own
 // creatives (creatives.mjs) are there too, under stand-in/, unless a test put bytes over one.
-import { standInImage } from '../creatives.mjs';
+import { creativesPrefix, standInImage } from '../creatives.mjs';
 
 const objects = new Map(); // path under creatives/ -> { bytes, contentLength }
 
-export const creativesPrefix = '/storage/v1/object/sign/creatives/';
+export { creativesPrefix };
 
 // `contentLength`: undefined (exact), 'none', or the decimal length to announce.
 export function putCreative(path, bytes, contentLength) {
