@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "desktop/account/backend_action.h"
+#include "desktop/delivery/creative_preparation.h"
 #include "desktop/native/bridge/main_thread_bridge.h"
 #include "desktop/shell/app_state.h"
 #include "desktop/shell/delivery_controls.h"
@@ -31,7 +33,7 @@ class ApplicationPorts final : public DeliveryPorts {
 
   asio::awaitable<bool> activate_app() override {
     auto activated = co_await bridge::activate_app_on_main(state_);
-    co_return activated && *activated;
+    co_return activated&&* activated;
   }
 
   std::expected<void, std::string> pause_delivery() override {
@@ -45,6 +47,24 @@ class ApplicationPorts final : public DeliveryPorts {
 
   void emit_engine_event(std::string_view message, const nlohmann::json& data) override {
     shell::emit_engine_event(*state_, message, data);
+  }
+
+  asio::awaitable<ActionReply> call_backend_action(std::string action,
+                                                   nlohmann::json payload) override {
+    co_return co_await account::call_backend_action(state_, std::move(action), std::move(payload));
+  }
+
+  asio::awaitable<PreparedOrRefused> prepare_creative(std::string mode, bool sound,
+                                                      nlohmann::json placement) override {
+    co_return co_await delivery::prepare_creative(std::move(mode), sound, std::move(placement),
+                                                  state_, state_->blocking_pool);
+  }
+
+  asio::awaitable<bool> show_prepared_placement(bridge::PreparedCreative creative,
+                                                std::uint64_t generation) override {
+    auto shown =
+        co_await bridge::show_prepared_placement_on_main(state_, std::move(creative), generation);
+    co_return shown&&* shown;
   }
 
  private:

@@ -11,7 +11,7 @@
 namespace orvane::delivery {
 namespace {
 
-using Prepared = std::expected<PreparedCreative, std::string>;
+using Prepared = std::expected<bridge::PreparedCreative, std::string>;
 
 std::unexpected<std::string> failure(std::string_view text) {
   return std::unexpected(std::string(text));
@@ -42,15 +42,20 @@ asio::awaitable<Prepared> prepare(std::string mode, bool sound, nlohmann::json p
   auto fields = read_creative_fields(placement);
   if (!fields) co_return std::unexpected(std::move(fields.error()));
 
+  auto placement_id = bridge::NativeText::from(std::move(fields->placement_id));
+  auto headline = bridge::NativeText::from(std::move(fields->headline));
+  auto background = bridge::NativeText::from(std::move(fields->background));
+  if (!placement_id || !headline || !background) co_return failure(kInvalidAd);
+
   const auto [red, green, blue] = fields->background_rgb;
-  PreparedCreative prepared{.image = nullptr,
-                            .placement_id = std::move(fields->placement_id),
-                            .headline = std::move(fields->headline),
-                            .background = std::move(fields->background),
-                            .card = mode == "card",
-                            .cover = fields->cover,
-                            .sound = sound,
-                            .dark_text = core::prefers_dark_text(red, green, blue)};
+  bridge::PreparedCreative prepared{.image = nullptr,
+                                    .placement = std::move(*placement_id),
+                                    .headline = std::move(*headline),
+                                    .background = std::move(*background),
+                                    .card = mode == "card",
+                                    .cover = fields->cover,
+                                    .sound = sound,
+                                    .dark_text = core::prefers_dark_text(red, green, blue)};
   if (fields->image_url) {
     auto image = co_await prepare_image(std::move(*fields->image_url), *state, pool);
     if (!image) co_return std::unexpected(std::move(image.error()));

@@ -11,22 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/native/bridge/creative_image.h"
+#include "desktop/native/bridge/prepared_creative.h"
 #include "desktop/shell/app_state.h"
 #include "platform/runtime/asio.h"
 #include "platform/runtime/blocking_pool.h"
 
 namespace orvane::delivery {
-
-struct PreparedCreative {
-  bridge::CreativeImage image;  // null when the creative has no image
-  std::string placement_id;   // the placement's "id" exactly as received
-  std::string headline;
-  std::string background;  // "#" and six hexadecimal digits, as received
-  bool card = false;       // the mode is "card"
-  bool cover = false;      // "image_fit" is "cover"
-  bool sound = false;
-  bool dark_text = false;  // dark text reads better on the background
-};
 
 // The blocking-pool job: the decode client's thumbnail of `png`, null when it cannot be
 // prepared. Blocks for up to about 3 s; never on the main thread. The bytes go with the call.
@@ -36,9 +26,11 @@ bridge::CreativeImage creative_prepare_job(std::vector<std::uint8_t> png);
 // address (image_address.h), the download (image_download.h) and the decode on `pool` ("Invalid
 // image." without a thumbnail, "The operation could not be completed." when the job ended
 // without a result). A creative without a string "image_url" is prepared without an image and
-// without any request. Signals the engine notifier when it ends with a result; abandoned at an
-// await, it holds nothing but a handle that its owner releases. `pool` must outlive the task.
-asio::awaitable<std::expected<PreparedCreative, std::string>> prepare_creative(
+// without any request. A text that cannot reach the native layer (one holding a NUL) is
+// "Invalid ad."; the field checks refuse such texts already. Signals the engine notifier when it
+// ends with a result; abandoned at an await, it holds nothing but a handle that its owner releases.
+// `pool` must outlive the task.
+asio::awaitable<std::expected<bridge::PreparedCreative, std::string>> prepare_creative(
     std::string mode, bool sound, nlohmann::json placement, std::shared_ptr<shell::AppState> state,
     runtime::BlockingPool& pool);
 

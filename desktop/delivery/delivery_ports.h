@@ -1,6 +1,7 @@
-// What the engine, its tasks and the preferences command need of the native layer and the
-// delivery controls. The application implements it over the main-thread bridge and the
-// controls; tests use a fake.
+// What the engine, its tasks and the preferences command need of the world: the native layer,
+// the delivery controls, the backend and creative preparation. The application implements it
+// over the main-thread bridge, the controls, the backend action call and the blocking pool;
+// tests use a fake.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,15 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/delivery/engine_core.h"
+#include "desktop/native/bridge/prepared_creative.h"
 #include "platform/runtime/asio.h"
 
 namespace orvane::delivery {
+
+// A backend action's reply value, or its error text ("policy_required", "invalid_session", ...).
+using ActionReply = std::expected<nlohmann::json, std::string>;
+// A creative ready for its show, or the text it was refused with.
+using PreparedOrRefused = std::expected<bridge::PreparedCreative, std::string>;
 
 class DeliveryPorts {
  public:
@@ -37,6 +44,21 @@ class DeliveryPorts {
       std::uint64_t expected_generation) = 0;
   // The "engine" event to window "main"; failures are ignored.
   virtual void emit_engine_event(std::string_view message, const nlohmann::json& data) = 0;
+
+  // The authorised backend action call {"action": action, "payload": payload}, with its own
+  // time-outs and its one refresh. Cancellable: an abandoned call ends its request.
+  virtual asio::awaitable<ActionReply> call_backend_action(std::string action,
+                                                           nlohmann::json payload) = 0;
+  // Creative preparation of a reserved placement for `mode` ("menu" or "card") and `sound`;
+  // signals the engine notifier when it ends with a result. Cancellable; an abandoned
+  // preparation releases any image it holds.
+  virtual asio::awaitable<PreparedOrRefused> prepare_creative(std::string mode, bool sound,
+                                                              nlohmann::json placement) = 0;
+  // Shows the creative on the main thread while `generation` is still the current, enabled
+  // one (and the macOS gate allows offers); false when not shown, or when the closure could
+  // not be posted or never replied. The image is released in every case.
+  virtual asio::awaitable<bool> show_prepared_placement(bridge::PreparedCreative creative,
+                                                        std::uint64_t generation) = 0;
 };
 
 }  // namespace orvane::delivery

@@ -24,6 +24,7 @@
 #include "platform/http/client.h"
 #include "platform/runtime/asio.h"
 #include "platform/runtime/async_mutex.h"
+#include "platform/runtime/blocking_pool.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/notifier.h"
 #include "platform/runtime/one_shot.h"
@@ -95,6 +96,9 @@ struct AppState {
   runtime::ShortLock<Saved> saved;
   std::atomic<bool> keychain_read_failed;
   std::atomic<bool> test_delivery_running{false};
+  // The blocking pool: creative-image jobs, which wait on the decoder process. One thread,
+  // as the decode client serves one image at a time anyway.
+  runtime::BlockingPool blocking_pool{1};
 
   // Milliseconds since `started` on the uptime clock.
   std::uint64_t elapsed_ms() const;

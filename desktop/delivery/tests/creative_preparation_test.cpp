@@ -46,9 +46,9 @@ TEST_F(CreativePreparationTest, PreparesTheCreativeAndItsImage) {
 
   auto prepared = prepare(placed, "card", false);
   ASSERT_TRUE(prepared) << prepared.error();
-  EXPECT_EQ(prepared->placement_id, kPlacementId);
-  EXPECT_EQ(prepared->headline, "Fresh coffee");
-  EXPECT_EQ(prepared->background, "#ffffff");
+  EXPECT_EQ(prepared->placement.text(), kPlacementId);
+  EXPECT_EQ(prepared->headline.text(), "Fresh coffee");
+  EXPECT_EQ(prepared->background.text(), "#ffffff");
   EXPECT_TRUE(prepared->card);
   EXPECT_TRUE(prepared->cover);
   EXPECT_FALSE(prepared->sound);

@@ -56,6 +56,18 @@ void FakePorts::emit_engine_event(std::string_view message, const nlohmann::json
   events.emplace_back(std::string(message), data);
 }
 
+asio::awaitable<ActionReply> FakePorts::call_backend_action(std::string, nlohmann::json) {
+  co_return std::unexpected(std::string("Service unavailable."));
+}
+
+asio::awaitable<PreparedOrRefused> FakePorts::prepare_creative(std::string, bool, nlohmann::json) {
+  co_return std::unexpected(std::string("Invalid ad."));
+}
+
+asio::awaitable<bool> FakePorts::show_prepared_placement(bridge::PreparedCreative, std::uint64_t) {
+  co_return false;
+}
+
 std::vector<std::string> FakePorts::messages() const {
   std::vector<std::string> out;
   for (const auto& [message, data] : events) out.push_back(message);

@@ -56,6 +56,12 @@ class FakePorts final : public DeliveryPorts {
   asio::awaitable<std::expected<void, std::string>> enable_delivery(
       std::uint64_t expected_generation) override;
   void emit_engine_event(std::string_view message, const nlohmann::json& data) override;
+  asio::awaitable<ActionReply> call_backend_action(std::string action,
+                                                   nlohmann::json payload) override;
+  asio::awaitable<PreparedOrRefused> prepare_creative(std::string mode, bool sound,
+                                                      nlohmann::json placement) override;
+  asio::awaitable<bool> show_prepared_placement(bridge::PreparedCreative creative,
+                                                std::uint64_t generation) override;
 
   std::vector<std::string> messages() const;
 
