@@ -8,9 +8,9 @@ namespace orvane::delivery {
 namespace {
 
 // The first rule that holds gives the reason; none when no rule holds.
-std::optional<std::string_view> reason_to_wait(const core::Preferences& preferences,
-                                               const PassConditions& conditions,
-                                               const PassFlags& flags, const ServerCheck& check) {
+std::optional<std::string_view> first_reason(const core::Preferences& preferences,
+                                             const PassConditions& conditions,
+                                             const PassFlags& flags, const ServerCheck& check) {
   const EligibilitySample& sample = flags.sample;
   if (!preferences.enabled) return "ads are paused";
   if (conditions.test_delivery) return "test delivery is running";
@@ -62,10 +62,9 @@ bool WaitingReason::change_to(std::string_view text) {
   return true;
 }
 
-PassDecision EngineCore::decide(const core::Preferences& preferences,
-                                const PassConditions& conditions) {
-  PassDecision decision;
-  PassFlags& flags = decision.flags;
+PassFlags EngineCore::decide(const core::Preferences& preferences,
+                             const PassConditions& conditions) {
+  PassFlags flags;
   flags.sample =
       split_status(conditions.status, quiet_hours_in_force(preferences, conditions.local_hour));
   const EligibilitySample& sample = flags.sample;
@@ -84,13 +83,17 @@ PassDecision EngineCore::decide(const core::Preferences& preferences,
   const bool may_run = preferences.enabled && sample.awake && sample.unlocked && !sample.quiet;
   flags.hard_stop = !may_run || conditions.test_delivery;
   flags.stop_display = !flags.eligible || sample.dismissed || sample.interrupted;
+  return flags;
+}
 
-  decision.waiting_reason = reason_to_wait(preferences, conditions, flags, server_check_);
-  if (!decision.waiting_reason && shell::DeliveryGeneration::is_enabled(conditions.generation)) {
+std::optional<std::string_view> EngineCore::reason_to_wait(const core::Preferences& preferences,
+                                                           const PassConditions& conditions,
+                                                           const PassFlags& flags) {
+  auto reason = first_reason(preferences, conditions, flags, server_check_);
+  if (!reason && shell::DeliveryGeneration::is_enabled(conditions.generation)) {
     waiting_reason_.clear();
-    // Sending "reserve" belongs to placement reservation, which is not built yet.
   }
-  return decision;
+  return reason;
 }
 
 bool EngineCore::may_sleep(std::uint64_t generation) const {

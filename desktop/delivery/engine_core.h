@@ -69,20 +69,20 @@ struct PassFlags {
   bool stop_display = false;  // a placement must not be shown or kept
 };
 
-struct PassDecision {
-  PassFlags flags;
-  // The reason the engine waits, to be announced through set_waiting_reason; none when the
-  // engine may ask for a placement or delivery is paused without a reason to give.
-  std::optional<std::string_view> waiting_reason;
-};
-
 class EngineCore {
  public:
   explicit EngineCore(std::uint64_t start_generation) : last_seen_generation_(start_generation) {}
 
-  // Eligibility, the server-check resets and the waiting reason of one pass. `preferences` is
-  // the pass's copy, with `enabled` already false when the pass obeyed a pause.
-  PassDecision decide(const core::Preferences& preferences, const PassConditions& conditions);
+  // Eligibility, the server-check resets and the stop flags of one pass. `preferences` is the
+  // pass's copy, with `enabled` already false when the pass obeyed a pause.
+  PassFlags decide(const core::Preferences& preferences, const PassConditions& conditions);
+
+  // Once the placement records have moved, with nothing under way: the reason the engine
+  // waits, to be announced through set_waiting_reason; none when the engine may ask for a
+  // placement (the current reason is then forgotten) or delivery is paused without a reason.
+  std::optional<std::string_view> reason_to_wait(const core::Preferences& preferences,
+                                                 const PassConditions& conditions,
+                                                 const PassFlags& flags);
 
   // Between passes the engine waits only for a wake-up, with no timer, when delivery is paused.
   bool may_sleep(std::uint64_t generation) const;

@@ -17,8 +17,8 @@ void ServerCheck::back_off(std::uint64_t now_ms) {
   if (count_ < std::numeric_limits<std::uint32_t>::max()) ++count_;
 }
 
-void ServerCheck::reset() {
-  next_ms_ = 0;
+void ServerCheck::restart_at(std::uint64_t next_ms) {
+  next_ms_ = next_ms;
   count_ = 0;
 }
 

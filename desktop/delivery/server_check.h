@@ -14,7 +14,9 @@ class ServerCheck {
   // The next check comes a back-off wait after `now_ms`, and the count goes up by one.
   void back_off(std::uint64_t now_ms);
   // The next check is due at once and the count starts again.
-  void reset();
+  void reset() { restart_at(0); }
+  // The count starts again and the next check is due at `next_ms`.
+  void restart_at(std::uint64_t next_ms);
 
   bool due(std::uint64_t now_ms) const { return now_ms >= next_ms_; }
   std::uint64_t next_ms() const { return next_ms_; }

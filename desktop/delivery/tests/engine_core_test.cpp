@@ -84,6 +84,14 @@ TEST(ServerCheckTest, BackOffDoublesFromTwoSecondsUpToAMinute) {
   EXPECT_EQ(check.count(), 0u);
 }
 
+// A whole pass with nothing under way: its flags, then its waiting reason.
+std::optional<std::string_view> waiting_reason(EngineCore& core,
+                                               const core::Preferences& preferences,
+                                               const PassConditions& conditions) {
+  const PassFlags flags = core.decide(preferences, conditions);
+  return core.reason_to_wait(preferences, conditions, flags);
+}
+
 TEST(EngineCoreTest, WaitingReasonsInTheirOrder) {
   struct Case {
     std::string name;
@@ -140,8 +148,7 @@ TEST(EngineCoreTest, WaitingReasonsInTheirOrder) {
     PassConditions conditions = ready_conditions();
     c.change(preferences, conditions);
     EngineCore core(kRunning);
-    const PassDecision decision = core.decide(preferences, conditions);
-    EXPECT_EQ(decision.waiting_reason, c.reason) << c.name;
+    EXPECT_EQ(waiting_reason(core, preferences, conditions), c.reason) << c.name;
   }
 }
 
@@ -152,10 +159,9 @@ TEST(EngineCoreTest, WaitsForTheNextServerCheckAndNamesNothingWhenPausedWithoutR
   core.server_check().back_off(10'000);
   PassConditions conditions = ready_conditions();
   conditions.now_ms = 11'999;
-  EXPECT_EQ(core.decide(preferences, conditions).waiting_reason,
-            "waiting for the next server check");
+  EXPECT_EQ(waiting_reason(core, preferences, conditions), "waiting for the next server check");
   conditions.now_ms = 12'000;
-  EXPECT_EQ(core.decide(preferences, conditions).waiting_reason, std::nullopt);
+  EXPECT_EQ(waiting_reason(core, preferences, conditions), std::nullopt);
 
   // Saved as enabled while the generation says paused (a pause not yet saved): no reason,
   // nothing requested, and the last reason stays current.
@@ -163,7 +169,7 @@ TEST(EngineCoreTest, WaitsForTheNextServerCheckAndNamesNothingWhenPausedWithoutR
   paused.waiting_reason().change_to("quiet hours");
   PassConditions even = ready_conditions();
   even.generation = 2;
-  EXPECT_EQ(paused.decide(preferences, even).waiting_reason, std::nullopt);
+  EXPECT_EQ(waiting_reason(paused, preferences, even), std::nullopt);
   EXPECT_EQ(paused.waiting_reason().current(), "quiet hours");
 }
 
@@ -171,7 +177,7 @@ TEST(EngineCoreTest, ReasonIsForgottenWhenTheEngineMayAskAgain) {
   EngineCore core(kRunning);
   EXPECT_TRUE(core.waiting_reason().change_to("waiting for the next server check"));
   EXPECT_FALSE(core.waiting_reason().change_to("waiting for the next server check"));
-  core.decide(enabled_preferences(), ready_conditions());
+  waiting_reason(core, enabled_preferences(), ready_conditions());
   EXPECT_EQ(core.waiting_reason().current(), "");
   EXPECT_TRUE(core.waiting_reason().change_to("waiting for the next server check"));
 }
@@ -248,7 +254,7 @@ TEST(EngineCoreTest, StopFlags) {
     PassConditions conditions = ready_conditions();
     conditions.status = c.status;
     conditions.test_delivery = c.test_delivery;
-    const PassFlags flags = core.decide(enabled_preferences(), conditions).flags;
+    const PassFlags flags = core.decide(enabled_preferences(), conditions);
     EXPECT_EQ(flags.eligible, c.eligible) << c.name;
     EXPECT_EQ(flags.hard_stop, c.hard_stop) << c.name;
     EXPECT_EQ(flags.stop_display, c.stop_display) << c.name;
