@@ -263,7 +263,9 @@ Result<std::vector<nlohmann::json>> StandIn::action_payloads(std::string_view ac
   if (!entries) return std::unexpected(entries.error());
   std::vector<nlohmann::json> payloads;
   for (const auto& entry : *entries) {
-    if (entry.value("action", "") == action) payloads.push_back(entry.value("payload", nullptr));
+    if (entry.value("action", "") != action) continue;
+    auto payload = entry.find("payload");
+    payloads.push_back(payload == entry.end() ? nlohmann::json() : *payload);
   }
   return payloads;
 }

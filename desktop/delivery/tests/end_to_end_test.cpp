@@ -15,6 +15,7 @@
 #include "desktop/account/epoch_seconds.h"
 #include "desktop/delivery/application_ports.h"
 #include "desktop/delivery/delivery_engine.h"
+#include "desktop/native/ad_host_view.h"
 #include "desktop/native/ad_view.h"
 #include "desktop/native/native_access.h"
 #include "desktop/native/native_drivers.h"
@@ -190,6 +191,13 @@ class EndToEndTest : public ::testing::Test {
     return false;
   }
   static bool card_shown() { return native::native_layer().panel() != nullptr; }
+  // What the card on screen shows, or null.
+  static const native::OVAdView::Creative* card_creative() {
+    const native::OVPanel* panel = native::native_layer().panel();
+    auto* host = panel ? dynamic_cast<native::OVAdHostView*>(panel->content_view().get()) : nullptr;
+    auto* view = host ? dynamic_cast<native::OVAdView*>(host->creative().get()) : nullptr;
+    return view ? &view->creative() : nullptr;
+  }
 
   static inline const std::vector<std::uint8_t> kIcon = {0x89, 'P', 'N', 'G', 1, 2, 3};
   static inline std::unique_ptr<test_backend::StandIn> backend_;
@@ -213,7 +221,7 @@ const json kFullSample = {{"awake", true},
                           {"unlocked", true},
                           {"visible", true}};
 
-TEST_F(EndToEndTest, DISABLED_ReservesShowsBeginsProvesAndRecordsADisplayThenWaitsForTheInterval) {
+TEST_F(EndToEndTest, ReservesShowsBeginsProvesAndRecordsADisplayThenWaitsForTheInterval) {
   start_engine();
   const std::string device = state_->saved.with([](shell::Saved& s) { return s.device_id; });
   ASSERT_EQ(
@@ -222,8 +230,13 @@ TEST_F(EndToEndTest, DISABLED_ReservesShowsBeginsProvesAndRecordsADisplayThenWai
   // The next reservation finds nothing, so that the run ends quietly.
   ASSERT_TRUE(backend_->queue_action_reply("reserve", 200, {{"reason", "no_inventory"}}));
 
-  // Downloaded from the stand-in's storage, decoded by ArtDecoder and shown at once.
-  ASSERT_TRUE(card_shown());
+  // The stand-in's first creative, its image downloaded from the stand-in's storage, decoded
+  // by ArtDecoder and shown at once.
+  const auto* shown = card_creative();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->headline, "Fresh coffee, roasted this week");
+  ASSERT_NE(shown->image, nullptr);
+  EXPECT_EQ(shown->image->width, 144);
   EXPECT_EQ(payloads("begin").size(), 0u) << "not before the card has settled";
 
   // Settled by the next pass: "begin" with the pass's sample, answered "displaying".
@@ -231,7 +244,8 @@ TEST_F(EndToEndTest, DISABLED_ReservesShowsBeginsProvesAndRecordsADisplayThenWai
   const auto begun = payloads("begin");
   ASSERT_EQ(begun.size(), 1u);
   const json placement_id = begun[0]["placement_id"];
-  EXPECT_TRUE(placement_id.is_string());
+  ASSERT_NE(card_creative(), nullptr);
+  EXPECT_EQ(placement_id, card_creative()->placement);
   EXPECT_EQ(
       begun[0],
       (json{{"device_id", device}, {"eligibility", kFullSample}, {"placement_id", placement_id}}));
@@ -252,19 +266,25 @@ TEST_F(EndToEndTest, DISABLED_ReservesShowsBeginsProvesAndRecordsADisplayThenWai
   }
   EXPECT_TRUE(logged("display completed and recorded once"));
   EXPECT_EQ(engine_messages(),
-            (std::vector<std::string>{"Sponsored placement is visible.", "Display recorded."}));
+            (std::vector<std::string>{"Sponsored placement is visible.", "Display recorded.",
+                                      "waiting for the selected display interval"}));
   EXPECT_FALSE(card_shown()) << "a completed card is hidden";
 
-  // The next reservation once the display interval (1 minute from the show) has passed.
+  // The next reservation once the display interval has passed: 1 minute from the show at 0 ms.
   run_to(59'500);
   EXPECT_EQ(payloads("reserve").size(), 1u);
-  run_to(60'500);
+  run_to(60'000);
   EXPECT_EQ(payloads("reserve").size(), 2u);
+  // Its reason, then the wait for the next check that it set.
+  EXPECT_EQ(engine_messages(),
+            (std::vector<std::string>{"Sponsored placement is visible.", "Display recorded.",
+                                      "waiting for the selected display interval", "no_inventory",
+                                      "waiting for the next server check"}));
   EXPECT_TRUE(payloads("cancel").empty());
   EXPECT_TRUE(payloads("display_lease").empty());
 }
 
-TEST_F(EndToEndTest, DISABLED_AFailedHeartbeatIsResentAndALockInterruptsTheDisplayWithACancel) {
+TEST_F(EndToEndTest, AFailedHeartbeatIsResentAndALockInterruptsTheDisplayWithACancel) {
   ASSERT_TRUE(backend_->queue_action_reply("heartbeat", 503, {{"error", "unavailable"}}));
   start_engine();
   run_to(500);
@@ -289,7 +309,10 @@ TEST_F(EndToEndTest, DISABLED_AFailedHeartbeatIsResentAndALockInterruptsTheDispl
             (std::vector<json>{{{"device_id", device}, {"placement_id", placement_id}}}));
   EXPECT_FALSE(card_shown());
   EXPECT_TRUE(logged("display verification interrupted; fresh evidence required"));
-  EXPECT_EQ(engine_messages().back(), "Display interrupted. Checking for the next eligible ad.");
+  EXPECT_EQ(engine_messages(),
+            (std::vector<std::string>{"Sponsored placement is visible.",
+                                      "Display interrupted. Checking for the next eligible ad.",
+                                      "screen is locked; ads will resume after unlocking"}));
   EXPECT_EQ(payloads("heartbeat").size(), 2u);
 }
 
