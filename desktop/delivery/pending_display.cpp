@@ -32,8 +32,7 @@ void send_begin(PendingDisplay& pending, EnginePass& pass) {
 
 PendingStep proven(PendingDisplay& pending, const EnginePass& pass, std::uint64_t begin_sent_ms) {
   return DisplayProof(std::move(pending.device_id), std::move(pending.mode),
-                      std::move(pending.placement), pending.generation, begin_sent_ms,
-                      pass.now_ms);
+                      std::move(pending.placement), pending.generation, begin_sent_ms, pass.now_ms);
 }
 
 void await_visibility(PendingDisplay& pending, const EnginePass& pass) {

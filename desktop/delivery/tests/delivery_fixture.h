@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +16,12 @@
 #include <vector>
 
 #include "desktop/delivery/delivery_ports.h"
+#include "desktop/native/codes.h"
 #include "desktop/shell/app_state.h"
 #include "desktop/shell/testing/headless_app.h"
 #include "platform/runtime/manual_clock.h"
 #include "platform/runtime/notifier.h"
+#include "platform/runtime/one_shot.h"
 #include "platform/runtime/spawn.h"
 #include "testing/support/temp_dir.h"
 
@@ -43,10 +46,21 @@ class HookedClock final : public runtime::Clock {
   runtime::ManualClock& clock_;
 };
 
+// One backend action call as the fake received it.
+struct BackendCall {
+  std::string action;
+  nlohmann::json payload;
+  std::uint64_t at_ms = 0;  // the state's elapsed time when sent
+  bool ended = false;       // answered, or abandoned by its caller
+  std::optional<runtime::OneShotSender<ActionReply>> answer;  // set while it waits
+};
+
 // Records every call; pause and enable change the state the way the delivery controls do.
+// Backend actions are answered by `backend[action]` at once, or wait for answer(). Every
+// poll checks what must always hold between passes; a violation fails the test.
 class FakePorts final : public DeliveryPorts {
  public:
-  explicit FakePorts(shell::AppState& state) : state_(state) {}
+  explicit FakePorts(shell::AppState& state);
 
   asio::awaitable<std::optional<NativeSample>> poll_native_state() override;
   asio::awaitable<bool> hide() override;
@@ -65,9 +79,45 @@ class FakePorts final : public DeliveryPorts {
 
   std::vector<std::string> messages() const;
 
+  // Answers the oldest waiting call of `action`; false when none waits.
+  bool answer(std::string_view action, ActionReply reply);
+  std::vector<const BackendCall*> calls_of(std::string_view action) const;
+  std::size_t waiting(std::string_view action) const;
+  // Every waiting call is answered with a closed channel, as a dropped connection would be.
+  void hang_up();
+  // Images made by preparation and not yet released.
+  int images_held() const;
+
+  // What a call of the action is answered with at once; nothing leaves it waiting.
+  std::map<std::string, std::function<std::optional<ActionReply>(const BackendCall&)>, std::less<>>
+      backend;
+  // How long the backend takes to give a scripted answer to the action.
+  std::map<std::string, runtime::Duration, std::less<>> backend_delay;
+  std::deque<BackendCall> calls;
+
+  // Preparation gives a creative with an image, or `prepare_error`; while `hold_prepare` is
+  // set it waits for `release_prepare`.
+  std::optional<std::string> prepare_error;
+  bool hold_prepare = false;
+  runtime::Notifier release_prepare;
+  int preparations = 0;
+  int preparations_ended = 0;
+  int images_made = 0;
+
+  // Shows succeed while the generation is current, unless `show_result` is false.
+  bool show_result = true;
+  struct Shown {
+    std::string placement;
+    std::uint64_t generation = 0;
+    bool card = false;
+  };
+  std::vector<Shown> shows;
+
   // Polls take the queued samples first, then read `steady`.
   std::deque<NativeSample> samples;
   NativeSample steady;
+  // The next poll takes this long (the engine reads its time after the poll).
+  runtime::Duration next_poll_delay{0};
   bool poll_fails = false;
   bool activate_result = true;
   std::optional<std::string> pause_error;
@@ -85,7 +135,15 @@ class FakePorts final : public DeliveryPorts {
   std::vector<std::pair<std::string, nlohmann::json>> events;
 
  private:
+  bridge::PreparedCreative prepared(std::string mode, bool sound, const nlohmann::json& placement);
+  void check_between_passes();
+  void check_cancel(const BackendCall& call);
+  void note_reply(const BackendCall& call, const ActionReply& reply);
+
   shell::AppState& state_;
+  int released_at_start_ = 0;
+  bool quit_polled_ = false;
+  std::vector<nlohmann::json> ended_placements_;  // completed or ended: never cancelled
 };
 
 class DeliveryTest : public ::testing::Test {
@@ -132,6 +190,25 @@ class DeliveryTest : public ::testing::Test {
   std::shared_ptr<shell::testing::HeadlessApp> app;
   std::shared_ptr<shell::AppState> state;
   std::shared_ptr<FakePorts> ports;
+};
+
+// The engine on the test's context, with delivery enabled (saved and generation) and a ready
+// machine; a test that has not quit quits at its end, and nothing may be left behind.
+inline constexpr std::uint32_t kReady =
+    native::NativeStatus::awake | native::NativeStatus::unlocked |
+    native::NativeStatus::recently_active | native::NativeStatus::menu_bar_available;
+
+class EngineTest : public DeliveryTest {
+ protected:
+  void build_enabled(const std::function<void(shell::AppStateInit&)>& change = {});
+  void start();
+  // What the status menu does: the choice waits for the poll, and the callback wakes the engine.
+  void choose(native::ControlAction chosen, native::NativeSignal signal);
+  void TearDown() override;
+  // Ends this engine as TearDown does, for the next case of a table to build its own.
+  void end_case() { TearDown(); }
+
+  bool ended = false;
 };
 
 }  // namespace orvane::delivery::testing

@@ -19,45 +19,17 @@ using native::ControlAction;
 using native::NativeSignal;
 namespace bit = native::NativeStatus;
 
-constexpr std::uint32_t kReady =
-    bit::awake | bit::unlocked | bit::recently_active | bit::menu_bar_available;
+using testing::kReady;
 
-NativeSample action(ControlAction chosen, std::uint32_t status = kReady) {
-  return {.status = status, .control_action = static_cast<std::uint32_t>(chosen)};
-}
-
-class EngineLoopTest : public testing::DeliveryTest {
+// "reserve" goes unanswered unless a test gives the backend something to say.
+class EngineLoopTest : public testing::EngineTest {
  protected:
-  // Delivery on: saved as enabled and an odd generation.
-  void build_enabled() {
-    build([](shell::AppStateInit& init) { init.saved.preferences.enabled = true; });
-    state->delivery_generation.conditional_enable(0);
-    ports->steady = {.status = kReady};
+  // Nothing to offer: each "reserve" is answered {} (wait 60 s, "no_inventory").
+  void nothing_to_offer() {
+    ports->backend["reserve"] = [](const testing::BackendCall&) -> std::optional<ActionReply> {
+      return nlohmann::json::object();
+    };
   }
-
-  void start() {
-    spawn([](std::shared_ptr<shell::AppState> state, std::shared_ptr<DeliveryPorts> ports,
-             bool& ended) -> asio::awaitable<void> {
-      co_await delivery_engine(std::move(state), std::move(ports));
-      ended = true;
-    }(state, ports, ended));
-    clock.advance(0ms);
-  }
-
-  // What the status menu does: the choice is waiting for the poll, and the callback wakes the
-  // engine.
-  void choose(ControlAction chosen, NativeSignal signal) {
-    ports->samples.push_back(action(chosen, ports->steady.status));
-    apply_native_signal(*state, static_cast<std::uint32_t>(signal));
-    clock.advance(0ms);
-  }
-
-  void TearDown() override {
-    if (state && !ended) choose(ControlAction::quit, NativeSignal::quit);
-    EXPECT_TRUE(ended);
-  }
-
-  bool ended = false;
 };
 
 TEST_F(EngineLoopTest, StartsWithALogLineAndAPassAtOnce) {
@@ -76,15 +48,18 @@ TEST_F(EngineLoopTest, StartsWithALogLineAndAPassAtOnce) {
 
 TEST_F(EngineLoopTest, AnnouncesEachWaitingReasonOncePerChange) {
   build_enabled();
-  start();
+  nothing_to_offer();
   ports->steady.status = kReady & ~bit::unlocked;
+  start();
   clock.advance(2s);
-  ports->steady.status = kReady;
+  ports->steady.status = kReady;  // "reserve" goes out and is answered at once
   clock.advance(500ms);
   ports->steady.status = kReady & ~bit::unlocked;
   clock.advance(1s);
   const std::string locked = "screen is locked; ads will resume after unlocking";
-  EXPECT_EQ(ports->messages(), (std::vector<std::string>{locked, locked}));
+  EXPECT_EQ(ports->messages(),
+            (std::vector<std::string>{locked, "no_inventory", "waiting for the next server check",
+                                      locked}));
   EXPECT_EQ(ports->events.front().second, nullptr);
   int lines = 0;
   for (const auto& message : log_messages()) lines += message == "engine waiting: " + locked;
@@ -146,11 +121,14 @@ TEST_F(EngineLoopTest, QuitExitsWithZeroAndSendsNothing) {
 
 TEST_F(EngineLoopTest, PauseFromTheMenuHidesAndTellsThePage) {
   build_enabled();
+  nothing_to_offer();
   start();
   choose(ControlAction::pause, NativeSignal::pause);
   EXPECT_EQ(ports->pauses, 1);
   EXPECT_EQ(ports->hides, 1);
-  EXPECT_EQ(ports->messages(), (std::vector<std::string>{"Ads paused.", "ads are paused"}));
+  EXPECT_EQ(ports->messages(),
+            (std::vector<std::string>{"no_inventory", "waiting for the next server check",
+                                      "Ads paused.", "ads are paused"}));
   EXPECT_FALSE(shell::DeliveryGeneration::is_enabled(state->delivery_generation.read()));
   EXPECT_FALSE(saved().preferences.enabled);
   EXPECT_EQ(clock.pending_sleeps(), 0u);  // paused: the engine sleeps until woken
