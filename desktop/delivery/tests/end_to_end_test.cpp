@@ -191,6 +191,10 @@ class EndToEndTest : public ::testing::Test {
     return false;
   }
   static bool card_shown() { return native::native_layer().panel() != nullptr; }
+  std::string device_id() {
+    return state_->saved.with([](shell::Saved& s) { return s.device_id; });
+  }
+  static bool strip_shown() { return native::native_layer().strip_host() != nullptr; }
   // What the card on screen shows, or null.
   static const native::OVAdView::Creative* card_creative() {
     const native::OVPanel* panel = native::native_layer().panel();
@@ -223,7 +227,7 @@ const json kFullSample = {{"awake", true},
 
 TEST_F(EndToEndTest, ReservesShowsBeginsProvesAndRecordsADisplayThenWaitsForTheInterval) {
   start_engine();
-  const std::string device = state_->saved.with([](shell::Saved& s) { return s.device_id; });
+  const std::string device = device_id();
   ASSERT_EQ(
       payloads("reserve"),
       (std::vector<json>{{{"device_id", device}, {"mode", "card"}, {"offer_flow_version", 1}}}));
@@ -304,7 +308,7 @@ TEST_F(EndToEndTest, AFailedHeartbeatIsResentAndALockInterruptsTheDisplayWithACa
   ASSERT_TRUE(payloads("cancel").empty());
   system_->post(system::Event::screen_locked);
   run_for(kPass);
-  const std::string device = state_->saved.with([](shell::Saved& s) { return s.device_id; });
+  const std::string device = device_id();
   EXPECT_EQ(payloads("cancel"),
             (std::vector<json>{{{"device_id", device}, {"placement_id", placement_id}}}));
   EXPECT_FALSE(card_shown());
@@ -314,6 +318,31 @@ TEST_F(EndToEndTest, AFailedHeartbeatIsResentAndALockInterruptsTheDisplayWithACa
                                       "Display interrupted. Checking for the next eligible ad.",
                                       "screen is locked; ads will resume after unlocking"}));
   EXPECT_EQ(payloads("heartbeat").size(), 2u);
+}
+
+TEST_F(EndToEndTest, InTheMenuBarACompletedDisplayStaysForItsLeaseAndGoesWhenARenewalGrantsNone) {
+  state_->saved.with([](shell::Saved& s) { s.preferences.mode = "menu"; });
+  ASSERT_TRUE(backend_->script_display(
+      {.completed_at_sequence = 1, .display_lease_seconds = 10, .lease_seconds = 0}));
+  start_engine();
+  ASSERT_TRUE(strip_shown());
+  EXPECT_EQ(payloads("reserve")[0]["mode"], "menu");
+
+  // Completed by the first heartbeat, sent at 5,500 ms: held for 10 s, renewed after 5.
+  run_to(10'000);
+  EXPECT_EQ(payloads("heartbeat").size(), 1u);
+  EXPECT_TRUE(strip_shown());
+  EXPECT_TRUE(payloads("display_lease").empty());
+
+  // The renewal grants nothing more: the placement goes, without a "cancel".
+  run_to(10'500);
+  const auto leases = payloads("display_lease");
+  ASSERT_EQ(leases.size(), 1u);
+  const std::string device = device_id();
+  EXPECT_EQ(leases[0], (json{{"device_id", device},
+                             {"placement_id", payloads("begin").at(0).at("placement_id")}}));
+  EXPECT_FALSE(strip_shown());
+  EXPECT_TRUE(payloads("cancel").empty());
 }
 
 }  // namespace
