@@ -36,6 +36,7 @@ if (!options.http && !options['tls-dir']) {
 
 const kMaxRequestBytes = 10 * 1024 * 1024;
 const hung = new Set(); // sockets of requests that were told to hang
+let origin; // this server's own origin, for the addresses it hands out; set once listening
 
 // Routes: [method, path, handler, key required]. The storage route matches by prefix.
 const routes = [
@@ -146,7 +147,7 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   if (found.keyed && entry.apikey !== 'ok') {
     return finish('replied', { status: 401, body: { message: 'Invalid API key' } });
   }
-  const reply = found.handler({ headers: req.headers, path, query, json, entry });
+  const reply = found.handler({ headers: req.headers, path, query, json, entry, origin });
   if (fault?.commit_then_drop) return finish('committed_then_dropped');
   if (fault?.bad_body) {
     return finish('replied', { status: fault.status ?? reply.status, body: '{"truncated": ' });
@@ -208,6 +209,7 @@ if (options.http) {
 }
 server.keepAliveTimeout = 5000;
 server.listen(Number(options.port), '127.0.0.1', () => {
+  origin = `${options.http ? 'http' : 'https'}://127.0.0.1:${server.address().port}`;
   process.stdout.write(`${JSON.stringify({ port: server.address().port })}\n`);
 });
 for (const signal of ['SIGTERM', 'SIGINT']) {

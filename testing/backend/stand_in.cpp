@@ -194,6 +194,24 @@ Result<void> StandIn::set_action_reply(std::string_view action, int status, nloh
   return {};
 }
 
+Result<void> StandIn::queue_action_reply(std::string_view action, int status, nlohmann::json body) {
+  auto done =
+      control(http::Method::post, "/__control/actions/queue",
+              nlohmann::json{{"action", action}, {"status", status}, {"body", body}}.dump());
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
+Result<void> StandIn::script_display(const DisplayScript& script) {
+  auto done = control(http::Method::post, "/__control/display",
+                      nlohmann::json{{"completed_at_sequence", script.completed_at_sequence},
+                                     {"display_lease_seconds", script.display_lease_seconds},
+                                     {"lease_seconds", script.lease_seconds}}
+                          .dump());
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
 Result<std::int64_t> StandIn::set_clock(std::int64_t now_seconds) {
   auto done =
       control(http::Method::post, "/__control/clock", nlohmann::json{{"now", now_seconds}}.dump());
@@ -238,6 +256,18 @@ Result<nlohmann::json> StandIn::log(std::string_view route) {
   auto read = control(http::Method::get, path, {});
   if (!read) return std::unexpected(read.error());
   return (*read)["entries"];
+}
+
+Result<std::vector<nlohmann::json>> StandIn::action_payloads(std::string_view action) {
+  auto entries = log(kActionRoute);
+  if (!entries) return std::unexpected(entries.error());
+  std::vector<nlohmann::json> payloads;
+  for (const auto& entry : *entries) {
+    if (entry.value("action", "") != action) continue;
+    auto payload = entry.find("payload");
+    payloads.push_back(payload == entry.end() ? nlohmann::json() : *payload);
+  }
+  return payloads;
 }
 
 Result<std::size_t> StandIn::refresh_exchanges() {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +51,15 @@ inline constexpr std::string_view kCreativesRoute = "/storage/v1/object/sign/cre
 inline constexpr std::string_view kSettingsRoute = "/auth/v1/settings";
 inline constexpr std::string_view kAuthorizeRoute = "/auth/v1/authorize";
 
+// How the default replies of the delivery actions go (testing/backend/routes/delivery.mjs);
+// the initial values are the stand-in's own.
+struct DisplayScript {
+  // The heartbeat whose "sequence" reaches this answers "completed"; earlier ones "displaying".
+  std::uint64_t completed_at_sequence = 3;
+  std::uint64_t display_lease_seconds = 30;  // in the "completed" reply
+  std::uint64_t lease_seconds = 30;          // granted by "display_lease"
+};
+
 class StandIn {
  public:
   static Result<std::unique_ptr<StandIn>> start();
@@ -76,6 +86,13 @@ class StandIn {
   Result<void> release_held();
   // The reply of every later call of `action`, until reset.
   Result<void> set_action_reply(std::string_view action, int status, nlohmann::json body);
+  // The reply of one later call of `action`: queued replies are taken one per call, in order,
+  // before the one set above or the default. An error is a non-2xx `status` with
+  // {"error": code}.
+  Result<void> queue_action_reply(std::string_view action, int status, nlohmann::json body);
+  // The default replies of "reserve", "begin", "heartbeat", "display_lease" and "cancel" make
+  // whole displays of the stand-in's own creatives; this sets how a display ends.
+  Result<void> script_display(const DisplayScript& script);
   // The stand-in's clock (seconds since the epoch), frozen once set.
   Result<std::int64_t> set_clock(std::int64_t now_seconds);
   Result<std::int64_t> advance_clock(std::int64_t seconds);
@@ -93,6 +110,9 @@ class StandIn {
 
   // The request log, or its entries for one route (see testing/backend/log.mjs).
   Result<nlohmann::json> log(std::string_view route = {});
+  // The payloads of the calls of `action` received so far (also those answered by a queued or
+  // set reply), in order of arrival.
+  Result<std::vector<nlohmann::json>> action_payloads(std::string_view action);
   // Refresh-token exchanges that rotated a token (committed, whether or not the reply arrived).
   Result<std::size_t> refresh_exchanges();
   // Waits (real time) until an entry of `route` has `outcome` ("hung", "client_closed",

@@ -1,8 +1,13 @@
-// POST /functions/v1/api {"action", "payload"}: the action router. Every action answers 200
-// with its default reply (below, else {}) unless a test set another with
-// POST /__control/actions; errors are {"error": code} as the hosted function answers them.
+// POST /functions/v1/api {"action", "payload"}: the action router. A call of an action is
+// answered, in this order of precedence, by the next reply queued for it
+// (POST /__control/actions/queue, taken once each, in order), by the reply set for it
+// (POST /__control/actions, kept until reset), by its default reply (below and
+// routes/delivery.mjs), or by 200 {}. Errors are {"error": code} as the hosted function
+// answers them. Every call is logged with its action and payload, whichever reply it gets.
 import { authenticate } from '../tokens.mjs';
 import { redact } from '../log.mjs';
+import { ActionError } from './action_error.mjs';
+import { deliveryActions } from './delivery.mjs';
 
 const builtIn = {
   me: ({ account }) => ({ user_id: account.id, email: account.email, environment: 'test',
@@ -11,29 +16,57 @@ const builtIn = {
     environment: 'test', restricted: true, closure_requested_at: null,
     payments: { countries: [] } }),
   register_device: ({ payload }) => ({ device_id: payload?.id ?? null }),
-  reserve: () => ({ placement: null, reason: 'no_inventory', retry_after: 60 }),
+  ...deliveryActions,
 };
 
 const scripted = new Map(); // action -> { status, body }
+const queued = new Map(); // action -> [{ status, body }, ...]
 
-export function setActionReply({ action, status = 200, body = {} }) {
+function checkedReply({ action, status = 200, body = {} }) {
   if (typeof action !== 'string' || action === '') throw new Error('"action" is required');
-  scripted.set(action, { status, body });
+  if (!Number.isInteger(status) || status < 100 || status > 599) {
+    throw new Error('"status" must be an HTTP status');
+  }
+  return { status, body };
+}
+
+export function setActionReply(reply) {
+  scripted.set(reply?.action, checkedReply(reply ?? {}));
+}
+
+// Gives how many replies are now queued for the action.
+export function queueActionReply(reply) {
+  const checked = checkedReply(reply ?? {});
+  const replies = queued.get(reply.action) ?? [];
+  replies.push(checked);
+  queued.set(reply.action, replies);
+  return replies.length;
 }
 
 export function resetActions() {
   scripted.clear();
+  queued.clear();
 }
 
-export function actionCall({ headers, json, entry }) {
+function defaultReply(action, context) {
+  const make = builtIn[action];
+  if (!make) return { status: 200, body: {} };
+  try {
+    return { status: 200, body: make(context) };
+  } catch (e) {
+    if (e instanceof ActionError) return { status: e.status, body: { error: e.code } };
+    throw e;
+  }
+}
+
+export function actionCall({ headers, json, entry, origin }) {
   const who = authenticate(headers.authorization);
   if (who.refusal) return { status: who.refusal.status, body: { error: 'invalid_session' } };
   Object.assign(entry, { user_id: who.claims.sub, session_id: who.claims.session_id });
   if (typeof json?.action !== 'string') return { status: 400, body: { error: 'invalid_action' } };
   const { action, payload } = json;
   Object.assign(entry, { action, payload: redact(payload) });
-  const reply = scripted.get(action);
-  if (reply) return reply;
-  const make = builtIn[action];
-  return { status: 200, body: make ? make({ account: who.account, payload }) : {} };
+  const next = queued.get(action)?.shift();
+  if (next) return next;
+  return scripted.get(action) ?? defaultReply(action, { account: who.account, payload, origin });
 }

@@ -7,7 +7,11 @@
 //   POST /__control/session/revoke {session_id}
 //   POST /__control/faults {route, action?, status?, body?, ...}   (see faults.mjs)
 //   POST /__control/release                                       -> {released: count}
-//   POST /__control/actions {action, status?, body?}               default reply of an action
+//   POST /__control/actions {action, status?, body?}               the reply of an action
+//   POST /__control/actions/queue {action, status?, body?}         its next reply, once
+//                                            -> {queued: replies now queued for the action}
+//   POST /__control/display {completed_at_sequence?, display_lease_seconds?, lease_seconds?}
+//                                            the delivery actions' replies (routes/delivery.mjs)
 //   POST /__control/authorize {redirect: "code"|"error"|"none", error?, error_code?, user_id?,
 //                              email?}                                the next authorisation redirect
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
@@ -18,7 +22,8 @@ import { resetClock, setClock } from '../clock.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { readLog, resetLog } from '../log.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
-import { resetActions, setActionReply } from './actions.mjs';
+import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
+import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 
@@ -33,6 +38,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetLog();
     resetTokens();
     resetActions();
+    resetDelivery();
     resetStorage();
     resetGoogle();
     dropHung();
@@ -49,6 +55,10 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     setActionReply(json ?? {});
     return ok({ set: json.action });
   }
+  if (method === 'POST' && route === 'actions/queue') {
+    return ok({ queued: queueActionReply(json ?? {}) });
+  }
+  if (method === 'POST' && route === 'display') return ok(scriptDisplay(json ?? {}));
   if (method === 'POST' && route === 'authorize') return ok({ queued: scriptAuthorize(json) });
   if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
   if (method === 'GET' && route === 'log') {

@@ -1,0 +1,54 @@
+// The stand-in's own creatives, which the default "reserve" reply hands out in turn so that a
+// person running the program against the stand-in sees ads: texts, a background colour and a
+// PNG made here (a diagonal blend of two colours with a light disc), stored under the signed
+// creatives path as stand-in/<name>.png.
+import { encodeRgbaPng } from './png.mjs';
+
+export const creativesPrefix = '/storage/v1/object/sign/creatives/';
+const kWidth = 240;
+const kHeight = 160;
+
+const catalogue = [
+  { id: '0b7d5a3e-4f1c-4d8e-9a61-2c3b5d7e9f01', name: 'coffee',
+    headline: 'Fresh coffee, roasted this week', background: '#3B2A24',
+    from: [120, 72, 48], to: [222, 170, 110], fit: 'cover' },
+  { id: '5c2e8f14-7a9b-4c3d-8e6f-1a2b3c4d5e02', name: 'trail',
+    headline: 'Weekend trail maps, free to print', background: '#E4F2E7',
+    from: [46, 125, 80], to: [168, 214, 150], fit: 'fit' },
+  { id: '9e4a1b7c-3d5f-4a2e-b6c8-7d9e0f1a2b03', name: 'studio',
+    headline: 'A quiet studio for focused work', background: '#1F2A44',
+    from: [60, 80, 160], to: [200, 120, 180], fit: 'cover' },
+];
+
+function blend(from, to, t) {
+  return from.map((c, i) => Math.round(c + (to[i] - c) * t));
+}
+
+function artwork({ from, to }) {
+  return encodeRgbaPng(kWidth, kHeight, (x, y) => {
+    const colour = blend(from, to, (x / kWidth + y / kHeight) / 2);
+    const dx = x - kWidth * 0.68;
+    const dy = y - kHeight * 0.42;
+    const inDisc = dx * dx + dy * dy < (kHeight * 0.28) ** 2;
+    return [...(inDisc ? blend(colour, [255, 255, 255], 0.55) : colour), 255];
+  });
+}
+
+const images = new Map(catalogue.map((c) => [`stand-in/${c.name}.png`, artwork(c)]));
+
+// The PNG stored at `path` under the creatives path, if it is one of these.
+export function standInImage(path) {
+  return images.get(path);
+}
+
+// The creative of the `turn`th default reservation, its image on `origin`.
+export function standInCreative(turn, origin) {
+  const c = catalogue[turn % catalogue.length];
+  return {
+    id: c.id,
+    headline: c.headline,
+    background: c.background,
+    image_url: `${origin}${creativesPrefix}stand-in/${c.name}.png?token=stand-in-signature`,
+    image_fit: c.fit,
+  };
+}
