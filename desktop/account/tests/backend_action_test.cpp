@@ -318,7 +318,9 @@ TEST_F(ConcurrentActionTest, CallersRejectedWithTheSameTokenShareOneExchange) {
   for (int i = 0; i < kCallers; ++i) {
     calls.push_back(start(executor(), call_backend_action(state_, "me", nlohmann::json::object())));
   }
-  ASSERT_TRUE(backend_->wait_for_count(kActionRoute, "held", kCallers));
+  // Every new connection loads the root list on the client's one thread; under the sanitizer
+  // on a busy machine six of them take longer than the usual wait.
+  ASSERT_TRUE(backend_->wait_for_count(kActionRoute, "held", kCallers, std::chrono::seconds(30)));
   ASSERT_TRUE(backend_->release_held());
   for (auto& call : calls) {
     auto result = finish(call);
