@@ -5,7 +5,8 @@
 
 namespace orvane::delivery {
 
-// Registers preferences_set; false when the table refuses it.
+// Registers preferences_set, test_delivery_start and test_delivery_stop; false when the table
+// refuses one of them.
 bool register_delivery_commands(shell::CommandTable& table);
 
 }  // namespace orvane::delivery
