@@ -197,6 +197,55 @@ TEST_F(SignOutTest, SessionTheServiceNoLongerKnowsCountsAsRevoked) {
   }
 }
 
+// Each case scripts the first sign-out request (and the refresh it may lead to); whatever comes
+// next is the stand-in's own answer, which revokes the session.
+TEST_F(SignOutTest, AnswersAreRetriedOrGivenUpAsTheirKindSays) {
+  struct Case {
+    const char* name;
+    nlohmann::json logout;
+    nlohmann::json refresh;  // null: no refresh is scripted
+    bool retried;            // another attempt after the pause, else given up at once
+  };
+  const nlohmann::json none;
+  const Case cases[] = {
+      {"too many requests", {{"status", 429}}, none, true},
+      {"server error", {{"status", 503}}, none, true},
+      {"other status", {{"status", 400}}, none, false},
+      {"refresh reply unreadable", kRejected, {{"status", 200}, {"body_text", "not json"}}, true},
+      {"refresh reply without tokens", kRejected, {{"status", 200}, {"body", {{"a", 1}}}}, true},
+      {"refresh reply too large", kRejected, {{"status", 200}, {"body_bytes", 65'537}}, true},
+      {"refresh server error", kRejected, {{"status", 500}}, true},
+      {"refresh refused otherwise",
+       kRejected,
+       {{"status", 400}, {"body", {{"error_code", "refresh_token_already_used"}}}},
+       false},
+      {"refresh answered 404", kRejected, {{"status", 404}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(backend_->reset());
+    sign_in();
+    queue_logout_faults({c.logout});
+    if (!c.refresh.is_null()) {
+      nlohmann::json refresh = c.refresh;
+      refresh["route"] = kTokenRoute;
+      ASSERT_TRUE(backend_->queue_fault(refresh));
+    }
+    auto answer = start_call("sign_out");
+    if (c.retried) {
+      end_pause_after(1, 500ms);
+      EXPECT_EQ(answer_of(answer), status_text("confirmed"));
+      EXPECT_EQ(ended(kLogoutRoute).size(), 2u);
+    } else {
+      EXPECT_EQ(answer_of(answer), status_text("unconfirmed"));
+      // The background pass then revokes it.
+      EXPECT_TRUE(run_until([&] { return !state_->revocation_queue->retry_scheduled.load(); }));
+      EXPECT_EQ(logout_statuses().back(), 204);
+    }
+    EXPECT_EQ(exchanges(), 0u);
+  }
+}
+
 TEST_F(SignOutTest, SecondRefusalAfterARefreshFailsWithoutAnotherRefresh) {
   sign_in();
   queue_logout_faults({kRejected, kRejected});
