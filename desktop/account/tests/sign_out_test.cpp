@@ -4,6 +4,7 @@
 // a pause (the pause and the pass's deadline), which is how the tests know where it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -358,6 +359,28 @@ TEST_F(SignOutTest, KeychainFailureIsTheAnswerEvenWhenTheServerConfirmed) {
   keychain_->fail_removals(std::nullopt);
   EXPECT_EQ(call("sign_out"), status_text("nothing_to_revoke"));
   EXPECT_FALSE(keychain_->bytes());
+}
+
+// On real workers: a sign-out and two retries at once share the queue and its one pass.
+class SignOutWorkersTest : public SignOutTest {
+ protected:
+  bool on_workers() const override { return true; }
+};
+
+TEST_F(SignOutWorkersTest, ConcurrentSignOutAndRetriesRevokeOnce) {
+  sign_in();
+  std::vector<std::shared_ptr<std::vector<CommandResult>>> answers{
+      start_call("sign_out"), start_call("retry_sign_out"), start_call("retry_sign_out")};
+  const std::vector<CommandResult> allowed{status_text("nothing_to_revoke"),
+                                           status_text("confirmed"), status_text("unconfirmed")};
+  for (const auto& answer : answers) {
+    CommandResult result = answer_of(answer);
+    EXPECT_NE(std::find(allowed.begin(), allowed.end(), result), allowed.end());
+  }
+  ASSERT_TRUE(run_until([&] { return !state_->revocation_queue->retry_scheduled.load(); }));
+  EXPECT_EQ(logout_statuses(), std::vector<int>{204});
+  EXPECT_TRUE(pending().empty());
+  EXPECT_FALSE(cache().session);
 }
 
 }  // namespace
