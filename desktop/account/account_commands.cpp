@@ -7,6 +7,7 @@
 #include "desktop/account/google_sign_in.h"
 #include "desktop/account/session_text.h"
 #include "desktop/account/sign_in_browser.h"
+#include "desktop/account/sign_out.h"
 #include "desktop/account/workspace_action.h"
 #include "desktop/shell/command_bridge.h"
 #include "platform/json/write.h"
@@ -77,6 +78,20 @@ asio::awaitable<CommandResult> run_google_cancel(std::shared_ptr<shell::AppState
   co_return co_await google_cancel(std::move(state));
 }
 
+asio::awaitable<CommandResult> run_sign_out(std::shared_ptr<shell::AppState> state,
+                                            shell::NoArguments) {
+  auto signed_out = co_await sign_out_flow(std::move(state));
+  if (!signed_out) co_return std::unexpected(std::move(signed_out.error()));
+  co_return serialize_revocation_status(*signed_out);
+}
+
+// Only the pending revocations: no pause, no account lock.
+asio::awaitable<CommandResult> run_retry_sign_out(std::shared_ptr<shell::AppState> state,
+                                                  shell::NoArguments) {
+  const RevocationStatus status = co_await revoke_pending_sessions(std::move(state), std::nullopt);
+  co_return serialize_revocation_status(status);
+}
+
 }  // namespace
 
 bool register_account_commands(shell::CommandTable& table) {
@@ -84,7 +99,9 @@ bool register_account_commands(shell::CommandTable& table) {
          shell::add_task_command(table, "session_set", decode_session, run_session_set) &&
          shell::add_task_command(table, "google_sign_in", shell::no_arguments,
                                  run_google_sign_in) &&
-         shell::add_task_command(table, "google_cancel", shell::no_arguments, run_google_cancel);
+         shell::add_task_command(table, "google_cancel", shell::no_arguments, run_google_cancel) &&
+         shell::add_task_command(table, "sign_out", shell::no_arguments, run_sign_out) &&
+         shell::add_task_command(table, "retry_sign_out", shell::no_arguments, run_retry_sign_out);
 }
 
 }  // namespace orvane::account

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/payment_links.h"
+#include "desktop/account/revocation_queue.h"
 #include "desktop/account/session.h"
 #include "desktop/shell/app_handle.h"
 #include "desktop/shell/delivery_generation.h"
@@ -99,6 +100,10 @@ struct AppState {
   // The blocking pool: creative-image jobs, which wait on the decoder process. One thread,
   // as the decode client serves one image at a time anyway.
   runtime::BlockingPool blocking_pool{1};
+  // Revocations of signed-out sessions still to be confirmed; the background revocation task
+  // holds its own reference.
+  const std::shared_ptr<account::RevocationQueue> revocation_queue =
+      std::make_shared<account::RevocationQueue>();
 
   // Milliseconds since `started` on the uptime clock.
   std::uint64_t elapsed_ms() const;

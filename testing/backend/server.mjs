@@ -18,6 +18,7 @@ import { beginEntry, redact } from './log.mjs';
 import { actionCall } from './routes/actions.mjs';
 import { currentUser, tokenGrant } from './routes/auth.mjs';
 import { control, controlPrefix } from './routes/control.mjs';
+import { logout } from './routes/logout.mjs';
 import { authorize, providerSettings } from './routes/google.mjs';
 import { creativesPrefix, getCreative } from './routes/storage.mjs';
 
@@ -44,6 +45,7 @@ const routes = [
   ['GET', '/auth/v1/settings', providerSettings, true],
   ['GET', '/auth/v1/authorize', authorize, false],  // opened by the browser, without a key
   ['GET', '/auth/v1/user', currentUser, true],
+  ['POST', '/auth/v1/logout', logout, true],
   ['POST', '/functions/v1/api', actionCall, true],
 ];
 

@@ -46,6 +46,7 @@ struct SessionTokens {
 // The routes faults are queued for and log entries are filed under.
 inline constexpr std::string_view kTokenRoute = "/auth/v1/token";
 inline constexpr std::string_view kUserRoute = "/auth/v1/user";
+inline constexpr std::string_view kLogoutRoute = "/auth/v1/logout";
 inline constexpr std::string_view kActionRoute = "/functions/v1/api";
 inline constexpr std::string_view kCreativesRoute = "/storage/v1/object/sign/creatives/";
 inline constexpr std::string_view kSettingsRoute = "/auth/v1/settings";
