@@ -1,6 +1,7 @@
 // reset_device, save_account_export and open_browser as the workspace calls them, through the
 // command table, against the stand-in backend and a headless native layer whose save panel and
 // browser the test answers.
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +331,17 @@ TEST_F(OpenBrowserTest, AConfirmedLinkOpensOnceAndOnlyOnce) {
   for (const std::string& line : state_->log.lines()) {
     EXPECT_EQ(line.find("secret"), std::string::npos) << line;
   }
+}
+
+TEST_F(OpenBrowserTest, OfTwoCallsAtOnceForOneLinkOnlyOneOpensIt) {
+  const std::string link = prepare_link();
+  const nlohmann::json args = {{"url", link}, {"confirmed", true}};
+  auto first = start_call("open_browser", args);
+  auto second = start_call("open_browser", args);
+  std::vector<CommandResult> answers{answer_of(first), answer_of(second)};
+  EXPECT_EQ(std::ranges::count(answers, CommandResult(nullptr)), 1);
+  EXPECT_EQ(std::ranges::count(answers, failure(core::kPaymentLinkGone)), 1);
+  EXPECT_EQ(surface_->opened_urls(), std::vector<std::string>{link});
 }
 
 TEST_F(OpenBrowserTest, AnExpiredOrForeignLinkIsRefused) {
