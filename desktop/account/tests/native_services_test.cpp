@@ -235,7 +235,7 @@ TEST_F(ResetDeviceTest, AnIdReplacedMeanwhileOrAFailedWriteKeepsTheRecordAsItIs)
 
 // ---- save_account_export
 
-class AccountExportTest : public NativeServicesTest {
+class SaveAccountExportTest : public NativeServicesTest {
  protected:
   void SetUp() override {
     NativeServicesTest::SetUp();
@@ -260,7 +260,7 @@ class AccountExportTest : public NativeServicesTest {
   const std::string user_ = "0b6f3c84-2d1e-4a7b-9c5f-8e2d1a3b4c5d";
 };
 
-TEST_F(AccountExportTest, SavesTheTextAsReceivedAndACancelIsNoError) {
+TEST_F(SaveAccountExportTest, SavesTheTextAsReceivedAndACancelIsNoError) {
   const auto path = folder_.path() / "orvane-account.json";
   surface_->set_save_choice(path);
   EXPECT_EQ(save(document()), CommandResult(true));
@@ -275,14 +275,14 @@ TEST_F(AccountExportTest, SavesTheTextAsReceivedAndACancelIsNoError) {
   EXPECT_EQ(save(document()), failure(kExportNotSaved));
 }
 
-TEST_F(AccountExportTest, TheSizeLimitIsCheckedBeforeAnythingElse) {
+TEST_F(SaveAccountExportTest, TheSizeLimitIsCheckedBeforeAnythingElse) {
   EXPECT_EQ(save(document(kMaxAccountExportBytes + 1)), failure(kExportTooLarge));
   EXPECT_TRUE(payloads("account_access").empty());
   EXPECT_EQ(save(document(kMaxAccountExportBytes)), CommandResult(false));  // cancelled
   EXPECT_EQ(payloads("account_access").size(), 1u);
 }
 
-TEST_F(AccountExportTest, OnlyADocumentOfTheSignedInAccountReachesTheSavePanel) {
+TEST_F(SaveAccountExportTest, OnlyADocumentOfTheSignedInAccountReachesTheSavePanel) {
   const struct {
     const char* name;
     std::string content;
