@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "desktop/account/account_export.h"
 #include "desktop/account/apply_session.h"
 #include "desktop/account/backend_action.h"
+#include "desktop/account/device_reset.h"
 #include "desktop/account/google_sign_in.h"
+#include "desktop/account/payment_link_opening.h"
 #include "desktop/account/session_text.h"
 #include "desktop/account/sign_in_browser.h"
 #include "desktop/account/sign_out.h"
@@ -92,6 +95,40 @@ asio::awaitable<CommandResult> run_retry_sign_out(std::shared_ptr<shell::AppStat
   co_return serialize_revocation_status(status);
 }
 
+asio::awaitable<CommandResult> run_reset_device(std::shared_ptr<shell::AppState> state,
+                                                std::string expected_device_id) {
+  auto info = co_await reset_device(std::move(state), std::move(expected_device_id));
+  if (!info) co_return std::unexpected(std::move(info.error()));
+  co_return nlohmann::json(*info);
+}
+
+asio::awaitable<CommandResult> run_save_account_export(std::shared_ptr<shell::AppState> state,
+                                                       std::string content) {
+  auto saved = co_await save_account_export(std::move(state), std::move(content));
+  if (!saved) co_return std::unexpected(std::move(saved.error()));
+  co_return nlohmann::json(*saved);
+}
+
+struct BrowserArguments {
+  std::string url;
+  bool confirmed = false;
+};
+
+std::expected<BrowserArguments, std::string> decode_browser(const CommandCall& call) {
+  auto url = call.text_arg("url");
+  if (!url) return std::unexpected(url.error());
+  auto confirmed = call.bool_arg("confirmed");
+  if (!confirmed) return std::unexpected(confirmed.error());
+  return BrowserArguments{std::move(*url), *confirmed};
+}
+
+asio::awaitable<CommandResult> run_open_browser(std::shared_ptr<shell::AppState> state,
+                                                BrowserArguments args) {
+  auto opened = co_await open_payment_link(std::move(state), std::move(args.url), args.confirmed);
+  if (!opened) co_return std::unexpected(std::move(opened.error()));
+  co_return nlohmann::json(nullptr);
+}
+
 }  // namespace
 
 bool register_account_commands(shell::CommandTable& table) {
@@ -101,7 +138,13 @@ bool register_account_commands(shell::CommandTable& table) {
                                  run_google_sign_in) &&
          shell::add_task_command(table, "google_cancel", shell::no_arguments, run_google_cancel) &&
          shell::add_task_command(table, "sign_out", shell::no_arguments, run_sign_out) &&
-         shell::add_task_command(table, "retry_sign_out", shell::no_arguments, run_retry_sign_out);
+         shell::add_task_command(table, "retry_sign_out", shell::no_arguments,
+                                 run_retry_sign_out) &&
+         shell::add_task_command(table, "reset_device", shell::text_argument("expectedDeviceId"),
+                                 run_reset_device) &&
+         shell::add_task_command(table, "save_account_export", shell::text_argument("content"),
+                                 run_save_account_export) &&
+         shell::add_task_command(table, "open_browser", decode_browser, run_open_browser);
 }
 
 }  // namespace orvane::account

@@ -1,13 +1,16 @@
 // The account module's commands of the workspace: api_call (the gate in front of the backend's
-// action endpoint), session_set (a session handed over by the page), and google_sign_in and
-// google_cancel, sign_out and retry_sign_out.
+// action endpoint), session_set (a session handed over by the page), google_sign_in and
+// google_cancel, sign_out and retry_sign_out, and reset_device, save_account_export and
+// open_browser.
 #pragma once
 
 #include "platform/shell/command_table.h"
 
 namespace orvane::account {
 
-// Registers the six; false when the table refuses one of them.
+// action endpoint), session_set (a session handed over by the page), google_sign_in and
+// google_cancel, sign_out and retry_sign_out, and reset_device, save_account_export and
+// open_browser.
 bool register_account_commands(shell::CommandTable& table);
 
 }  // namespace orvane::account
