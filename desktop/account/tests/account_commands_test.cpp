@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/account/tests/account_fixture.h"
+#include "desktop/account/tests/command_fixture.h"
 #include "desktop/shell/delivery_controls.h"
 #include "desktop/shell/delivery_generation.h"
 #include "platform/runtime/uuid.h"
@@ -19,47 +19,17 @@ namespace {
 using shell::CommandResult;
 using test_backend::kActionRoute;
 using test_backend::kUserRoute;
-using testing::AccountTest;
+using testing::AccountCommandTest;
 
 CommandResult failure(std::string_view text) { return std::unexpected(std::string(text)); }
 
-class AccountCommandsTest : public AccountTest {
+class AccountCommandsTest : public AccountCommandTest {
  protected:
-  void SetUp() override {
-    AccountTest::SetUp();
-    ASSERT_TRUE(register_account_commands(table_));
-  }
-
-  // Starts the call as the shell makes it; the answer arrives in the returned slot.
-  std::shared_ptr<std::vector<CommandResult>> start_call(const std::string& name,
-                                                         nlohmann::json args) {
-    auto registry = std::make_shared<shell::StateRegistry>();
-    registry->manage(state_);
-    auto answers = std::make_shared<std::vector<CommandResult>>();
-    auto view = shell::WebViewRef::without_page([this] { return url_; });
-    shell::CommandCall call(
-        name, std::move(args), "main", view, registry,
-        shell::CommandReply([answers](CommandResult r) { answers->push_back(std::move(r)); }));
-    EXPECT_TRUE(table_.dispatch(call)) << name;
-    return answers;
-  }
-  CommandResult answer_of(const std::shared_ptr<std::vector<CommandResult>>& answers) {
-    EXPECT_TRUE(run_until([&] { return !answers->empty(); })) << "no answer";
-    EXPECT_EQ(answers->size(), 1u);
-    return answers->empty() ? failure("no answer") : answers->front();
-  }
-  CommandResult call(const std::string& name, nlohmann::json args) {
-    return answer_of(start_call(name, std::move(args)));
-  }
-
   std::size_t logged(std::string_view route) {
     auto entries = backend_->log(route);
     EXPECT_TRUE(entries) << entries.error();
     return entries ? entries->size() : 0;
   }
-
-  shell::CommandTable table_;
-  std::optional<std::string> url_ = "orvane://localhost/index.html";
 };
 
 TEST_F(AccountCommandsTest, RegistersEachCommandOnceAndAdmitsOnlyTheMainWindow) {

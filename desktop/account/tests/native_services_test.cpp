@@ -18,7 +18,7 @@
 #include "desktop/account/device_reset.h"
 #include "desktop/account/payment_link_opening.h"
 #include "desktop/account/session_refresh.h"
-#include "desktop/account/tests/account_fixture.h"
+#include "desktop/account/tests/command_fixture.h"
 #include "desktop/native/native_drivers.h"
 #include "desktop/shell/delivery_generation.h"
 #include "desktop/shell/saved_record.h"
@@ -33,40 +33,18 @@ namespace {
 
 using shell::CommandResult;
 using test_backend::kActionRoute;
-using testing::AccountTest;
+using testing::AccountCommandTest;
 
 CommandResult failure(std::string_view text) { return std::unexpected(std::string(text)); }
 
-class NativeServicesTest : public AccountTest {
+class NativeServicesTest : public AccountCommandTest {
  protected:
   void SetUp() override {
-    AccountTest::SetUp();
+    AccountCommandTest::SetUp();
     auto surface = std::make_unique<surface::HeadlessDriver>();
     surface_ = surface.get();
     native::install_native_drivers(
         {std::move(surface), std::make_unique<system::HeadlessDriver>(), keychain_});
-    ASSERT_TRUE(register_account_commands(table_));
-  }
-
-  std::shared_ptr<std::vector<CommandResult>> start_call(const std::string& name,
-                                                         nlohmann::json args) {
-    auto registry = std::make_shared<shell::StateRegistry>();
-    registry->manage(state_);
-    auto answers = std::make_shared<std::vector<CommandResult>>();
-    auto view = shell::WebViewRef::without_page([this] { return url_; });
-    shell::CommandCall call(
-        name, std::move(args), "main", view, registry,
-        shell::CommandReply([answers](CommandResult r) { answers->push_back(std::move(r)); }));
-    EXPECT_TRUE(table_.dispatch(call)) << name;
-    return answers;
-  }
-  CommandResult answer_of(const std::shared_ptr<std::vector<CommandResult>>& answers) {
-    EXPECT_TRUE(run_until([&] { return !answers->empty(); })) << "no answer";
-    EXPECT_EQ(answers->size(), 1u);
-    return answers->empty() ? failure("no answer") : answers->front();
-  }
-  CommandResult call(const std::string& name, nlohmann::json args) {
-    return answer_of(start_call(name, std::move(args)));
   }
 
   std::vector<nlohmann::json> payloads(std::string_view action) {
@@ -80,8 +58,6 @@ class NativeServicesTest : public AccountTest {
   }
 
   surface::HeadlessDriver* surface_ = nullptr;
-  shell::CommandTable table_;
-  std::optional<std::string> url_ = "orvane://localhost/index.html";
 };
 
 TEST_F(NativeServicesTest, AnUntrustedPageReachesNothing) {

@@ -12,7 +12,7 @@
 #include "desktop/account/account_commands.h"
 #include "desktop/account/session_revocation.h"
 #include "desktop/account/sign_out.h"
-#include "desktop/account/tests/account_fixture.h"
+#include "desktop/account/tests/command_fixture.h"
 #include "platform/shell/command_table.h"
 #include "platform/shell/state_registry.h"
 
@@ -23,43 +23,21 @@ using namespace std::chrono_literals;
 using shell::CommandResult;
 using test_backend::kLogoutRoute;
 using test_backend::kTokenRoute;
-using testing::AccountTest;
+using testing::AccountCommandTest;
 
 CommandResult failure(std::string_view text) { return std::unexpected(std::string(text)); }
 CommandResult status_text(std::string_view text) { return nlohmann::json(std::string(text)); }
 
-class SignOutTest : public AccountTest {
+class SignOutTest : public AccountCommandTest {
  protected:
-  void SetUp() override {
-    AccountTest::SetUp();
-    ASSERT_TRUE(register_account_commands(table_));
-  }
-
   void TearDown() override {
     // A background pass must not outlive the fixture's clock.
     if (state_) {
       EXPECT_TRUE(run_until([&] { return !state_->revocation_queue->retry_scheduled.load(); }))
           << "a background pass is still running";
     }
-    AccountTest::TearDown();
+    AccountCommandTest::TearDown();
   }
-
-  std::shared_ptr<std::vector<CommandResult>> start_call(const std::string& name) {
-    auto registry = std::make_shared<shell::StateRegistry>();
-    registry->manage(state_);
-    auto answers = std::make_shared<std::vector<CommandResult>>();
-    auto view = shell::WebViewRef::without_page([this] { return url_; });
-    shell::CommandCall call(
-        name, nlohmann::json::object(), "main", view, registry,
-        shell::CommandReply([answers](CommandResult r) { answers->push_back(std::move(r)); }));
-    EXPECT_TRUE(table_.dispatch(call)) << name;
-    return answers;
-  }
-  CommandResult answer_of(const std::shared_ptr<std::vector<CommandResult>>& answers) {
-    EXPECT_TRUE(run_until([&] { return !answers->empty(); })) << "no answer";
-    return answers->empty() ? failure("no answer") : answers->front();
-  }
-  CommandResult call(const std::string& name) { return answer_of(start_call(name)); }
 
   // Requests to `route` that have ended, in order.
   std::vector<nlohmann::json> ended(std::string_view route) {
@@ -115,9 +93,6 @@ class SignOutTest : public AccountTest {
     return tokens ? PendingRevocation{tokens->access_token, tokens->refresh_token}
                   : PendingRevocation{};
   }
-
-  shell::CommandTable table_;
-  std::optional<std::string> url_ = "orvane://localhost/index.html";
 };
 
 const nlohmann::json kDrop = {{"drop", true}};
