@@ -1,4 +1,4 @@
-#include "desktop/shell/setup.h"
+#include "desktop/app/setup.h"
 
 #include <chrono>
 #include <optional>
@@ -12,7 +12,7 @@
 #include "desktop/native/bridge/main_thread_bridge.h"
 #include "desktop/shell/delivery_controls.h"
 #include "desktop/native/ov.h"
-#include "desktop/shell/shell_app_handle.h"
+#include "desktop/app/shell_app_handle.h"
 #include "desktop/shell/window_policies.h"
 #include "platform/runtime/spawn.h"
 #include "platform/runtime/uuid.h"

@@ -13,7 +13,7 @@
 #include "desktop/native/native_drivers.h"
 #include "platform/secrets/memory_store.h"
 #include "desktop/shell/data_folder.h"
-#include "desktop/shell/setup.h"
+#include "desktop/app/setup.h"
 #include "desktop/shell/testing/headless_app.h"
 #include "platform/runtime/manual_clock.h"
 #include "platform/runtime/uuid.h"

@@ -1,5 +1,5 @@
 // The orvane program.
 
-#include "desktop/shell/run_app.h"
+#include "desktop/app/run_app.h"
 
 int main(int argc, char** argv) { return orvane::desktop::run_app(argc, argv); }

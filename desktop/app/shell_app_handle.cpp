@@ -1,4 +1,4 @@
-#include "desktop/shell/shell_app_handle.h"
+#include "desktop/app/shell_app_handle.h"
 
 namespace orvane::desktop {
 

@@ -1,4 +1,4 @@
-#include "desktop/shell/run_app.h"
+#include "desktop/app/run_app.h"
 
 #include <pthread.h>
 
@@ -12,9 +12,9 @@
 #include "desktop/shell/asset_serving.h"
 #include "desktop/shell/build_settings.h"
 #include "desktop/shell/data_folder.h"
-#include "desktop/shell/setup.h"
-#include "desktop/shell/shell_app_handle.h"
-#include "desktop/shell/status_icon.h"
+#include "desktop/app/setup.h"
+#include "desktop/app/shell_app_handle.h"
+#include "desktop/app/status_icon.h"
 #include "desktop/shell/window_policies.h"
 #include "platform/http/backend_config.h"
 #include "platform/runtime/real_clock.h"
