@@ -26,14 +26,16 @@ import {
 interface SectionProps {
   name: string;
   number: string;
+  /** The label after the number, when it says more than the name. */
+  label?: string;
   heading: string;
   children: ReactNode;
 }
 
-export function CatalogueSection({ name, number, heading, children }: SectionProps) {
+export function CatalogueSection({ name, number, label = name, heading, children }: SectionProps) {
   return (
     <section id={`catalog-${name.toLowerCase()}`} className="catalog-section" aria-labelledby={`catalog-${name.toLowerCase()}-title`}>
-      <SectionLabel>{`${number} / ${name}`}</SectionLabel>
+      <SectionLabel>{`${number} / ${label}`}</SectionLabel>
       <Heading level={2} id={`catalog-${name.toLowerCase()}-title`} className="catalog-heading">
         {heading}
       </Heading>
@@ -277,7 +279,7 @@ const LAYERS = ["Tokens", "Atoms", "Molecules", "Organisms", "Templates", "Pages
 
 export function Templates() {
   return (
-    <CatalogueSection name="Templates" number="05" heading="The same workspace, every time.">
+    <CatalogueSection name="Templates" number="05" label="Templates → Pages" heading="The same workspace, every time.">
       <Panel>
         <PanelTitle title="A shared shell for every page" icon="sidebar" />
         <Text>
