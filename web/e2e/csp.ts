@@ -29,6 +29,11 @@ export function builtScripts(dist: string): string[] {
   return [workspace, shared, foil, catalogue];
 }
 
+/** Every script of a build, for a build the native shell never serves (the fixtures). */
+export function allScripts(dist: string): string[] {
+  return readdirSync(join(dist, "assets")).filter((name) => name.endsWith(".js"));
+}
+
 export function composeCsp(scriptHashes: readonly string[]): string {
   const backend = `https://*.${HOSTED_DOMAIN}`;
   return [
