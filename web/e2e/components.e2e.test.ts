@@ -78,3 +78,29 @@ describe("credit ticket", () => {
     await finish();
   });
 });
+
+describe("dialog", () => {
+  const state = (page: Page) =>
+    page.evaluate(() => {
+      const dialog = document.querySelector("dialog");
+      return { mounted: dialog !== null, modal: dialog?.matches(":modal") ?? false };
+    });
+
+  it("comes back as a modal when the browser closed it and the caller keeps it", async () => {
+    const { page, finish } = await harness.openFixture("dialog");
+    await page.getByRole("button", { name: "Open kept dialog" }).click();
+    await page.locator("dialog[open]").waitFor();
+    // The first Escape is a cancel the page may refuse; the next one, without a user activation
+    // in between, the browser does not let the page refuse and closes the dialog itself.
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("Escape");
+    await expect(page.getByRole("status", { name: "Refusals" }).textContent()).resolves.toBe("2");
+    await page.waitForFunction(() => document.querySelector("dialog")?.open === true, null, { timeout: 2000 });
+    expect(await state(page)).toEqual({ mounted: true, modal: true });
+
+    await page.getByRole("button", { name: "Let it close" }).click();
+    await page.keyboard.press("Escape");
+    await page.locator("dialog").waitFor({ state: "detached" });
+    await finish();
+  });
+});
