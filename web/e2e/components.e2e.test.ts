@@ -104,3 +104,35 @@ describe("dialog", () => {
     await finish();
   });
 });
+
+describe("workspace shell at the window's minimum width", () => {
+  const sidebar = (page: Page) =>
+    page.evaluate(() => {
+      const aside = document.querySelector<HTMLElement>(".sidebar")!;
+      const toggle = aside.querySelector(".sidebar-toggle")!;
+      const edge = aside.getBoundingClientRect().right;
+      const outside = [...aside.querySelectorAll<HTMLElement>("*")]
+        .filter((element) => element.getClientRects().length > 0 && element.getBoundingClientRect().right > edge + 0.5)
+        .map((element) => element.getAttribute("class") ?? element.localName);
+      return {
+        label: toggle.getAttribute("aria-label"),
+        expanded: toggle.getAttribute("aria-expanded"),
+        width: Math.round(aside.getBoundingClientRect().width),
+        ticket: aside.querySelector(".credit-ticket") !== null,
+        outside,
+      };
+    });
+
+  it("starts collapsed, expands on the toggle, and nothing sticks out of the sidebar", async () => {
+    const { page, finish } = await harness.openFixture("shell", { viewport: { width: 760, height: 600 } });
+    await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)));
+    expect(await sidebar(page)).toEqual({ label: "Expand sidebar", expanded: "false", width: 78, ticket: false, outside: [] });
+    await page.screenshot({ path: join(SCREENSHOTS, "shell-760-collapsed.png") });
+
+    await page.getByRole("button", { name: "Expand sidebar" }).click();
+    expect(await sidebar(page)).toEqual({ label: "Collapse sidebar", expanded: "true", width: 260, ticket: true, outside: [] });
+    await expect(page.getByRole("button", { name: "Claim credit" }).isVisible()).resolves.toBe(true);
+    await page.screenshot({ path: join(SCREENSHOTS, "shell-760-expanded.png") });
+    await finish();
+  });
+});
