@@ -83,6 +83,30 @@ describe("component catalogue", () => {
   });
 });
 
+describe("catalogue sizes and alignment", () => {
+  it("buttons size their icons, and action rows start at the left", async () => {
+    const { page, finish } = await harness.open("/design-system.html");
+    const iconWidths = await page.evaluate(() =>
+      [...document.querySelectorAll(".button-column .primary")].map((button) => [
+        button.className.match(/button--(sm|md|lg)/)![1],
+        button.querySelector(".icon")!.getBoundingClientRect().width,
+      ]),
+    );
+    expect(iconWidths).toEqual([
+      ["sm", 24],
+      ["md", 24],
+      ["lg", 30],
+    ]);
+    const rowInsets = await page.evaluate(() =>
+      [...document.querySelectorAll(".action-row")].map(
+        (row) => row.querySelector(".icon-tile")!.getBoundingClientRect().left - row.getBoundingClientRect().left,
+      ),
+    );
+    expect(rowInsets).toEqual([12, 12]);
+    await finish();
+  });
+});
+
 describe("dialog and keyboard", () => {
   const focused = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? "");
 

@@ -98,7 +98,7 @@ export function Atoms({ show, confirm }: { show: (title: string) => void; confir
           {SIZES.map((size) => (
             <div key={size} className="button-column">
               <Button variant="primary" size={size} onClick={() => show(`${size.toUpperCase()} primary action`)}>
-                <Icon name="plus" size="sm" />
+                <Icon name="plus" />
                 Create campaign
               </Button>
               <Button size={size} onClick={() => show(`${size.toUpperCase()} secondary action`)}>
@@ -116,7 +116,7 @@ export function Atoms({ show, confirm }: { show: (title: string) => void; confir
         <div className="button-row">
           <Button disabled>Unavailable</Button>
           <Button variant="primary" disabled aria-busy="true">
-            <Icon name="clock" size="sm" />
+            <Icon name="clock" />
             Saving…
           </Button>
           <Button variant="text" onClick={confirm}>
