@@ -2,6 +2,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { pageSettings } from "../page-settings.ts";
 import { SCREENSHOTS, startHarness, type Harness } from "./harness";
 
 let harness: Harness;
@@ -49,6 +50,7 @@ describe("component catalogue", () => {
     expect(await page.title()).toBe("Design system · orvane");
     await expect(page.getByRole("heading", { level: 1 }).textContent()).resolves.toBe("One style. Every screen.");
     expect(await page.locator("#catalog-templates").count()).toBe(1);
+    await expect(page.locator(".footer-version").textContent()).resolves.toBe(`v${pageSettings().version}`);
     expect(await page.evaluate(() => window.__mockBridge!.calls().length)).toBe(0);
     await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)));
     await page.screenshot({ path: join(SCREENSHOTS, "design-system.png") });

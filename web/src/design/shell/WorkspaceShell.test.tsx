@@ -81,3 +81,11 @@ describe("workspace shell sidebar", () => {
     unmount();
   });
 });
+
+describe("workspace shell footer", () => {
+  it("prints the version the pages were built with", () => {
+    const { container, unmount } = shell();
+    expect(container.querySelector(".footer-version")!.textContent).toBe("v9.8.7");
+    unmount();
+  });
+});

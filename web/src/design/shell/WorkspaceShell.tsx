@@ -168,7 +168,7 @@ export function WorkspaceShell({
             {children}
             <footer className="workspace-footer">
               <span>
-                <Icon name="logo" size="caption" /> orvane <span className="footer-version">v0.1.6</span>
+                <Icon name="logo" size="caption" /> orvane <span className="footer-version">{`v${__ORVANE_VERSION__}`}</span>
               </span>
               <span>
                 <Icon name="shield" size="caption" /> Opt in. Discover. Carry on.
