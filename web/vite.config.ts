@@ -1,5 +1,6 @@
 import { readFileSync } from "node:fs";
 import { defineConfig, type Plugin } from "vite";
+import { pageDefines, pageSettings } from "./page-settings.ts";
 
 // The foil effect ships the shader library; its licence travels with the pages.
 function shaderLicence(): Plugin {
@@ -20,6 +21,7 @@ function shaderLicence(): Plugin {
 export default defineConfig({
   base: "/",
   plugins: [shaderLicence()],
+  define: pageDefines(pageSettings()),
   build: {
     outDir: "dist",
     emptyOutDir: true,

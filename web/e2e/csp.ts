@@ -1,7 +1,10 @@
-// The content security policy the native shell sends with every page, over the built scripts.
+// The content security policy the native shell sends with every page, over the built scripts:
+// the shell's own policy file, with the routed test host as the backend.
 import { createHash } from "node:crypto";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
+
+const POLICY = join(import.meta.dirname, "..", "..", "desktop", "shell", "content-security-policy.txt");
 
 export const HOSTED_DOMAIN = "backend.orvane.test";
 
@@ -29,17 +32,17 @@ export function builtScripts(dist: string): string[] {
   return [workspace, shared, foil, catalogue];
 }
 
+/** Every script of a build, for a build the native shell never serves (the fixtures). */
+export function allScripts(dist: string): string[] {
+  return readdirSync(join(dist, "assets")).filter((name) => name.endsWith(".js"));
+}
+
 export function composeCsp(scriptHashes: readonly string[]): string {
   const backend = `https://*.${HOSTED_DOMAIN}`;
-  return [
-    "default-src 'self'",
-    ["script-src 'self'", ...scriptHashes].join(" "),
-    "style-src 'self' 'unsafe-inline'",
-    `img-src 'self' data: blob: ${backend}`,
-    `connect-src ipc: http://ipc.localhost ${backend}`,
-    "frame-src 'none'",
-    "object-src 'none'",
-    "base-uri 'none'",
-    "form-action 'none'",
-  ].join("; ");
+  return readFileSync(POLICY, "utf8")
+    .split("\n")
+    .filter((line) => line.trim() !== "")
+    .map((directive) => directive.replaceAll("@ORVANE_BACKEND_SOURCE@", backend))
+    .map((directive) => (directive.split(" ")[0] === "script-src" ? [directive, ...scriptHashes].join(" ") : directive))
+    .join("; ");
 }

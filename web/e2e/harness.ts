@@ -6,7 +6,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { installMockBridge, type MockReply } from "../src/testing/mock-bridge";
-import { HOSTED_DOMAIN } from "./csp";
+import { inject } from "vitest";
+import { allScripts, builtScripts, HOSTED_DOMAIN } from "./csp";
 import { servePages, type PageServer } from "./server";
 
 const DIST = join(import.meta.dirname, "..", "dist");
@@ -27,6 +28,7 @@ export interface OpenOptions {
   /** Replies that replace the mock bridge's defaults. */
   overrides?: Record<string, MockReply>;
   reducedMotion?: "reduce" | "no-preference";
+  viewport?: { width: number; height: number };
 }
 
 export interface OpenedPage {
@@ -38,6 +40,8 @@ export interface OpenedPage {
 export interface Harness {
   server: PageServer;
   open(path: string, options?: OpenOptions): Promise<OpenedPage>;
+  /** Opens one scene of the component fixtures (e2e/fixtures). */
+  openFixture(scene: string, options?: OpenOptions): Promise<OpenedPage>;
   close(): Promise<void>;
 }
 
@@ -46,7 +50,10 @@ function routedHost(host: string): boolean {
 }
 
 export async function startHarness(): Promise<Harness> {
-  const server = await servePages(DIST);
+  const server = await servePages(DIST, builtScripts(DIST));
+  const fixturesDist = inject("fixturesDist");
+  const fixtures = await servePages(fixturesDist, allScripts(fixturesDist));
+  const ownOrigins = new Set([server.origin, fixtures.origin]);
   const profile = mkdtempSync(join(tmpdir(), "orvane-chromium-"));
   const context: BrowserContext = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
@@ -57,47 +64,53 @@ export async function startHarness(): Promise<Harness> {
   // A blank page the persistent context opens by itself.
   await Promise.all(context.pages().map((page) => page.close()));
 
+  async function openAt(address: string, options: OpenOptions): Promise<OpenedPage> {
+    const page = await context.newPage();
+    if (options.viewport) await page.setViewportSize(options.viewport);
+    const problems: string[] = [];
+    await page.emulateMedia({ reducedMotion: options.reducedMotion ?? "no-preference" });
+    await page.addInitScript(() => {
+      const seen: string[] = [];
+      (window as unknown as { __cspViolations: string[] }).__cspViolations = seen;
+      document.addEventListener("securitypolicyviolation", (event) => {
+        seen.push(`${event.violatedDirective} ${event.blockedURI}`);
+      });
+    });
+    await page.addInitScript(installMockBridge, options.overrides ?? {});
+    page.on("console", (message) => {
+      if (message.type() === "error") problems.push(`console error: ${message.text()}`);
+    });
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    await page.route("**/*", async (route) => {
+      const url = new URL(route.request().url());
+      if (ownOrigins.has(url.origin)) return route.continue();
+      if (url.protocol === "https:" && routedHost(url.hostname)) {
+        return route.fulfill({ status: 404, contentType: "text/plain", body: "" });
+      }
+      problems.push(`foreign request: ${url.href}`);
+      return route.abort();
+    });
+    await page.goto(address);
+    return {
+      page,
+      async finish() {
+        const violations = await page.evaluate(() => (window as unknown as { __cspViolations: string[] }).__cspViolations);
+        await page.close();
+        const all = [...violations.map((v) => `CSP violation: ${v}`), ...problems];
+        if (all.length > 0) throw new Error(all.join("\n"));
+      },
+    };
+  }
+
   return {
     server,
-    async open(path, options = {}) {
-      const page = await context.newPage();
-      const problems: string[] = [];
-      await page.emulateMedia({ reducedMotion: options.reducedMotion ?? "no-preference" });
-      await page.addInitScript(() => {
-        const seen: string[] = [];
-        (window as unknown as { __cspViolations: string[] }).__cspViolations = seen;
-        document.addEventListener("securitypolicyviolation", (event) => {
-          seen.push(`${event.violatedDirective} ${event.blockedURI}`);
-        });
-      });
-      await page.addInitScript(installMockBridge, options.overrides ?? {});
-      page.on("console", (message) => {
-        if (message.type() === "error") problems.push(`console error: ${message.text()}`);
-      });
-      page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-      await page.route("**/*", async (route) => {
-        const url = new URL(route.request().url());
-        if (url.origin === server.origin) return route.continue();
-        if (url.protocol === "https:" && routedHost(url.hostname)) {
-          return route.fulfill({ status: 404, contentType: "text/plain", body: "" });
-        }
-        problems.push(`foreign request: ${url.href}`);
-        return route.abort();
-      });
-      await page.goto(server.origin + path);
-      return {
-        page,
-        async finish() {
-          const violations = await page.evaluate(() => (window as unknown as { __cspViolations: string[] }).__cspViolations);
-          await page.close();
-          const all = [...violations.map((v) => `CSP violation: ${v}`), ...problems];
-          if (all.length > 0) throw new Error(all.join("\n"));
-        },
-      };
-    },
+    open: (path, options = {}) => openAt(server.origin + path, options),
+    openFixture: (scene, options = {}) =>
+      openAt(`${fixtures.origin}/e2e/fixtures/index.html?scene=${encodeURIComponent(scene)}`, options),
     async close() {
       await context.close();
       await server.close();
+      await fixtures.close();
       rmSync(profile, { recursive: true, force: true });
     },
   };

@@ -2,6 +2,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { pageSettings } from "../page-settings.ts";
 import { SCREENSHOTS, startHarness, type Harness } from "./harness";
 
 let harness: Harness;
@@ -49,6 +50,7 @@ describe("component catalogue", () => {
     expect(await page.title()).toBe("Design system · orvane");
     await expect(page.getByRole("heading", { level: 1 }).textContent()).resolves.toBe("One style. Every screen.");
     expect(await page.locator("#catalog-templates").count()).toBe(1);
+    await expect(page.locator(".footer-version").textContent()).resolves.toBe(`v${pageSettings().version}`);
     expect(await page.evaluate(() => window.__mockBridge!.calls().length)).toBe(0);
     await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)));
     await page.screenshot({ path: join(SCREENSHOTS, "design-system.png") });
@@ -79,6 +81,30 @@ describe("component catalogue", () => {
       "Organisms",
       "Templates",
     ]);
+    await finish();
+  });
+});
+
+describe("catalogue sizes and alignment", () => {
+  it("buttons size their icons, and action rows start at the left", async () => {
+    const { page, finish } = await harness.open("/design-system.html");
+    const iconWidths = await page.evaluate(() =>
+      [...document.querySelectorAll(".button-column .primary")].map((button) => [
+        button.className.match(/button--(sm|md|lg)/)![1],
+        button.querySelector(".icon")!.getBoundingClientRect().width,
+      ]),
+    );
+    expect(iconWidths).toEqual([
+      ["sm", 24],
+      ["md", 24],
+      ["lg", 30],
+    ]);
+    const rowInsets = await page.evaluate(() =>
+      [...document.querySelectorAll(".action-row")].map(
+        (row) => row.querySelector(".icon-tile")!.getBoundingClientRect().left - row.getBoundingClientRect().left,
+      ),
+    );
+    expect(rowInsets).toEqual([12, 12]);
     await finish();
   });
 });

@@ -4,7 +4,7 @@ import { readFileSync, existsSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { extname, join, normalize, sep } from "node:path";
-import { builtScripts, composeCsp, scriptHash } from "./csp";
+import { composeCsp, scriptHash } from "./csp";
 
 const CONTENT_TYPES: Record<string, string> = {
   ".html": "text/html",
@@ -20,8 +20,9 @@ export interface PageServer {
   close(): Promise<void>;
 }
 
-export async function servePages(dist: string): Promise<PageServer> {
-  const csp = composeCsp(builtScripts(dist).map((name) => scriptHash(readFileSync(join(dist, "assets", name)))));
+/** Serves `dist` with a policy that admits the named scripts of its "assets" folder. */
+export async function servePages(dist: string, scripts: readonly string[]): Promise<PageServer> {
+  const csp = composeCsp(scripts.map((name) => scriptHash(readFileSync(join(dist, "assets", name)))));
   const server: Server = createServer((request, response) => {
     const path = new URL(request.url ?? "/", "http://localhost").pathname;
     const wanted = path === "/" ? "/index.html" : path;

@@ -166,6 +166,30 @@ TEST_F(MainWindow, WindowOpenOpensNothing) {
   EXPECT_EQ(current_url(), "orvane://localhost/index.html");
 }
 
+// The catalogue in the real web view at the window's minimum width: the sidebar starts collapsed
+// and says so. The snapshot is left in the temporary folder to look at.
+TEST_F(MainWindow, AtTheMinimumWidthTheSidebarStartsCollapsed) {
+  ASSERT_TRUE(navigate("orvane://localhost/design-system.html"));
+  ASSERT_TRUE(run_until([&] { return current_url() == "orvane://localhost/design-system.html"; }));
+  ASSERT_TRUE(wait_for_load(*main_));
+  gtk_window_resize(main_->gtk_window(), context_.windows.front().min_width, 600);
+  ASSERT_TRUE(run_until([&] {
+    return script("return innerWidth;") == context_.windows.front().min_width &&
+           script("return document.querySelector('.sidebar-toggle') !== null;") == true;
+  }));
+  EXPECT_EQ(script(R"(
+    const toggle = document.querySelector('.sidebar-toggle');
+    return [toggle.getAttribute('aria-label'), toggle.getAttribute('aria-expanded'),
+            Math.round(document.querySelector('.sidebar').getBoundingClientRect().width)];)"),
+            nlohmann::json::parse(R"(["Expand sidebar", "false", 78])"));
+
+  script("await Promise.all(document.getAnimations().map((animation) => animation.finished));");
+  auto folder = std::filesystem::temp_directory_path() / "orvane-display";
+  std::filesystem::create_directories(folder);
+  auto saved = shell::testing::save_snapshot(*main_, (folder / "design-system-760.png").string());
+  EXPECT_TRUE(saved) << saved.error();
+}
+
 TEST_F(MainWindow, CloseRequestHidesAndCommandsAreStillAnswered) {
   ASSERT_TRUE(main_->visible());
   gtk_window_close(main_->gtk_window());

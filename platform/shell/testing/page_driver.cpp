@@ -60,4 +60,42 @@ std::expected<nlohmann::json, std::string> run_script(const Window& window, std:
   return *outcome->value;
 }
 
+std::expected<void, std::string> save_snapshot(const Window& window, const std::string& png_path) {
+  struct Outcome {
+    std::optional<std::expected<void, std::string>> value;
+    std::string path;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  outcome->path = png_path;
+  WebKitWebView* view = window.web_view();
+  if (!view) return std::unexpected("the window has no view");
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Outcome>> holder(
+            static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome* out = holder->get();
+        GError* error = nullptr;
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (!surface) {
+          out->value = std::unexpected(std::string(error ? error->message : "no snapshot"));
+          if (error) g_error_free(error);
+          return;
+        }
+        cairo_status_t written = cairo_surface_write_to_png(surface, out->path.c_str());
+        cairo_surface_destroy(surface);
+        if (written == CAIRO_STATUS_SUCCESS) {
+          out->value.emplace();
+        } else {
+          out->value = std::unexpected(std::string(cairo_status_to_string(written)));
+        }
+      },
+      new std::shared_ptr<Outcome>(outcome));
+  if (!run_until([&] { return outcome->value.has_value(); })) {
+    return std::unexpected("the snapshot did not finish in time");
+  }
+  return *outcome->value;
+}
+
 }  // namespace orvane::shell::testing

@@ -24,6 +24,9 @@ bool wait_for_load(const Window& window);
 // message). A page that has no result yet answers null.
 std::expected<nlohmann::json, std::string> run_script(const Window& window, std::string_view body);
 
+// Writes what the window's view shows into a PNG file; answers the error message on failure.
+std::expected<void, std::string> save_snapshot(const Window& window, const std::string& png_path);
+
 // The reason the skip macro shows when no display is available.
 inline constexpr const char* kNoDisplay = "DISPLAY is not set: run under xvfb-run";
 

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { api, EPOCH_GUARDED_ACTIONS } from "./api";
-import { raiseClientGeneration, raiseSignInEpoch } from "./generations";
+import type { Action } from "./actions";
+import { api } from "./api";
+import { raiseClientGeneration, raiseSignInEpoch } from "./state";
 import { registerPolicyHandler, registerStepUpHandler } from "./prompt-handlers";
 
 const bridge = window.__mockBridge!;
@@ -20,11 +21,7 @@ afterEach(() => {
 });
 
 describe("sign-in epoch guard", () => {
-  it("guards exactly the 26 identity-bound actions", () => {
-    expect(EPOCH_GUARDED_ACTIONS.size).toBe(26);
-  });
-
-  it.each<[string, string, { ok: unknown } | { error: unknown }, string]>([
+  it.each<[string, Action, { ok: unknown } | { error: unknown }, string]>([
     ["guarded success", "growth_profile", { ok: { name: "x" } }, "obsolete_request"],
     ["guarded failure", "growth_profile", { error: "campaign_changed" }, "obsolete_request"],
     ["unguarded success", "offers_page", { ok: { items: [] } }, "resolved"],

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import * as commands from "./commands";
-import { getClientGeneration, getSignInEpoch } from "./generations";
+import { getAppInfo, getClientGeneration, getSignInEpoch } from "./state";
 import { api } from "./api";
 
 const bridge = window.__mockBridge!;
@@ -17,6 +17,7 @@ const preferences = {
 
 describe("command wrappers", () => {
   it.each<[string, () => Promise<unknown>, string, Record<string, unknown>]>([
+    ["start", () => commands.start(), "app_info", {}],
     ["appInfo", () => commands.appInfo(), "app_info", {}],
     ["api", () => api("history_page", { cursor: null }), "api_call", { action: "history_page", payload: { cursor: null } }],
     ["api without payload", () => api("me"), "api_call", { action: "me", payload: {} }],
@@ -42,6 +43,15 @@ describe("command wrappers", () => {
   ])("%s sends its exact argument keys", async (_name, call, command, args) => {
     await call();
     expect(lastCall()).toEqual({ command, args, key: "mock-bridge-key-0123456789abcdef" });
+  });
+
+  it("start keeps the app info it read; the workspace's later reads leave it", async () => {
+    const info = await commands.start();
+    expect(getAppInfo()).toBe(info);
+    bridge.reply("app_info", { ok: { ...info, configured: false } });
+    expect(await commands.appInfo()).toMatchObject({ configured: false });
+    expect(getAppInfo()).toBe(info);
+    bridge.reply("app_info", { ok: info });
   });
 
   it("sessionSet expires an hour from now by default", async () => {

@@ -98,10 +98,11 @@ describe("CreditTicket", () => {
     expect(foil.mount).not.toHaveBeenCalled();
   });
 
-  it("stays usable without the foil: texts and the dismiss button work", () => {
+  it("stays usable without the foil: texts, the built web domain and the dismiss button work", () => {
     const onDismiss = vi.fn();
     const { container, unmount } = render(<CreditTicket amount="€5" description="One campaign." onDismiss={onDismiss} />);
     expect(container.querySelector(".credit-ticket-description")!.textContent).toBe("One campaign.");
+    expect(container.querySelector(".credit-ticket-bottom")!.textContent).toBe("PAGES.EXAMPLE.TEST / ADVERTISER PASS");
     click(container.querySelector('button[aria-label="Dismiss this promotion"]'));
     expect(onDismiss).toHaveBeenCalled();
     unmount();

@@ -4,9 +4,6 @@ import { classes } from "../classes";
 import { Icon } from "../icons/Icon";
 import { useTicketFoil } from "./use-ticket-foil";
 
-/** The product's web domain printed on the ticket's bottom line. */
-export const TICKET_DOMAIN = "orvane.app";
-
 export interface CreditTicketProps {
   amount: string;
   eyebrow?: string;
@@ -85,7 +82,7 @@ export function CreditTicket({
           {action !== undefined && <div className="credit-ticket-action">{action}</div>}
           {children}
           <div className="credit-ticket-bottom">
-            <span>{`${TICKET_DOMAIN.toUpperCase()} / ADVERTISER PASS`}</span>
+            <span>{`${__ORVANE_WEB_DOMAIN__.toUpperCase()} / ADVERTISER PASS`}</span>
             <span className="credit-ticket-barcode" aria-hidden="true">
               {BARCODE.map((width, i) => (
                 <span key={i} style={{ width: `${width}px` }} />

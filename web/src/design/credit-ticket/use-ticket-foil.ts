@@ -2,14 +2,11 @@
 // those conditions starts over, and a load that finishes after a newer change or after unmounting
 // is dropped. The pointer light follows a hovering fine pointer, once per animation frame.
 import { useEffect, type RefObject } from "react";
+import { media } from "../media";
 
 type LoadFoil = () => Promise<{ mountTicketFoil: (element: HTMLElement) => () => void }>;
 
 const loadFoil: LoadFoil = () => import("./credit-ticket-foil");
-
-function media(query: string): MediaQueryList | null {
-  return typeof window.matchMedia === "function" ? window.matchMedia(query) : null;
-}
 
 export function useTicketFoil(paperRef: RefObject<HTMLElement | null>, foilRef: RefObject<HTMLElement | null>): void {
   useEffect(() => {

@@ -36,12 +36,24 @@ export function Dialog({ children, className, labelledBy, close, returnFocus }: 
       if (event.shiftKey) focusable[index <= 0 ? last : index - 1].focus();
       else focusable[index === -1 || index === last ? 0 : index + 1].focus();
     };
-    // A cancel that the browser does not let the page intercept still ends in `close`.
-    const closedByBrowser = () => closeRef.current();
+    // A cancel that the browser does not let the page intercept still ends in `close`. A caller
+    // that keeps the dialog gets it back as a modal: a closed dialog would stay mounted, unseen,
+    // with the page no longer inert. The check waits for the caller's update to have rendered.
+    let mounted = true;
+    let reopen: ReturnType<typeof setTimeout> | undefined;
+    const closedByBrowser = () => {
+      closeRef.current();
+      clearTimeout(reopen);
+      reopen = setTimeout(() => {
+        if (mounted && dialog.isConnected && !dialog.open) dialog.showModal();
+      });
+    };
     dialog.addEventListener("cancel", cancel);
     dialog.addEventListener("close", closedByBrowser);
     document.addEventListener("keydown", keepTabInside);
     return () => {
+      mounted = false;
+      clearTimeout(reopen);
       dialog.removeEventListener("cancel", cancel);
       dialog.removeEventListener("close", closedByBrowser);
       document.removeEventListener("keydown", keepTabInside);

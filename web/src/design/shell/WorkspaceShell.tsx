@@ -3,6 +3,7 @@ import { Badge, Button, Dot, Heading, Text } from "../atoms/atoms";
 import { classes } from "../classes";
 import { CreditTicket } from "../credit-ticket/CreditTicket";
 import { Icon } from "../icons/Icon";
+import { useMediaQuery } from "../media";
 import type { NavigationEntry } from "./navigation";
 import { reveal } from "./reveal";
 import { WorkspaceSearch } from "./WorkspaceSearch";
@@ -28,6 +29,9 @@ export interface WorkspaceShellProps {
   children?: ReactNode;
 }
 
+/** At this width and below there is no room for the expanded sidebar beside the page. */
+const NARROW = "(max-width: 760px)";
+
 /** "€5" for whole euros, else "€5.50". */
 export function euros(micros: number): string {
   const value = micros / 1_000_000;
@@ -48,7 +52,14 @@ export function WorkspaceShell({
   sidebarPromo,
   children,
 }: WorkspaceShellProps) {
-  const [collapsed, setCollapsed] = useState(false);
+  // Collapsed below the breakpoint; crossing it resets the person's choice to the layout's.
+  const narrow = useMediaQuery(NARROW);
+  const [collapsed, setCollapsed] = useState(narrow);
+  const [layoutNarrow, setLayoutNarrow] = useState(narrow);
+  if (layoutNarrow !== narrow) {
+    setLayoutNarrow(narrow);
+    setCollapsed(narrow);
+  }
   const contentRef = useRef<HTMLDivElement>(null);
 
   useLayoutEffect(() => {
@@ -157,7 +168,7 @@ export function WorkspaceShell({
             {children}
             <footer className="workspace-footer">
               <span>
-                <Icon name="logo" size="caption" /> orvane <span className="footer-version">v0.1.6</span>
+                <Icon name="logo" size="caption" /> orvane <span className="footer-version">{`v${__ORVANE_VERSION__}`}</span>
               </span>
               <span>
                 <Icon name="shield" size="caption" /> Opt in. Discover. Carry on.

@@ -26,14 +26,16 @@ import {
 interface SectionProps {
   name: string;
   number: string;
+  /** The label after the number, when it says more than the name. */
+  label?: string;
   heading: string;
   children: ReactNode;
 }
 
-export function CatalogueSection({ name, number, heading, children }: SectionProps) {
+export function CatalogueSection({ name, number, label = name, heading, children }: SectionProps) {
   return (
     <section id={`catalog-${name.toLowerCase()}`} className="catalog-section" aria-labelledby={`catalog-${name.toLowerCase()}-title`}>
-      <SectionLabel>{`${number} / ${name}`}</SectionLabel>
+      <SectionLabel>{`${number} / ${label}`}</SectionLabel>
       <Heading level={2} id={`catalog-${name.toLowerCase()}-title`} className="catalog-heading">
         {heading}
       </Heading>
@@ -96,7 +98,7 @@ export function Atoms({ show, confirm }: { show: (title: string) => void; confir
           {SIZES.map((size) => (
             <div key={size} className="button-column">
               <Button variant="primary" size={size} onClick={() => show(`${size.toUpperCase()} primary action`)}>
-                <Icon name="plus" size="sm" />
+                <Icon name="plus" />
                 Create campaign
               </Button>
               <Button size={size} onClick={() => show(`${size.toUpperCase()} secondary action`)}>
@@ -114,7 +116,7 @@ export function Atoms({ show, confirm }: { show: (title: string) => void; confir
         <div className="button-row">
           <Button disabled>Unavailable</Button>
           <Button variant="primary" disabled aria-busy="true">
-            <Icon name="clock" size="sm" />
+            <Icon name="clock" />
             Saving…
           </Button>
           <Button variant="text" onClick={confirm}>
@@ -277,7 +279,7 @@ const LAYERS = ["Tokens", "Atoms", "Molecules", "Organisms", "Templates", "Pages
 
 export function Templates() {
   return (
-    <CatalogueSection name="Templates" number="05" heading="The same workspace, every time.">
+    <CatalogueSection name="Templates" number="05" label="Templates → Pages" heading="The same workspace, every time.">
       <Panel>
         <PanelTitle title="A shared shell for every page" icon="sidebar" />
         <Text>

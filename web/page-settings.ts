@@ -1,0 +1,43 @@
+// The settings the pages print, fixed when they are built. A CMake build hands over its configured
+// values in the file that ORVANE_PAGE_SETTINGS names; the pages built on their own take the same
+// settings from the CMake files: the project version of the top CMakeLists.txt and the web
+// domain's default in the shell's.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+
+export interface PageSettings {
+  version: string;
+  webDomain: string;
+}
+
+const ROOT = join(import.meta.dirname, "..");
+
+type Read = (path: string) => string;
+const readText: Read = (path) => readFileSync(path, "utf8");
+
+function found(text: string, pattern: RegExp, what: string): string {
+  const value = pattern.exec(text)?.[1];
+  if (!value) throw new Error(`page settings: no ${what}`);
+  return value;
+}
+
+export function pageSettings(env: Record<string, string | undefined> = process.env, read: Read = readText): PageSettings {
+  const file = env.ORVANE_PAGE_SETTINGS;
+  if (file) {
+    const given = JSON.parse(read(file)) as Partial<PageSettings>;
+    const text = (value: unknown, what: string) => found(typeof value === "string" ? value : "", /^(\S+)$/, what);
+    return { version: text(given.version, `version in ${file}`), webDomain: text(given.webDomain, `web domain in ${file}`) };
+  }
+  return {
+    version: found(read(join(ROOT, "CMakeLists.txt")), /^project\(orvane VERSION (\S+)/m, "project version"),
+    webDomain: found(read(join(ROOT, "desktop/shell/CMakeLists.txt")), /^set\(ORVANE_WEB_DOMAIN "([^"]+)" CACHE/m, "web domain"),
+  };
+}
+
+/** The settings as the constants the page code reads. */
+export function pageDefines(settings: PageSettings): Record<string, string> {
+  return {
+    __ORVANE_VERSION__: JSON.stringify(settings.version),
+    __ORVANE_WEB_DOMAIN__: JSON.stringify(settings.webDomain),
+  };
+}
