@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -164,8 +165,55 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const std::string&, const fs::path& directory) {
                                   return (directory / "absent").string();
                                 },
-                                "decoder missing or a link"}),
+                                "decoder missing or a link"},
+                      Doctoring{"oversized",
+                                [](const std::string& copy, const fs::path&) {
+                                  fs::resize_file(copy, kMaxDecoderSize + 1);  // sparse
+                                  return copy;
+                                },
+                                "decoder too large"}),
     [](const auto& info) { return info.param.name; });
+
+// Runs `executable` without a control socket, which ArtDecoder answers with status 64.
+int exit_status_of(int executable) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::fcntl(executable, F_DUPFD_CLOEXEC, 10);
+    ::close(3);
+    char name[] = "ArtDecoder";
+    char* argv[] = {name, nullptr};
+    ::fexecve(fd, argv, argv + 1);
+    _exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DecodeClientTest, DecoderRewrittenAfterTheCheckIsNotWhatRuns) {
+  const std::string path = copy_of_decoder();
+  const auto verified = open_verified_decoder({path, kPinnedDecoderSha256});
+  ASSERT_TRUE(verified.has_value()) << verified.error();
+  // The file's owner rewrites it in place (the same inode) with another program.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::ifstream("/bin/true").rdbuf();
+  EXPECT_EQ(exit_status_of(verified->get()), 64);
+  EXPECT_EQ(sha256_of_file(verified->get()).value(), kPinnedDecoderSha256);
+  EXPECT_EQ(::write(verified->get(), "x", 1), -1);  // and the copy itself cannot be written
+}
+
+TEST_F(DecodeClientTest, FifoAtThePathIsRefusedAtOnce) {
+  const std::string path = directory_ / "ArtDecoder";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0755), 0);
+  DecodeClient client({path, kPinnedDecoderSha256}, never_main);
+  auto result = std::async(std::launch::async, [&] { return client.prepare(kWide); });
+  if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    // A check stuck opening the FIFO: a writer lets it go on, so the test fails, not hangs.
+    ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    FAIL() << "the check waited on the FIFO";
+  }
+  EXPECT_EQ(result.get().error(), "decoder not a regular file");
+  EXPECT_TRUE(no_children());
+}
 
 TEST_F(DecodeClientTest, ForeignOwnedDecoderIsNeverExecuted) {
   if (::geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
