@@ -1,5 +1,6 @@
 // The client against real decoders: the pinned ArtDecoder, doctored copies of it, and the test
-// build whose decodes crash or hang. The hang case is the one real-time wait here.
+// build whose decodes crash, hang or misreply. The hang and gate cases are the real-time waits
+// here.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,6 +34,13 @@ bool never_main() { return false; }
 
 // True when this process has no child at all, running or unreaped.
 bool no_children() { return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+// Waits until this process has a child (reaping nothing): the client starts its decoder only
+// under its gate.
+void wait_for_a_child() {
+  siginfo_t info{};
+  while (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) std::this_thread::yield();
+}
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -237,6 +245,57 @@ TEST_F(DecodeClientTest, DecoderDyingMidDecodeAbortsAtOnceThenAFreshOneServes) {
 
   ::unsetenv("ORVANE_DECODER_TEST_HOOK");
   EXPECT_TRUE(client.prepare(kWide).has_value());
+}
+
+TEST_F(DecodeClientTest, ReplyOfTheWrongSizeEndsThatDecoderAndAFreshOneServes) {
+  DecodeClient client({ORVANE_ART_DECODER_TEST_HOOKS, digest_of(ORVANE_ART_DECODER_TEST_HOOKS)},
+                      never_main);
+  ::setenv("ORVANE_DECODER_TEST_HOOK", "wrong_size", 1);  // 144 x 144 for a 512 x 256 image
+  const auto refused = client.prepare(kWide);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "invalid reply");
+  EXPECT_TRUE(no_children());
+
+  ::unsetenv("ORVANE_DECODER_TEST_HOOK");
+  const auto image = client.prepare(kWide);
+  ASSERT_TRUE(image.has_value()) << image.error();
+  EXPECT_EQ((*image)->width, 144u);
+  EXPECT_EQ((*image)->height, 72u);
+}
+
+TEST_F(DecodeClientTest, RefusalKeepsTheDecoder) {
+  using namespace decoder_service::testing;
+  // Passes the rules the client applies, not the decoder's complete-stream check.
+  const Bytes empty_stream =
+      concat({signature(), ihdr({.width = 3, .height = 2}), chunk("IDAT", {}), iend()});
+  DecodeClient client({ORVANE_ART_DECODER, kPinnedDecoderSha256}, never_main);
+  EXPECT_EQ(client.prepare(empty_stream).error(), "decoder refused the png");
+  EXPECT_FALSE(no_children());
+  EXPECT_TRUE(client.prepare(kWide).has_value());
+}
+
+TEST_F(DecodeClientTest, ShutDownEndsTheDecoderAndRefusesLaterDecodes) {
+  DecodeClient client({ORVANE_ART_DECODER, kPinnedDecoderSha256}, never_main);
+  ASSERT_TRUE(client.prepare(kWide).has_value());
+  client.shut_down();
+  EXPECT_TRUE(no_children());
+  EXPECT_EQ(client.prepare(kWide).error(), "decoder shut down");
+  EXPECT_TRUE(no_children());
+}
+
+TEST_F(DecodeClientTest, SecondDecodeDuringAHungOneIsRefusedAfterOneSecond) {
+  DecodeClient client({ORVANE_ART_DECODER_TEST_HOOKS, digest_of(ORVANE_ART_DECODER_TEST_HOOKS)},
+                      never_main);
+  ::setenv("ORVANE_DECODER_TEST_HOOK", "hold:5000", 1);
+  auto hung = std::async(std::launch::async, [&] { return client.prepare(kWide); });
+  wait_for_a_child();
+  const auto start = Clock::now();
+  EXPECT_EQ(client.prepare(kWide).error(), "decoder busy");
+  const double waited = seconds_since(start);
+  EXPECT_GE(waited, 0.95);
+  EXPECT_LT(waited, 1.9);  // before the hung decode gives the gate up at 2 s
+  EXPECT_EQ(hung.get().error(), "decode timed out");
+  EXPECT_TRUE(no_children());
 }
 
 TEST_F(DecodeClientTest, HungDecoderGivesNothingAfterTwoSecondsAndIsReaped) {
