@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,14 @@ bool never_main() { return false; }
 
 // True when this process has no child at all, running or unreaped.
 bool no_children() { return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+// Why `client` gave no image, on another thread.
+std::future<std::string> refusal_of(DecodeClient& client, std::span<const std::uint8_t> png) {
+  return std::async(std::launch::async, [&client, png] {
+    const auto image = client.prepare(png);
+    return image ? std::string("an image") : image.error();
+  });
+}
 
 // Waits until this process has a child (reaping nothing): the client starts its decoder only
 // under its gate.
@@ -213,13 +222,13 @@ TEST_F(DecodeClientTest, FifoAtThePathIsRefusedAtOnce) {
   const std::string path = directory_ / "ArtDecoder";
   ASSERT_EQ(::mkfifo(path.c_str(), 0755), 0);
   DecodeClient client({path, kPinnedDecoderSha256}, never_main);
-  auto result = std::async(std::launch::async, [&] { return client.prepare(kWide); });
+  auto result = refusal_of(client, kWide);
   if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
     // A check stuck opening the FIFO: a writer lets it go on, so the test fails, not hangs.
     ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
     FAIL() << "the check waited on the FIFO";
   }
-  EXPECT_EQ(result.get().error(), "decoder not a regular file");
+  EXPECT_EQ(result.get(), "decoder not a regular file");
   EXPECT_TRUE(no_children());
 }
 
@@ -287,14 +296,14 @@ TEST_F(DecodeClientTest, SecondDecodeDuringAHungOneIsRefusedAfterOneSecond) {
   DecodeClient client({ORVANE_ART_DECODER_TEST_HOOKS, digest_of(ORVANE_ART_DECODER_TEST_HOOKS)},
                       never_main);
   ::setenv("ORVANE_DECODER_TEST_HOOK", "hold:5000", 1);
-  auto hung = std::async(std::launch::async, [&] { return client.prepare(kWide); });
+  auto hung = refusal_of(client, kWide);
   wait_for_a_child();
   const auto start = Clock::now();
   EXPECT_EQ(client.prepare(kWide).error(), "decoder busy");
   const double waited = seconds_since(start);
   EXPECT_GE(waited, 0.95);
   EXPECT_LT(waited, 1.9);  // before the hung decode gives the gate up at 2 s
-  EXPECT_EQ(hung.get().error(), "decode timed out");
+  EXPECT_EQ(hung.get(), "decode timed out");
   EXPECT_TRUE(no_children());
 }
 
