@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <memory>
 
 #include "decoder-service/sanitizer_runtime.h"
@@ -32,46 +34,55 @@ constexpr Limit kLimits[] = {
 #endif
 };
 
-// Plain allow-list: the socket I/O, memory, threads, time and exit that serving needs.
+// Plain allow-list: what serving needs and nothing more. The decoder reads and writes its
+// connections with recv and send (recvfrom and sendto) and receives them with recvmsg; it has
+// no use for read or write, which would reach the standard streams. Memory comes from brk and
+// mmap (below); threads need futex, their robust list, rseq, a signal mask and a stack that
+// madvise and munmap give back. restart_syscall resumes a timed wait after a stop.
 constexpr int kAllowed[] = {
-    SCMP_SYS(read),
-    SCMP_SYS(write),
     SCMP_SYS(recvfrom),
     SCMP_SYS(recvmsg),
     SCMP_SYS(sendto),
-    SCMP_SYS(sendmsg),
     SCMP_SYS(close),
     SCMP_SYS(munmap),
     SCMP_SYS(madvise),
-    SCMP_SYS(mremap),
     SCMP_SYS(brk),
     SCMP_SYS(futex),
     SCMP_SYS(set_robust_list),
     SCMP_SYS(rseq),
     SCMP_SYS(rt_sigprocmask),
-    SCMP_SYS(rt_sigreturn),
-    SCMP_SYS(rt_sigaction),
-    SCMP_SYS(sched_yield),
     SCMP_SYS(clock_gettime),
-    SCMP_SYS(clock_nanosleep),
-    SCMP_SYS(nanosleep),
     SCMP_SYS(restart_syscall),
-    SCMP_SYS(gettid),
-    SCMP_SYS(getpid),
     SCMP_SYS(exit),
     SCMP_SYS(exit_group),
 #if ORVANE_SANITIZER_RUNTIME
-    // Thread set-up of the sanitizer runtime and printing a report (/proc/self/maps, isatty).
+    // The sanitizer runtime: thread set-up, its signal handlers, reading /proc/self/maps and
+    // writing a report (to a log_path file: the decoder's standard streams are /dev/null).
+    SCMP_SYS(read),
+    SCMP_SYS(write),
+    SCMP_SYS(mremap),
     SCMP_SYS(pipe2),
     SCMP_SYS(sigaltstack),
+    SCMP_SYS(rt_sigaction),
+    SCMP_SYS(rt_sigreturn),
     SCMP_SYS(sched_getaffinity),
+    SCMP_SYS(sched_yield),
     SCMP_SYS(open),
     SCMP_SYS(openat),
     SCMP_SYS(readlink),
     SCMP_SYS(ioctl),
+    SCMP_SYS(gettid),
+    SCMP_SYS(getpid),
     SCMP_SYS(tgkill),
+    SCMP_SYS(nanosleep),
+    SCMP_SYS(clock_nanosleep),
 #endif
 };
+
+// Namespace flags: a thread never gets namespaces of its own.
+constexpr std::uint64_t kNamespaceFlags = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS |
+                                          CLONE_NEWIPC | CLONE_NEWUSER | CLONE_NEWPID |
+                                          CLONE_NEWNET;
 
 std::expected<void, std::string> apply_limits() {
   for (const Limit& limit : kLimits) {
@@ -92,10 +103,18 @@ std::expected<void, std::string> load_filter() {
     failed |= seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 1,
                                SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
   }
-  // Threads only, never a new process. clone3 hides its flags from the filter, so it answers
-  // ENOSYS and the C library falls back to clone.
-  failed |= seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                             SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+  // The C library installs handlers for its own two signals, the first real-time ones, when
+  // it starts the first thread; no other signal gets a handler.
+  for (int signal : {__SIGRTMIN, __SIGRTMIN + 1}) {
+    failed |= seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(rt_sigaction), 1,
+                               SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(signal)));
+  }
+  // Threads only, never a new process nor a namespace: one connection is served while another
+  // decodes, and the watchdog must run beside a hung decode. clone3 hides its flags from the
+  // filter, so it answers ENOSYS and the C library falls back to clone.
+  failed |=
+      seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
+                       SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | kNamespaceFlags, CLONE_THREAD));
   failed |= seccomp_rule_add(filter.get(), SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
   if (failed != 0) return std::unexpected("seccomp rule failed");
   if (seccomp_load(filter.get()) != 0) return std::unexpected("seccomp_load failed");

@@ -89,6 +89,9 @@ std::optional<Reply> answer_request(const Request& request) {
   test_hooks::during_decode();
 #endif
   Reply reply{decode_thumbnail(request.png, width, height, kMaxPixelSize)};
+#ifdef ORVANE_DECODER_TEST_HOOKS
+  test_hooks::before_reply(reply.thumbnail);
+#endif
   if (!watchdog->finish()) return std::nullopt;
   return reply;
 }

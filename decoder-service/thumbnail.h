@@ -4,15 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "decoder-service/image.h"
+#include "decoder-service/thumbnail_size.h"
 
 namespace orvane::decoder_service {
-
-// Each side max(1, round(side x s)) with s = min(1, max_side / max(width, height)).
-std::pair<std::uint32_t, std::uint32_t> thumbnail_size(std::uint32_t width, std::uint32_t height,
-                                                       std::uint32_t max_side);
 
 // Multiplies R, G and B by A / 255, rounding to the nearest value.
 void premultiply(Image& image);

@@ -1,5 +1,6 @@
 // ArtDecoder as a process, driven frame by frame: the size argument, the thumbnail, the decode
-// gate and the watchdog. The gate and watchdog cases are the only real-time tests here.
+// gate and the watchdog, each for this build's decoders and for the release-filter one. The gate
+// and watchdog cases are the only real-time tests here.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +31,19 @@ std::string status_field(pid_t pid, const std::string& name) {
   return "";
 }
 
-TEST(ServiceProcess, RefusesAnyMaxPixelSizeButItsOwn) {
-  ServiceProcess service(ORVANE_ART_DECODER);
+// A decoder and its build with test hooks.
+struct Decoders {
+  std::string name;
+  std::string plain;
+  std::string hooked;
+};
+
+void PrintTo(const Decoders& d, std::ostream* out) { *out << d.name; }
+
+class ServiceProcessTest : public ::testing::TestWithParam<Decoders> {};
+
+TEST_P(ServiceProcessTest, RefusesAnyMaxPixelSizeButItsOwn) {
+  ServiceProcess service(GetParam().plain);
   const int connection = service.connect();
   for (std::uint32_t size : {143u, 145u, 0u}) {
     ASSERT_TRUE(send_request(connection, size, kWide));
@@ -44,8 +56,8 @@ TEST(ServiceProcess, RefusesAnyMaxPixelSizeButItsOwn) {
   close(connection);
 }
 
-TEST(ServiceProcess, WideImageGivesItsThumbnailInsideTheSandbox) {
-  ServiceProcess service(ORVANE_ART_DECODER);
+TEST_P(ServiceProcessTest, WideImageGivesItsThumbnailInsideTheSandbox) {
+  ServiceProcess service(GetParam().plain);
   const int connection = service.connect();
   ASSERT_TRUE(send_request(connection, 144, kWide));
   const auto reply = receive_reply(connection);
@@ -58,8 +70,8 @@ TEST(ServiceProcess, WideImageGivesItsThumbnailInsideTheSandbox) {
   close(connection);
 }
 
-TEST(ServiceProcess, SecondDecodeIsRefusedAfterOneSecondOfGate) {
-  ServiceProcess service(ORVANE_ART_DECODER_TEST_HOOKS, "hold:2000");
+TEST_P(ServiceProcessTest, SecondDecodeIsRefusedAfterOneSecondOfGate) {
+  ServiceProcess service(GetParam().hooked, "hold:2000");
   const int first = service.connect();
   const int second = service.connect();
   const auto first_sent = Clock::now();
@@ -84,8 +96,8 @@ TEST(ServiceProcess, SecondDecodeIsRefusedAfterOneSecondOfGate) {
   close(second);
 }
 
-TEST(ServiceProcess, WatchdogEndsAHungDecodeWith124) {
-  ServiceProcess service(ORVANE_ART_DECODER_TEST_HOOKS, "hold:5000");
+TEST_P(ServiceProcessTest, WatchdogEndsAHungDecodeWith124) {
+  ServiceProcess service(GetParam().hooked, "hold:5000");
   const int connection = service.connect();
   const auto sent = Clock::now();
   ASSERT_TRUE(send_request(connection, 144, kWide));
@@ -100,6 +112,13 @@ TEST(ServiceProcess, WatchdogEndsAHungDecodeWith124) {
   EXPECT_LT(ended_after, 5.5);
   close(connection);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, ServiceProcessTest,
+    ::testing::Values(Decoders{"this_build", ORVANE_ART_DECODER, ORVANE_ART_DECODER_TEST_HOOKS},
+                      Decoders{"release_filter", ORVANE_ART_DECODER_RELEASE_FILTER,
+                               ORVANE_ART_DECODER_RELEASE_FILTER}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace orvane::decoder_service::testing

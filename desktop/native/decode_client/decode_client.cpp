@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "decoder-service/png_rules.h"
+#include "decoder-service/thumbnail_size.h"
 #include "desktop/native/decode_client/decode_completion.h"
 #include "desktop/native/decode_client/reply_frame.h"
 
@@ -27,12 +28,7 @@ void exchange(int connection, std::span<const std::uint8_t> png,
     return;
   }
   decoder_service::SocketSource source(connection);
-  auto reply = read_reply(source);
-  if (!reply) {
-    completion.finish_aborted();
-    return;
-  }
-  completion.finish_reply_with_pixels(std::move(reply->pixels), reply->width, reply->height);
+  record_reply(source, completion);
 }
 
 std::string describe(Outcome outcome) {
@@ -41,6 +37,8 @@ std::string describe(Outcome outcome) {
       return "decode aborted";
     case Outcome::timed_out:
       return "decode timed out";
+    case Outcome::refused:
+      return "decoder refused the png";
     default:
       return "invalid reply";
   }
@@ -56,15 +54,20 @@ DecodeClient::DecodeClient(DecoderIdentity identity, std::function<bool()> is_ma
 std::expected<std::unique_ptr<ov_creative_image>, std::string> DecodeClient::prepare(
     std::span<const std::uint8_t> png) {
   if (is_main_thread_()) return std::unexpected("called on the main thread");
-  if (!ov_creative_validate_png(png.data(), png.size(), nullptr, nullptr)) {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  if (!ov_creative_validate_png(png.data(), png.size(), &width, &height)) {
     return std::unexpected("png refused");
   }
   std::unique_lock gate(gate_, std::defer_lock);
   if (!gate.try_lock_for(kGateWait)) return std::unexpected("decoder busy");
+  if (shut_down_) return std::unexpected("decoder shut down");
   auto connection = process_.connect(identity_);
   if (!connection) return std::unexpected(connection.error());
 
-  OVCreativeDecodeCompletion completion;
+  const auto [thumbnail_width, thumbnail_height] =
+      decoder_service::thumbnail_size(width, height, decoder_service::kMaxPixelSize);
+  OVCreativeDecodeCompletion completion(thumbnail_width, thumbnail_height);
   std::thread io;
   try {
     io = std::thread(exchange, connection->get(), png, std::ref(completion));
@@ -76,12 +79,20 @@ std::expected<std::unique_ptr<ov_creative_image>, std::string> DecodeClient::pre
   io.join();
 
   auto snapshot = completion.snapshot();
-  if (snapshot.outcome == Outcome::aborted || snapshot.outcome == Outcome::timed_out) {
-    process_.stop();  // no stale decode keeps running, no zombie stays behind
+  // Whatever went wrong but an ordinary refusal: no stale or misbehaving decoder serves the
+  // next decode, and no zombie stays behind.
+  if (snapshot.outcome != Outcome::replied && snapshot.outcome != Outcome::refused) {
+    process_.stop();
   }
   if (!snapshot.replied) return std::unexpected(describe(snapshot.outcome));
   return std::make_unique<ov_creative_image>(
       ov_creative_image{snapshot.width, snapshot.height, std::move(snapshot.pixels)});
+}
+
+void DecodeClient::shut_down() {
+  std::lock_guard gate(gate_);  // every holder lets go within its bounded waits
+  shut_down_ = true;
+  process_.stop();
 }
 
 }  // namespace orvane::decode_client

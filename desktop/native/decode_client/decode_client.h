@@ -1,7 +1,8 @@
 // The creative decode client: checks PNG bytes against the acceptance rules, then has the
 // verified ArtDecoder decode them, one decode at a time, with bounded waits (1 s for the gate,
-// 2 s for the reply). A decoder that times out or goes away is killed and reaped, and the next
-// decode starts a fresh one.
+// 2 s for the reply). A decoder that times out, goes away or sends anything but the thumbnail
+// of the expected size or a refusal is killed and reaped, and the next decode starts a fresh
+// one.
 #pragma once
 
 #include <expected>
@@ -30,11 +31,21 @@ class DecodeClient {
   std::expected<std::unique_ptr<ov_creative_image>, std::string> prepare(
       std::span<const std::uint8_t> png);
 
+  // Kills and reaps the decoder once the decode in flight, if any, has ended, and refuses
+  // every later decode. For a restart by exec, which would otherwise leave the decoder behind
+  // as an unknown child of the new program.
+  void shut_down();
+
  private:
   const DecoderIdentity identity_;
   const std::function<bool()> is_main_thread_;
   std::timed_mutex gate_;
   DecoderProcess process_;  // used only under gate_
+  bool shut_down_ = false;  // guarded by gate_
 };
+
+// shut_down() of the client behind ov_prepare_creative_image: the restart calls it just
+// before its exec.
+void shut_down_creative_decoder();
 
 }  // namespace orvane::decode_client

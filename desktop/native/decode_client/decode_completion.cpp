@@ -21,7 +21,8 @@ void OVCreativeDecodeCompletion::close_locked(Outcome outcome) {
 bool OVCreativeDecodeCompletion::finish_reply_with_pixels(std::vector<std::uint8_t> pixels,
                                                           std::uint32_t width,
                                                           std::uint32_t height) {
-  const bool valid = valid_reply(pixels.size(), width, height);
+  const bool valid = width == expected_width_ && height == expected_height_ &&
+                     valid_reply(pixels.size(), width, height);
   {
     std::lock_guard guard(lock_);
     if (closed_) return false;
@@ -37,14 +38,18 @@ bool OVCreativeDecodeCompletion::finish_reply_with_pixels(std::vector<std::uint8
   return valid;
 }
 
-void OVCreativeDecodeCompletion::finish_aborted() {
+void OVCreativeDecodeCompletion::finish_without_reply(Outcome outcome) {
   {
     std::lock_guard guard(lock_);
     if (closed_) return;
-    close_locked(Outcome::aborted);
+    close_locked(outcome);
   }
   done_.notify_all();
 }
+
+void OVCreativeDecodeCompletion::finish_aborted() { finish_without_reply(Outcome::aborted); }
+
+void OVCreativeDecodeCompletion::finish_refused() { finish_without_reply(Outcome::refused); }
 
 void OVCreativeDecodeCompletion::wait_for_terminal_state(
     std::chrono::steady_clock::time_point deadline) {

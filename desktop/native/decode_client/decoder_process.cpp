@@ -1,30 +1,32 @@
 #include "desktop/native/decode_client/decoder_process.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// glibc 2.36 declares these without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
+
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "decoder-service/wire.h"
+#include "desktop/native/decode_client/decoder_child.h"
 
 extern char** environ;
 
 namespace orvane::decode_client {
 namespace {
 
-using decoder_service::kControlFd;
-
-// A close-on-exec copy numbered above the control descriptor, so that the child's dup2 onto
-// kControlFd can never overwrite it.
-UniqueFd above_control(UniqueFd fd) {
-  return UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, kControlFd + 1));
+// A close-on-exec copy numbered above the descriptors the child lays out, so that none of its
+// dup2 calls can overwrite it.
+UniqueFd above_layout(UniqueFd fd) {
+  return UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, kFirstClosedFd));
 }
 
 // The decoder's environment: only the sanitizer runtimes' options and the test build's hook.
@@ -42,16 +44,6 @@ std::vector<char*> decoder_environment() {
   }
   variables.push_back(nullptr);
   return variables;
-}
-
-// In the forked child: only async-signal-safe calls until the exec.
-[[noreturn]] void exec_decoder(int executable, int control, char* const* environment) {
-  if (::dup2(control, kControlFd) < 0) _exit(127);
-  ::syscall(SYS_close_range, kControlFd + 1, ~0u, CLOSE_RANGE_CLOEXEC);
-  char name[] = "ArtDecoder";
-  char* argv[] = {name, nullptr};
-  ::fexecve(executable, argv, environment);
-  _exit(127);
 }
 
 std::expected<UniqueFd, std::string> hand_over(int control) {
@@ -92,28 +84,42 @@ std::expected<void, std::string> DecoderProcess::start(const DecoderIdentity& id
     return std::unexpected("socketpair failed");
   }
   UniqueFd control(ends[0]);
-  const UniqueFd child_control = above_control(UniqueFd(ends[1]));
-  const UniqueFd executable = above_control(std::move(*verified));
-  if (!child_control || !executable) return std::unexpected("descriptor copy failed");
+  const UniqueFd child_control = above_layout(UniqueFd(ends[1]));
+  const UniqueFd executable = above_layout(std::move(*verified));
+  const UniqueFd null = above_layout(UniqueFd(::open("/dev/null", O_RDWR | O_CLOEXEC)));
+  if (!child_control || !executable || !null) return std::unexpected("descriptor copy failed");
   const auto environment = decoder_environment();
+  const ChildPlan plan{executable.get(), child_control.get(), null.get(),
+                       ::getpid(),       descriptor_limit(),  environment.data()};
   const pid_t pid = ::fork();
   if (pid < 0) return std::unexpected("fork failed");
-  if (pid == 0) exec_decoder(executable.get(), child_control.get(), environment.data());
-  pid_ = pid;
+  if (pid == 0) exec_decoder(plan);
+  // Our own child cannot be reaped by anyone else before this, so the pidfd names it.
+  UniqueFd process(::pidfd_open(pid, 0));
+  if (!process) {
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return std::unexpected("no pidfd for the decoder");
+  }
+  process_ = std::move(process);
   control_ = std::move(control);
   return {};
 }
 
 void DecoderProcess::reap_if_exited() {
-  if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-    pid_ = -1;
-    control_.reset();
-  }
+  if (!process_) return;
+  siginfo_t info{};
+  const int waited = ::waitid(P_PIDFD, process_.get(), &info, WEXITED | WNOHANG);
+  if (waited == 0 && info.si_pid == 0) return;  // still running
+  if (waited < 0 && errno == EINTR) return;
+  process_.reset();  // reaped now, or by someone else before
+  control_.reset();
 }
 
 std::expected<UniqueFd, std::string> DecoderProcess::connect(const DecoderIdentity& identity) {
   reap_if_exited();
-  if (pid_ < 0) {
+  if (!process_) {
     if (auto started = start(identity); !started) return std::unexpected(started.error());
   }
   auto connection = hand_over(control_.get());
@@ -122,12 +128,13 @@ std::expected<UniqueFd, std::string> DecoderProcess::connect(const DecoderIdenti
 }
 
 void DecoderProcess::stop() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  if (process_) {
+    ::pidfd_send_signal(process_.get(), SIGKILL, nullptr, 0);
+    siginfo_t info{};
+    while (::waitid(P_PIDFD, process_.get(), &info, WEXITED) < 0 && errno == EINTR) {
     }
   }
-  pid_ = -1;
+  process_.reset();
   control_.reset();
 }
 

@@ -1,9 +1,8 @@
-// The running ArtDecoder: started on demand from its verified descriptor, with a control
-// socket over which every connection is handed as one end of a fresh socketpair.
-// Not thread-safe: its client uses it under the decode gate only.
+// The running ArtDecoder: started on demand from the sealed copy of its verified executable,
+// with a control socket over which every connection is handed as one end of a fresh
+// socketpair, and held by a pidfd so that killing and reaping it can never reach another
+// process. Not thread-safe: its client uses it under the decode gate only.
 #pragma once
-
-#include <sys/types.h>
 
 #include <expected>
 #include <string>
@@ -31,7 +30,7 @@ class DecoderProcess {
   std::expected<void, std::string> start(const DecoderIdentity& identity);
   void reap_if_exited();
 
-  pid_t pid_ = -1;
+  UniqueFd process_;  // pidfd
   UniqueFd control_;
 };
 

@@ -12,9 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto reply = read_reply(source);
   if (!reply) return 0;
   if (reply->pixels.size() > orvane::decoder_service::kMaxReplyPixelBytes) std::abort();
-  OVCreativeDecodeCompletion completion;
+  if (reply->refusal && !reply->pixels.empty()) std::abort();
+  // Expecting the size the reply claims, so that everything else about it is judged.
   const std::uint32_t width = reply->width;
   const std::uint32_t height = reply->height;
+  OVCreativeDecodeCompletion completion(width, height);
   const bool valid = completion.finish_reply_with_pixels(std::move(reply->pixels), width, height);
   const auto snapshot = completion.snapshot();
   if (valid != snapshot.replied ||

@@ -1,5 +1,6 @@
 // The client against real decoders: the pinned ArtDecoder, doctored copies of it, and the test
-// build whose decodes crash or hang. The hang case is the one real-time wait here.
+// build whose decodes crash, hang or misreply. The hang and gate cases are the real-time waits
+// here.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -32,6 +35,21 @@ bool never_main() { return false; }
 
 // True when this process has no child at all, running or unreaped.
 bool no_children() { return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+// Why `client` gave no image, on another thread.
+std::future<std::string> refusal_of(DecodeClient& client, std::span<const std::uint8_t> png) {
+  return std::async(std::launch::async, [&client, png] {
+    const auto image = client.prepare(png);
+    return image ? std::string("an image") : image.error();
+  });
+}
+
+// Waits until this process has a child (reaping nothing): the client starts its decoder only
+// under its gate.
+void wait_for_a_child() {
+  siginfo_t info{};
+  while (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) std::this_thread::yield();
+}
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -164,8 +182,55 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const std::string&, const fs::path& directory) {
                                   return (directory / "absent").string();
                                 },
-                                "decoder missing or a link"}),
+                                "decoder missing or a link"},
+                      Doctoring{"oversized",
+                                [](const std::string& copy, const fs::path&) {
+                                  fs::resize_file(copy, kMaxDecoderSize + 1);  // sparse
+                                  return copy;
+                                },
+                                "decoder too large"}),
     [](const auto& info) { return info.param.name; });
+
+// Runs `executable` without a control socket, which ArtDecoder answers with status 64.
+int exit_status_of(int executable) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::fcntl(executable, F_DUPFD_CLOEXEC, 10);
+    ::close(3);
+    char name[] = "ArtDecoder";
+    char* argv[] = {name, nullptr};
+    ::fexecve(fd, argv, argv + 1);
+    _exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DecodeClientTest, DecoderRewrittenAfterTheCheckIsNotWhatRuns) {
+  const std::string path = copy_of_decoder();
+  const auto verified = open_verified_decoder({path, kPinnedDecoderSha256});
+  ASSERT_TRUE(verified.has_value()) << verified.error();
+  // The file's owner rewrites it in place (the same inode) with another program.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::ifstream("/bin/true").rdbuf();
+  EXPECT_EQ(exit_status_of(verified->get()), 64);
+  EXPECT_EQ(sha256_of_file(verified->get()).value(), kPinnedDecoderSha256);
+  EXPECT_EQ(::write(verified->get(), "x", 1), -1);  // and the copy itself cannot be written
+}
+
+TEST_F(DecodeClientTest, FifoAtThePathIsRefusedAtOnce) {
+  const std::string path = directory_ / "ArtDecoder";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0755), 0);
+  DecodeClient client({path, kPinnedDecoderSha256}, never_main);
+  auto result = refusal_of(client, kWide);
+  if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    // A check stuck opening the FIFO: a writer lets it go on, so the test fails, not hangs.
+    ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    FAIL() << "the check waited on the FIFO";
+  }
+  EXPECT_EQ(result.get(), "decoder not a regular file");
+  EXPECT_TRUE(no_children());
+}
 
 TEST_F(DecodeClientTest, ForeignOwnedDecoderIsNeverExecuted) {
   if (::geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
@@ -189,6 +254,57 @@ TEST_F(DecodeClientTest, DecoderDyingMidDecodeAbortsAtOnceThenAFreshOneServes) {
 
   ::unsetenv("ORVANE_DECODER_TEST_HOOK");
   EXPECT_TRUE(client.prepare(kWide).has_value());
+}
+
+TEST_F(DecodeClientTest, ReplyOfTheWrongSizeEndsThatDecoderAndAFreshOneServes) {
+  DecodeClient client({ORVANE_ART_DECODER_TEST_HOOKS, digest_of(ORVANE_ART_DECODER_TEST_HOOKS)},
+                      never_main);
+  ::setenv("ORVANE_DECODER_TEST_HOOK", "wrong_size", 1);  // 144 x 144 for a 512 x 256 image
+  const auto refused = client.prepare(kWide);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "invalid reply");
+  EXPECT_TRUE(no_children());
+
+  ::unsetenv("ORVANE_DECODER_TEST_HOOK");
+  const auto image = client.prepare(kWide);
+  ASSERT_TRUE(image.has_value()) << image.error();
+  EXPECT_EQ((*image)->width, 144u);
+  EXPECT_EQ((*image)->height, 72u);
+}
+
+TEST_F(DecodeClientTest, RefusalKeepsTheDecoder) {
+  using namespace decoder_service::testing;
+  // Passes the rules the client applies, not the decoder's complete-stream check.
+  const Bytes empty_stream =
+      concat({signature(), ihdr({.width = 3, .height = 2}), chunk("IDAT", {}), iend()});
+  DecodeClient client({ORVANE_ART_DECODER, kPinnedDecoderSha256}, never_main);
+  EXPECT_EQ(client.prepare(empty_stream).error(), "decoder refused the png");
+  EXPECT_FALSE(no_children());
+  EXPECT_TRUE(client.prepare(kWide).has_value());
+}
+
+TEST_F(DecodeClientTest, ShutDownEndsTheDecoderAndRefusesLaterDecodes) {
+  DecodeClient client({ORVANE_ART_DECODER, kPinnedDecoderSha256}, never_main);
+  ASSERT_TRUE(client.prepare(kWide).has_value());
+  client.shut_down();
+  EXPECT_TRUE(no_children());
+  EXPECT_EQ(client.prepare(kWide).error(), "decoder shut down");
+  EXPECT_TRUE(no_children());
+}
+
+TEST_F(DecodeClientTest, SecondDecodeDuringAHungOneIsRefusedAfterOneSecond) {
+  DecodeClient client({ORVANE_ART_DECODER_TEST_HOOKS, digest_of(ORVANE_ART_DECODER_TEST_HOOKS)},
+                      never_main);
+  ::setenv("ORVANE_DECODER_TEST_HOOK", "hold:5000", 1);
+  auto hung = refusal_of(client, kWide);
+  wait_for_a_child();
+  const auto start = Clock::now();
+  EXPECT_EQ(client.prepare(kWide).error(), "decoder busy");
+  const double waited = seconds_since(start);
+  EXPECT_GE(waited, 0.95);
+  EXPECT_LT(waited, 1.9);  // before the hung decode gives the gate up at 2 s
+  EXPECT_EQ(hung.get(), "decode timed out");
+  EXPECT_TRUE(no_children());
 }
 
 TEST_F(DecodeClientTest, HungDecoderGivesNothingAfterTwoSecondsAndIsReaped) {

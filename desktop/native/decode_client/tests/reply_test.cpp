@@ -21,22 +21,23 @@ std::vector<std::uint8_t> reply_bytes(std::uint32_t width, std::uint32_t height,
   return bytes;
 }
 
-// The outcome of one reply stream, as the I/O thread records it.
-Outcome outcome_of(const std::vector<std::uint8_t>& bytes) {
+struct Size {
+  std::uint32_t width;
+  std::uint32_t height;
+};
+
+// The outcome of one reply stream, for an image whose thumbnail is `expected`.
+Outcome outcome_of(const std::vector<std::uint8_t>& bytes, Size expected) {
   decoder_service::MemorySource source(bytes);
-  OVCreativeDecodeCompletion completion;
-  auto reply = read_reply(source);
-  if (reply) {
-    completion.finish_reply_with_pixels(std::move(reply->pixels), reply->width, reply->height);
-  } else {
-    completion.finish_aborted();
-  }
+  OVCreativeDecodeCompletion completion(expected.width, expected.height);
+  record_reply(source, completion);
   return completion.snapshot().outcome;
 }
 
 struct ReplyCase {
   std::string name;
   std::vector<std::uint8_t> bytes;
+  Size expected;
   Outcome outcome;
 };
 
@@ -44,26 +45,35 @@ void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 
 class Reply : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(Reply, IsJudged) { EXPECT_EQ(outcome_of(GetParam().bytes), GetParam().outcome); }
+TEST_P(Reply, IsJudged) {
+  EXPECT_EQ(outcome_of(GetParam().bytes, GetParam().expected), GetParam().outcome);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, Reply,
     ::testing::Values(
-        ReplyCase{"largest", reply_bytes(144, 144, 82'944, 82'944), Outcome::replied},
-        ReplyCase{"one_pixel", reply_bytes(1, 1, 4, 4), Outcome::replied},
-        ReplyCase{"too_wide", reply_bytes(145, 1, 580, 580), Outcome::invalid},
-        ReplyCase{"refusal", reply_bytes(0, 0, 0, 0), Outcome::invalid},
-        ReplyCase{"one_byte_short", reply_bytes(10, 10, 399, 399), Outcome::invalid},
-        ReplyCase{"one_byte_long", reply_bytes(10, 10, 401, 401), Outcome::invalid},
+        ReplyCase{"largest", reply_bytes(144, 144, 82'944, 82'944), {144, 144}, Outcome::replied},
+        ReplyCase{"one_pixel", reply_bytes(1, 1, 4, 4), {1, 1}, Outcome::replied},
+        // Plausible, but not the thumbnail of a 512 x 256 image.
+        ReplyCase{
+            "square_for_wide", reply_bytes(144, 144, 82'944, 82'944), {144, 72}, Outcome::invalid},
+        ReplyCase{"transposed", reply_bytes(72, 144, 41'472, 41'472), {144, 72}, Outcome::invalid},
+        ReplyCase{"too_wide", reply_bytes(145, 1, 580, 580), {145, 1}, Outcome::invalid},
+        ReplyCase{"refusal", reply_bytes(0, 0, 0, 0), {144, 72}, Outcome::refused},
+        ReplyCase{"refusal_with_pixels", reply_bytes(0, 0, 4, 4), {144, 72}, Outcome::invalid},
+        ReplyCase{"one_byte_short", reply_bytes(10, 10, 399, 399), {10, 10}, Outcome::invalid},
+        ReplyCase{"one_byte_long", reply_bytes(10, 10, 401, 401), {10, 10}, Outcome::invalid},
         // Refused from the header alone: nothing is read or allocated for the body.
-        ReplyCase{"above_largest", reply_bytes(144, 144, 82'945, 0), Outcome::invalid},
-        ReplyCase{"huge_length", reply_bytes(1, 1, 0xFFFFFFFF, 0), Outcome::invalid},
-        ReplyCase{"truncated_body", reply_bytes(2, 2, 16, 15), Outcome::aborted},
-        ReplyCase{"truncated_header", std::vector<std::uint8_t>(11), Outcome::aborted}),
+        ReplyCase{"above_largest", reply_bytes(144, 144, 82'945, 0), {144, 144}, Outcome::invalid},
+        ReplyCase{"huge_length", reply_bytes(1, 1, 0xFFFFFFFF, 0), {1, 1}, Outcome::invalid},
+        ReplyCase{
+            "empty_with_huge_length", reply_bytes(0, 0, 0xFFFFFFFF, 0), {1, 1}, Outcome::invalid},
+        ReplyCase{"truncated_body", reply_bytes(2, 2, 16, 15), {2, 2}, Outcome::aborted},
+        ReplyCase{"truncated_header", std::vector<std::uint8_t>(11), {1, 1}, Outcome::aborted}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Completion, FirstTerminalEventWins) {
-  OVCreativeDecodeCompletion completion;
+  OVCreativeDecodeCompletion completion(1, 1);
   completion.finish_aborted();
   EXPECT_FALSE(completion.finish_reply_with_pixels(std::vector<std::uint8_t>(4), 1, 1));
   completion.wait_for_terminal_state(std::chrono::steady_clock::now());
@@ -73,7 +83,7 @@ TEST(Completion, FirstTerminalEventWins) {
 }
 
 TEST(Completion, ReplyKeepsItsPixels) {
-  OVCreativeDecodeCompletion completion;
+  OVCreativeDecodeCompletion completion(2, 1);
   EXPECT_TRUE(completion.finish_reply_with_pixels({1, 2, 3, 4, 5, 6, 7, 8}, 2, 1));
   completion.finish_aborted();
   completion.wait_for_terminal_state(std::chrono::steady_clock::now() + std::chrono::hours(1));
@@ -84,7 +94,7 @@ TEST(Completion, ReplyKeepsItsPixels) {
 }
 
 TEST(Completion, DeadlineForcesTimedOutAndIgnoresLateReplies) {
-  OVCreativeDecodeCompletion completion;
+  OVCreativeDecodeCompletion completion(1, 1);
   completion.wait_for_terminal_state(std::chrono::steady_clock::now());
   EXPECT_FALSE(completion.finish_reply_with_pixels(std::vector<std::uint8_t>(4), 1, 1));
   const auto snapshot = completion.snapshot();
