@@ -1,20 +1,15 @@
-#include "desktop/app/run_app.h"
-
-#include <pthread.h>
-
-#include <cstdio>
-#include <string>
-
 #include "desktop/account/account_commands.h"
+#include "desktop/app/run_app.h"
+#include "desktop/app/setup.h"
+#include "desktop/app/shell_app_handle.h"
+#include "desktop/app/status_icon.h"
 #include "desktop/delivery/delivery_commands.h"
+#include "desktop/native/decode_client/decode_client.h"
 #include "desktop/shell/app_commands.h"
 #include "desktop/shell/app_context.h"
 #include "desktop/shell/asset_serving.h"
 #include "desktop/shell/build_settings.h"
 #include "desktop/shell/data_folder.h"
-#include "desktop/app/setup.h"
-#include "desktop/app/shell_app_handle.h"
-#include "desktop/app/status_icon.h"
 #include "desktop/shell/window_policies.h"
 #include "platform/http/backend_config.h"
 #include "platform/runtime/real_clock.h"
@@ -88,6 +83,8 @@ int run_app(int argc, char** argv) {
       !account::register_account_commands(shell.commands())) {
     return could_not_start("The application's commands could not be registered.");
   }
+  // The decoder would otherwise live on beside the new image as a zombie.
+  shell.before_restart(decode_client::shut_down_creative_decoder);
   (*instance)->on_raise(
       [handle = ShellAppHandle(shell)]() mutable { handle.reveal_main_window(); });
 

@@ -377,6 +377,7 @@ std::expected<int, std::string> Application::run(SetupHook setup) {
     args.push_back(nullptr);
     g_object_unref(context_);  // lets the web processes end and write their data first
     context_ = nullptr;
+    if (before_restart_) before_restart_();
     execv("/proc/self/exe", args.data());
     return std::unexpected("The application cannot be restarted.");
   }

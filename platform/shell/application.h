@@ -79,6 +79,9 @@ class Application {
   // Any thread. exit ends run() with the status; restart ends it and starts the program anew.
   void exit(int status);
   void restart();
+  // Main thread, before run(). Runs once the loop has ended for a restart, just before the
+  // program is started anew: what must not outlive this image (child processes) ends there.
+  void before_restart(std::function<void()> hook) { before_restart_ = std::move(hook); }
 
   // Runs the setup hook once the loop is ready, then the loop until exit or restart. A failed
   // setup ends the loop with its error.
@@ -108,6 +111,7 @@ class Application {
   std::optional<std::string> setup_error_;
   std::atomic<int> exit_status_{0};
   std::atomic<bool> restart_requested_{false};
+  std::function<void()> before_restart_;
 };
 
 }  // namespace orvane::shell
