@@ -41,12 +41,20 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
   if (!state->delivery_generation.conditional_enable(expected_generation)) {
     co_return std::unexpected(std::string(kSettingsChanged));
   }
-  state->saved.with([](Saved& saved) { saved.preferences.enabled = true; });
+  // So does one from here on: it moves the generation before it takes the lock to save
+  // "disabled", so "enabled" is saved only while the generation still is the one enabled here.
+  const std::uint64_t enabled = DeliveryGeneration::enabled_value(expected_generation);
+  const bool saved_enabled = state->saved.with([&](Saved& saved) {
+    if (state->delivery_generation.read() != enabled) return false;
+    saved.preferences.enabled = true;
+    return true;
+  });
+  if (!saved_enabled) co_return std::unexpected(std::string(kSettingsChanged));
   if (auto written = persist_preferences(state->saved, state->saved_path); !written) {
     static_cast<void>(pause_delivery(state));
     co_return std::unexpected(std::move(written.error()));
   }
-  set_native_controls(state, true);
+  bridge::set_controls_on_main(state, enabled, true);
   state->engine_notifier.signal();
   co_return std::expected<void, std::string>{};
 }
