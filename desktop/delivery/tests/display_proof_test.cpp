@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/delivery/tests/road_fixture.h"
@@ -104,6 +105,27 @@ TEST_F(DisplayProofTest, ChangedConditionsInterruptTheDisplay) {
     EXPECT_EQ(count("cancel"), 1u);
     EXPECT_EQ(ports->hides, c.hides);
     EXPECT_TRUE(emitted("Display interrupted. Checking for the next eligible ad."));
+    end_case();
+  }
+}
+
+// The backend has recorded the display: a reply read in the pass that would have interrupted it
+// still completes it, and nothing is cancelled.
+TEST_F(DisplayProofTest, ACompletionArrivingWithAnInterruptionIsRecorded) {
+  for (const auto& [name, status] :
+       {std::pair{"dismissed", kVisible | bit::dismissed}, std::pair{"not visible", kReady}}) {
+    SCOPED_TRACE(name);
+    build_road("card");
+    start_displaying();
+    clock.advance(5'000ms);
+    ASSERT_EQ(ports->waiting("heartbeat"), 1u);
+    ports->samples.push_back({.status = status});  // the sample of the pass the reply wakes
+    ASSERT_TRUE(ports->answer("heartbeat", completed(nullptr)));
+    clock.advance(0ms);
+    EXPECT_TRUE(emitted("Display recorded."));
+    EXPECT_FALSE(emitted("Display interrupted. Checking for the next eligible ad."));
+    EXPECT_EQ(count("cancel"), 0u);
+    EXPECT_EQ(ports->hides, 1);
     end_case();
   }
 }
