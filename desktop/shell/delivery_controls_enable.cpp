@@ -22,7 +22,8 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
     co_return std::unexpected(std::string(kSettingsChanged));
   }
   std::string device_id = state->saved.with([](const Saved& saved) { return saved.device_id; });
-  set_native_controls(state, true);
+  // Under the generation just checked: a pause since then leaves the menu as the pause set it.
+  bridge::set_controls_on_main(state, expected_generation, true);
 
   nlohmann::json body = register_device_body(std::move(device_id));
   auto registered =
@@ -32,7 +33,7 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
       // The menu goes back to what is saved (normally disabled).
       bool saved_enabled =
           state->saved.with([](const Saved& saved) { return saved.preferences.enabled; });
-      set_native_controls(state, saved_enabled);
+      bridge::set_controls_on_main(state, expected_generation, saved_enabled);
     }
     co_return std::unexpected(std::move(registered.error()));
   }
