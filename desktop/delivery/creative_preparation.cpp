@@ -33,9 +33,15 @@ asio::awaitable<std::expected<bridge::CreativeImage, std::string>> prepare_image
   co_return std::move(*image);
 }
 
-asio::awaitable<Prepared> prepare(std::string mode, bool sound, nlohmann::json placement,
-                                  std::shared_ptr<shell::AppState> state,
-                                  runtime::BlockingPool& pool) {
+}  // namespace
+
+bridge::CreativeImage creative_prepare_job(std::vector<std::uint8_t> png) {
+  return bridge::CreativeImage(ov_prepare_creative_image(png.data(), png.size()));
+}
+
+asio::awaitable<Prepared> prepare_creative(std::string mode, bool sound, nlohmann::json placement,
+                                           std::shared_ptr<shell::AppState> state,
+                                           runtime::BlockingPool& pool) {
   if (state->macos_gate.status != shell::GateStatus::supported) {
     co_return failure(shell::macos_version_gate(state->macos_gate));
   }
@@ -62,20 +68,6 @@ asio::awaitable<Prepared> prepare(std::string mode, bool sound, nlohmann::json p
     prepared.image = std::move(*image);
   }
   co_return prepared;
-}
-
-}  // namespace
-
-bridge::CreativeImage creative_prepare_job(std::vector<std::uint8_t> png) {
-  return bridge::CreativeImage(ov_prepare_creative_image(png.data(), png.size()));
-}
-
-asio::awaitable<Prepared> prepare_creative(std::string mode, bool sound, nlohmann::json placement,
-                                           std::shared_ptr<shell::AppState> state,
-                                           runtime::BlockingPool& pool) {
-  auto result = co_await prepare(std::move(mode), sound, std::move(placement), state, pool);
-  state->engine_notifier.signal();
-  co_return result;
 }
 
 }  // namespace orvane::delivery

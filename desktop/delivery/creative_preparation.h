@@ -27,9 +27,8 @@ bridge::CreativeImage creative_prepare_job(std::vector<std::uint8_t> png);
 // image." without a thumbnail, "The operation could not be completed." when the job ended
 // without a result). A creative without a string "image_url" is prepared without an image and
 // without any request. A text that cannot reach the native layer (one holding a NUL) is
-// "Invalid ad."; the field checks refuse such texts already. Signals the engine notifier when it
-// ends with a result; abandoned at an await, it holds nothing but a handle that its owner releases.
-// `pool` must outlive the task.
+// "Invalid ad."; the field checks refuse such texts already. Abandoned at an await, it holds
+// nothing but a handle that its owner releases. `pool` must outlive the task.
 asio::awaitable<std::expected<bridge::PreparedCreative, std::string>> prepare_creative(
     std::string mode, bool sound, nlohmann::json placement, std::shared_ptr<shell::AppState> state,
     runtime::BlockingPool& pool);

@@ -49,9 +49,8 @@ class DeliveryPorts {
   // time-outs and its one refresh. Cancellable: an abandoned call ends its request.
   virtual asio::awaitable<ActionReply> call_backend_action(std::string action,
                                                            nlohmann::json payload) = 0;
-  // Creative preparation of a reserved placement for `mode` ("menu" or "card") and `sound`;
-  // signals the engine notifier when it ends with a result. Cancellable; an abandoned
-  // preparation releases any image it holds.
+  // Creative preparation of a reserved placement for `mode` ("menu" or "card") and `sound`.
+  // Cancellable; an abandoned preparation releases any image it holds.
   virtual asio::awaitable<PreparedOrRefused> prepare_creative(std::string mode, bool sound,
                                                               nlohmann::json placement) = 0;
   // Shows the creative on the main thread while `generation` is still the current, enabled

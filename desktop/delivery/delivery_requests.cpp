@@ -19,11 +19,6 @@ bool bounded(const std::string& action) {
 asio::awaitable<ActionReply> post_delivery_action(std::shared_ptr<shell::AppState> state,
                                                   std::shared_ptr<DeliveryPorts> ports,
                                                   std::string action, nlohmann::json body) {
-  // Signals on every way out, a cancellation included.
-  struct SignalWhenDone {
-    shell::AppState& state;
-    ~SignalWhenDone() { state.engine_notifier.signal(); }
-  } signal{*state};
   if (!bounded(action)) {
     co_return co_await ports->call_backend_action(std::move(action), std::move(body));
   }
@@ -47,13 +42,19 @@ nlohmann::json placement_body(const std::string& device_id, const nlohmann::json
   return {{"device_id", device_id}, {"placement_id", std::move(id)}};
 }
 
+std::shared_ptr<runtime::Notifier> engine_wake(const std::shared_ptr<shell::AppState>& state) {
+  return {state, &state->engine_notifier};
+}
+
 RequestTask<ActionReply> send_delivery_action(std::shared_ptr<shell::AppState> state,
                                               std::shared_ptr<DeliveryPorts> ports,
                                               std::string action, nlohmann::json body) {
   const asio::any_io_executor executor = state->executor;
+  auto wake = engine_wake(state);
   return RequestTask<ActionReply>::start(
       executor,
-      post_delivery_action(std::move(state), std::move(ports), std::move(action), std::move(body)));
+      post_delivery_action(std::move(state), std::move(ports), std::move(action), std::move(body)),
+      std::move(wake));
 }
 
 void send_placement_cancel(std::shared_ptr<shell::AppState> state,

@@ -18,9 +18,12 @@ inline constexpr std::string_view kDeliveryTimedOut = "Delivery service timed ou
 // {"device_id", "placement_id"}: the placement's "id" as received, null when it has none.
 nlohmann::json placement_body(const std::string& device_id, const nlohmann::json& placement);
 
+// The engine notifier, holding its state, for a task to signal once it has ended.
+std::shared_ptr<runtime::Notifier> engine_wake(const std::shared_ptr<shell::AppState>& state);
+
 // Sends the action as a task of its own. "heartbeat" and "display_lease" are bounded by 4.5 s
 // on the state's clock ("Delivery service timed out."); the others rely on the call's own
-// time-outs. Whatever the outcome, the engine notifier is signalled when the call ends.
+// time-outs. Whatever the outcome, the engine notifier is signalled once the task has finished.
 RequestTask<ActionReply> send_delivery_action(std::shared_ptr<shell::AppState> state,
                                               std::shared_ptr<DeliveryPorts> ports,
                                               std::string action, nlohmann::json body);

@@ -116,16 +116,17 @@ bool DisplayProof::evidence_holds(const EligibilitySample& sample, std::uint64_t
 }
 
 asio::awaitable<ProofStep> advance_display_proof(DisplayProof& proof, EnginePass& pass) {
-  const bool evidence = proof.evidence_holds(pass.flags.sample, pass.now_ms);
-  if (!evidence || pass.placement_must_go(proof.mode, proof.generation)) {
-    co_return co_await interrupt(proof, pass);
-  }
+  // A reply first: a display the backend has already recorded or ended is not interrupted.
   if (proof.heartbeat && proof.heartbeat->task.finished()) {
     const HeartbeatValues values = proof.heartbeat->values;
     std::optional<ActionReply> reply = proof.heartbeat->task.take();
     proof.heartbeat.reset();
     auto ended = co_await handle_reply(proof, pass, values, std::move(reply));
     if (ended) co_return std::move(*ended);
+  }
+  const bool evidence = proof.evidence_holds(pass.flags.sample, pass.now_ms);
+  if (!evidence || pass.placement_must_go(proof.mode, proof.generation)) {
+    co_return co_await interrupt(proof, pass);
   }
   if (!proof.interrupted && !proof.in_flight && pass.now_ms >= proof.next_due_ms) {
     send_heartbeat(proof, pass);

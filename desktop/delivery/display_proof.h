@@ -61,7 +61,7 @@ struct ProofGoesOn {};
 struct ProofEnded {};
 using ProofStep = std::variant<ProofGoesOn, ProofEnded, MenuHold>;  // a hold: completed in "menu"
 
-// Evidence, interruption, the heartbeat's reply, the next heartbeat.
+// A finished heartbeat's reply, evidence and interruption, the next heartbeat.
 asio::awaitable<ProofStep> advance_display_proof(DisplayProof& proof, EnginePass& pass);
 
 }  // namespace orvane::delivery

@@ -135,7 +135,7 @@ PendingDisplay prepare_reserved(std::string device_id, std::string mode, std::ui
                                 nlohmann::json placement, bool sound, EnginePass& pass) {
   const asio::any_io_executor executor = pass.state->executor;
   auto task = RequestTask<PreparedOrRefused>::start(
-      executor, pass.ports->prepare_creative(mode, sound, placement));
+      executor, pass.ports->prepare_creative(mode, sound, placement), engine_wake(pass.state));
   return PendingDisplay{.device_id = std::move(device_id),
                         .mode = std::move(mode),
                         .generation = generation,

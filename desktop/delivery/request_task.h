@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/runtime/asio.h"
+#include "platform/runtime/notifier.h"
 #include "platform/runtime/spawn.h"
 
 namespace orvane::delivery {
@@ -32,18 +33,21 @@ class RequestTask {
   }
   ~RequestTask() { abort(); }
 
-  // Runs `task` on a strand of its own over `executor`.
-  static RequestTask start(const asio::any_io_executor& executor, asio::awaitable<T> task) {
+  // Runs `task` on a strand of its own over `executor`. `wake` is signalled when the task has
+  // ended, in every way, once finished() answers true: a wait it ends then finds the result.
+  static RequestTask start(const asio::any_io_executor& executor, asio::awaitable<T> task,
+                           std::shared_ptr<runtime::Notifier> wake) {
     RequestTask handle;
     auto shared = std::make_shared<Shared>(asio::make_strand(executor));
     Shared& owner = *shared;
-    auto done = [shared](std::exception_ptr failure, T value) {
+    auto done = [shared, wake = std::move(wake)](std::exception_ptr failure, T value) {
       if (failure) {
         if (!cancelled(failure)) runtime::report_task_failure(failure);
       } else {
         shared->result = std::move(value);
       }
       shared->finished.store(true, std::memory_order_release);
+      wake->signal();
     };
     asio::co_spawn(owner.strand, std::move(task),
                    asio::bind_cancellation_slot(owner.signal.slot(), std::move(done)));

@@ -22,7 +22,8 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
     co_return std::unexpected(std::string(kSettingsChanged));
   }
   std::string device_id = state->saved.with([](const Saved& saved) { return saved.device_id; });
-  set_native_controls(state, true);
+  // Under the generation just checked: a pause since then leaves the menu as the pause set it.
+  bridge::set_controls_on_main(state, expected_generation, true);
 
   nlohmann::json body = register_device_body(std::move(device_id));
   auto registered =
@@ -32,7 +33,7 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
       // The menu goes back to what is saved (normally disabled).
       bool saved_enabled =
           state->saved.with([](const Saved& saved) { return saved.preferences.enabled; });
-      set_native_controls(state, saved_enabled);
+      bridge::set_controls_on_main(state, expected_generation, saved_enabled);
     }
     co_return std::unexpected(std::move(registered.error()));
   }
@@ -41,12 +42,20 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
   if (!state->delivery_generation.conditional_enable(expected_generation)) {
     co_return std::unexpected(std::string(kSettingsChanged));
   }
-  state->saved.with([](Saved& saved) { saved.preferences.enabled = true; });
+  // So does one from here on: it moves the generation before it takes the lock to save
+  // "disabled", so "enabled" is saved only while the generation still is the one enabled here.
+  const std::uint64_t enabled = DeliveryGeneration::enabled_value(expected_generation);
+  const bool saved_enabled = state->saved.with([&](Saved& saved) {
+    if (state->delivery_generation.read() != enabled) return false;
+    saved.preferences.enabled = true;
+    return true;
+  });
+  if (!saved_enabled) co_return std::unexpected(std::string(kSettingsChanged));
   if (auto written = persist_preferences(state->saved, state->saved_path); !written) {
     static_cast<void>(pause_delivery(state));
     co_return std::unexpected(std::move(written.error()));
   }
-  set_native_controls(state, true);
+  bridge::set_controls_on_main(state, enabled, true);
   state->engine_notifier.signal();
   co_return std::expected<void, std::string>{};
 }

@@ -18,8 +18,8 @@ inline constexpr std::string_view kSettingsChanged =
     "Ads remain paused because your settings changed.";
 
 // `expected_generation` is the value the caller read before deciding to enable; any change
-// since then (before or during the registration) leaves delivery as it is and answers
-// kSettingsChanged. Callers hold account_lock.
+// since then (before, during or right after the registration) leaves delivery as that change
+// left it and answers kSettingsChanged. Callers hold account_lock.
 asio::awaitable<std::expected<void, std::string>> enable_delivery(
     std::shared_ptr<AppState> state, std::uint64_t expected_generation);
 

@@ -65,17 +65,6 @@ TEST_F(CreativePreparationTest, PreparesTheCreativeAndItsImage) {
   EXPECT_EQ((*log)[0]["apikey"], "missing");
   EXPECT_EQ((*log)[0]["bearer"], false);
 
-  // The engine hears of the end at once.
-  http::testing::Outcome<bool> woken;
-  http::testing::start(
-      tasks_,
-      [](std::shared_ptr<shell::AppState> state) -> asio::awaitable<bool> {
-        co_await state->engine_notifier.wait();
-        co_return true;
-      }(state_),
-      woken);
-  EXPECT_TRUE(woken.done());
-
   // The handle is released once, by its holder.
   EXPECT_EQ(fake_decode_client().released, 0);
   prepared = error("gone");

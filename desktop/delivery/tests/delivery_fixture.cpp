@@ -126,7 +126,6 @@ asio::awaitable<PreparedOrRefused> FakePorts::prepare_creative(std::string mode,
     ~Ends() { ++ended; }
   } ends{preparations_ended};
   if (hold_prepare) co_await release_prepare.wait();
-  state_.engine_notifier.signal();
   if (prepare_error) co_return std::unexpected(*prepare_error);
   co_return prepared(std::move(mode), sound, placement);
 }

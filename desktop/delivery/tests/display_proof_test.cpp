@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "desktop/delivery/native_signals.h"
 #include "desktop/delivery/tests/road_fixture.h"
 
 namespace orvane::delivery::testing {
@@ -79,31 +82,81 @@ TEST_F(DisplayProofTest, UnacknowledgedHeartbeatsInterruptAfterElevenSeconds) {
   EXPECT_TRUE(logged("display verification interrupted; fresh evidence required"));
 }
 
-TEST_F(DisplayProofTest, ChangedConditionsInterruptTheDisplay) {
+TEST_F(DisplayProofTest, ChangedConditionsInterruptTheDisplayAndBackOff) {
   struct Case {
     std::string name;
-    std::uint32_t status;
-    bool test_delivery;
+    std::function<void()> change;
     int hides;
+    // "reserve" sent at: the interruption at 61,000 ms, after the display interval, makes the
+    // next one wait 2,000 ms.
+    std::vector<std::uint64_t> reserves;
+  };
+  const auto status = [this](std::uint32_t status) {
+    return [this, status] { ports->steady.status = status; };
   };
   const std::vector<Case> cases = {
-      {"dismissed", kVisible | bit::dismissed, false, 1},
-      {"idle", kVisible & ~bit::recently_active, false, 1},
-      {"not visible", kReady, false, 1},
-      {"a test delivery took over", kVisible, true, 0},
+      {"dismissed", status(kVisible | bit::dismissed), 1, {0, 63'000}},
+      {"idle", status(kVisible & ~bit::recently_active), 1, {0}},
+      {"not visible", status(kReady), 1, {0, 63'000}},
+      {"a test delivery took over", [this] { state->test_delivery_running = true; }, 0, {0}},
+      {"paused from the menu",
+       [this] { choose(native::ControlAction::pause, native::NativeSignal::pause); },
+       2,
+       {0}},
+      {"another mode",
+       [this] { state->saved.with([](shell::Saved& saved) { saved.preferences.mode = "card"; }); },
+       1,
+       {0, 63'000}},
+      {"a new generation",
+       [this] {
+         state->delivery_generation.pause_step();
+         state->delivery_generation.restart_enable_step();
+       },
+       1,
+       {0, 63'000}},
+      {"the interrupted signal",
+       [this] {
+         ports->samples.push_back({.status = kVisible | bit::interrupted});
+         apply_native_signal(*state, static_cast<std::uint32_t>(native::NativeSignal::interrupted));
+       },
+       1,
+       {0, 63'000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     build_road();
     ports->backend["heartbeat"] = always(state_reply("displaying"));
     start_displaying();
-    clock.advance(6'000ms);
-    ports->steady.status = c.status;
-    state->test_delivery_running = c.test_delivery;
-    clock.advance(500ms);
+    clock.advance(61'000ms);
+    c.change();
+    look_again();
     EXPECT_EQ(count("cancel"), 1u);
     EXPECT_EQ(ports->hides, c.hides);
     EXPECT_TRUE(emitted("Display interrupted. Checking for the next eligible ad."));
+    EXPECT_TRUE(logged("display verification interrupted; fresh evidence required"));
+    clock.advance(2'000ms);
+    EXPECT_EQ(sent_at("reserve"), c.reserves);
+    end_case();
+  }
+}
+
+// The backend has recorded the display: a reply read in the pass that would have interrupted it
+// still completes it, and nothing is cancelled.
+TEST_F(DisplayProofTest, ACompletionArrivingWithAnInterruptionIsRecorded) {
+  for (const auto& [name, status] :
+       {std::pair{"dismissed", kVisible | bit::dismissed}, std::pair{"not visible", kReady}}) {
+    SCOPED_TRACE(name);
+    build_road("card");
+    start_displaying();
+    clock.advance(5'000ms);
+    ASSERT_EQ(ports->waiting("heartbeat"), 1u);
+    ports->samples.push_back({.status = status});  // the sample of the pass the reply wakes
+    ASSERT_TRUE(ports->answer("heartbeat", completed(nullptr)));
+    clock.advance(0ms);
+    EXPECT_TRUE(emitted("Display recorded."));
+    EXPECT_FALSE(emitted("Display interrupted. Checking for the next eligible ad."));
+    EXPECT_EQ(count("cancel"), 0u);
+    EXPECT_EQ(ports->hides, 1);
     end_case();
   }
 }

@@ -39,7 +39,8 @@ asio::awaitable<int> wait_forever(runtime::Notifier& never, std::atomic<bool>& e
 
 TEST(RequestTaskTest, AFinishedTaskGivesItsResultOnce) {
   runtime::Workers workers(4);
-  auto task = RequestTask<int>::start(workers.executor(), answer());
+  auto task =
+      RequestTask<int>::start(workers.executor(), answer(), std::make_shared<runtime::Notifier>());
   ASSERT_TRUE(eventually([&] { return task.finished(); }));
   EXPECT_EQ(task.take(), 42);
   EXPECT_FALSE(task.exists());
@@ -51,9 +52,10 @@ TEST(RequestTaskTest, AbortingOrDroppingStopsTheTaskWithoutAResultOrAReport) {
   std::atomic<bool> aborted{false};
   std::atomic<bool> dropped{false};
   ::testing::internal::CaptureStderr();
-  auto first = RequestTask<int>::start(workers.executor(), wait_forever(never, aborted));
+  auto wake = std::make_shared<runtime::Notifier>();
+  auto first = RequestTask<int>::start(workers.executor(), wait_forever(never, aborted), wake);
   {
-    auto second = RequestTask<int>::start(workers.executor(), wait_forever(never, dropped));
+    auto second = RequestTask<int>::start(workers.executor(), wait_forever(never, dropped), wake);
     std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(second.running());
   }

@@ -197,6 +197,48 @@ TEST_F(ReservationTest, AFailedPreparationIsCancelledWithoutAHide) {
   EXPECT_TRUE(ports->messages() == std::vector<std::string>{"waiting for the next server check"});
 }
 
+TEST_F(ReservationTest, ARefusedShowIsCancelledAndBacksOffHidingOnlyWithoutAHeldStrip) {
+  struct Case {
+    std::string name;
+    bool strip_held;
+    int hides;
+    std::vector<std::uint64_t> reserves;
+  };
+  const std::vector<Case> cases = {
+      {"nothing held", false, 1, {0, 2'000}},
+      // The strip completed at 5,000 ms; the next placement comes when the interval has passed.
+      {"a completed strip held", true, 0, {0, 60'000, 62'000}},
+  };
+  constexpr auto kNextId = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build_road();
+    if (c.strip_held) {
+      ports->backend["heartbeat"] =
+          always(nlohmann::json{{"state", "completed"}, {"display_lease_seconds", 104}});
+      start_displaying();
+      ports->backend["reserve"] = first_then(nlohmann::json{{"placement", placement(kNextId)}},
+                                             nlohmann::json{{"retry_after", 3'600}});
+      clock.advance(59'999ms);
+      ASSERT_EQ(ports->waiting("display_lease"), 1u);
+    }
+    ports->show_result = false;
+    if (c.strip_held) {
+      clock.advance(1ms);
+    } else {
+      start();
+    }
+    EXPECT_EQ(ports->shows.size(), c.strip_held ? 2u : 1u);
+    EXPECT_EQ(count("cancel"), 1u);
+    EXPECT_EQ(ports->hides, c.hides);
+    EXPECT_EQ(ports->waiting("display_lease"), c.strip_held ? 1u : 0u);  // the hold goes on
+    EXPECT_EQ(count("begin"), c.strip_held ? 1u : 0u);
+    clock.advance(2'000ms);
+    EXPECT_EQ(sent_at("reserve"), c.reserves);
+    end_case();
+  }
+}
+
 TEST_F(ReservationTest, APauseAbortsThePreparationAndCancels) {
   build_road();
   ports->hold_prepare = true;

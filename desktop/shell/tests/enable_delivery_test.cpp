@@ -126,6 +126,36 @@ TEST_F(EnableDeliveryTest, APauseDuringTheRegistrationWins) {
   EXPECT_EQ(pause_item().title(), "Resume ads");
 }
 
+// A pause from another thread right after the switch turned on, before the record says so:
+// the saved lock, held meanwhile, lets the pause step in exactly there.
+TEST_F(EnableDeliveryTest, APauseJustAfterTheSwitchTurnedOnWins) {
+  hold_registration();
+  auto answer = start_enable(0);
+  wait_until_held();
+  app->dispatcher.run_pending();
+  std::thread pauser;
+  std::thread gate([&] {
+    auto held = state->saved.lock();
+    while (!DeliveryGeneration::is_enabled(state->delivery_generation.read())) {
+      std::this_thread::yield();
+    }
+    pauser = std::thread([&] { static_cast<void>(pause_delivery(state)); });
+    // The pause has moved the generation and queued its controls change; its save waits.
+    while (app->dispatcher.pending() == 0) std::this_thread::yield();
+  });
+  release();
+  finish(answer);
+  gate.join();
+  pauser.join();
+  app->dispatcher.run_pending();
+
+  EXPECT_EQ(*answer, Answer(std::unexpected(std::string(kSettingsChanged))));
+  EXPECT_EQ(state->delivery_generation.read(), 4u);
+  EXPECT_FALSE(saved_enabled());
+  EXPECT_FALSE(read_saved_record_file(state->saved_path)->preferences.enabled);
+  EXPECT_EQ(pause_item().title(), "Resume ads");
+}
+
 TEST_F(EnableDeliveryTest, AFailedRegistrationAnswersItsTextAndRestoresTheSavedControls) {
   hold_registration({{"status", 503}, {"body", nlohmann::json::object()}});
   auto answer = start_enable(0);
