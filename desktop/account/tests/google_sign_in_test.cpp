@@ -229,7 +229,8 @@ TEST_F(GoogleSignInTest, EndsWithoutTheBrowserWhenGoogleIsNotEnabled) {
 TEST_F(GoogleSignInTest, BrowserThatCannotOpenEndsTheSignIn) {
   surface_->set_open_answer(false);
   start_sign_in();
-  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kBrowserNotOpened)));
+  EXPECT_EQ(wait_for_answer(),
+            std::unexpected(std::string("Could not open your browser for Google sign-in.")));
   EXPECT_TRUE(slot_empty());
 }
 
@@ -251,11 +252,11 @@ TEST_F(GoogleSignInTest, RefusalInTheBrowserEndsTheSignIn) {
 }
 
 TEST_F(GoogleSignInTest, FailureToApplyTheSessionIsTheAnswer) {
-  apply_result_ = std::unexpected(std::string(kInvalidSession));
+  apply_result_ = std::unexpected(std::string(kInvalidSessionText));
   start_sign_in();
   auto visit = TestBrowser::visit(redirect_of_opened_browser());
   ASSERT_TRUE(visit);
-  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kInvalidSession)));
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kInvalidSessionText)));
   EXPECT_EQ(app_->reveals(), 0);
   EXPECT_TRUE(slot_empty());
 }
