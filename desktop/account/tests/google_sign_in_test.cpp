@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,30 @@ TEST_F(GoogleSignInTest, AFlowTakenOutAfterTheExchangeAppliesNothing) {
 TEST_F(GoogleSignInTest, CancelWithNothingRunningAnswersNull) {
   EXPECT_EQ(cancel(), nlohmann::json(nullptr));
   EXPECT_TRUE(slot_empty());
+}
+
+// A sign-in that ends by an exception instead of an answer still frees the slot, so the next
+// one is not refused as already running.
+TEST_F(GoogleSignInTest, ASignInThatThrowsStillFreesTheSlot) {
+  seams_.apply_session = [](std::shared_ptr<shell::AppState>,
+                            Session) -> asio::awaitable<std::expected<void, std::string>> {
+    throw std::runtime_error("the session could not be applied");
+    co_return std::expected<void, std::string>{};
+  };
+  bool threw = false;
+  asio::co_spawn(
+      loop_, google_sign_in(state_, seams_),
+      [&threw](std::exception_ptr failure, SignInAnswer) { threw = failure != nullptr; });
+  auto visit = TestBrowser::visit(redirect_of_opened_browser());
+  ASSERT_TRUE(visit);
+  ASSERT_TRUE(run_until([&] { return threw; }));
+  EXPECT_TRUE(slot_empty());
+
+  start_sign_in();
+  ASSERT_TRUE(run_until([&] { return opened().size() == 2 || answer_.has_value(); }));
+  EXPECT_FALSE(answer_) << "refused: " << (answer_ && !*answer_ ? answer_->error() : "");
+  EXPECT_EQ(cancel(), nlohmann::json(nullptr));
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kSignInCancelled)));
 }
 
 TEST_F(GoogleSignInTest, EndsWithoutTheBrowserWhenGoogleIsNotEnabled) {
