@@ -14,14 +14,16 @@
 namespace orvane::secrets {
 namespace {
 
-// Cancels the call's cancellable when the time-out passes first. libsecret's own waits follow
+using Clock = std::chrono::steady_clock;
+
+// Cancels the call's cancellable when the deadline passes first. libsecret's own waits follow
 // D-Bus's 25-second default, which is too long for a start-up read on the main thread.
 class Deadline {
  public:
-  Deadline(GCancellable* cancellable, std::chrono::milliseconds timeout)
-      : watchdog_([this, cancellable, timeout] {
+  Deadline(GCancellable* cancellable, Clock::time_point at)
+      : watchdog_([this, cancellable, at] {
           std::unique_lock lock(mutex_);
-          if (!done_changed_.wait_for(lock, timeout, [this] { return done_; })) {
+          if (!done_changed_.wait_until(lock, at, [this] { return done_; })) {
             g_cancellable_cancel(cancellable);
           }
         }) {}
@@ -112,9 +114,9 @@ Status status_of(const GError* error) {
 // One call to the service: a connection that never prompts, and a deadline over everything.
 class Call {
  public:
-  Call(const ItemName& name, std::chrono::milliseconds timeout)
+  Call(const ItemName& name, Clock::time_point deadline)
       : cancellable_(g_cancellable_new()),
-        deadline_(cancellable_.get(), timeout),
+        deadline_(cancellable_.get(), deadline),
         attributes_(g_hash_table_new(g_str_hash, g_str_equal), g_hash_table_unref) {
     g_hash_table_insert(attributes_.get(), const_cast<char*>("service"),
                         const_cast<char*>(name.service.c_str()));
@@ -190,15 +192,8 @@ class Call {
 
 SecretItem* item_at(GList* link) { return SECRET_ITEM(link->data); }
 
-}  // namespace
-
-SecretServiceStore::SecretServiceStore(ItemName name, std::string label,
-                                       std::chrono::milliseconds timeout)
-    : name_(std::move(name)), label_(std::move(label)), timeout_(timeout) {}
-
-std::expected<std::string, Status> SecretServiceStore::read_bytes() {
-  std::lock_guard lock(mutex_);
-  Call call(name_, timeout_);
+// The text of the first unlocked matching item.
+std::expected<std::string, Status> read_item(Call& call) {
   if (auto opened = call.open(); !opened) return std::unexpected(opened.error());
   auto items = call.search(true);
   if (!items) return std::unexpected(items.error());
@@ -216,25 +211,22 @@ std::expected<std::string, Status> SecretServiceStore::read_bytes() {
   return std::unexpected(Status::locked);
 }
 
-std::expected<void, Status> SecretServiceStore::write_bytes(std::string_view text) {
-  std::lock_guard lock(mutex_);
-  Call call(name_, timeout_);
+// Adds the item, or updates the first match (only its text changes).
+std::expected<void, Status> write_item(Call& call, const std::string& label,
+                                       std::string_view text) {
   if (auto opened = call.open(); !opened) return opened;
   auto items = call.search(false);
   if (!items) return std::unexpected(items.error());
   std::unique_ptr<SecretValue, decltype(&secret_value_unref)> value(
       secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain"),
       secret_value_unref);
-  if (!*items) return call.create(label_, value.get());
-  // An update changes only the text.
+  if (!*items) return call.create(label, value.get());
   SecretItem* item = item_at(items->get());
   if (secret_item_get_locked(item)) return std::unexpected(Status::locked);
   return call.set_secret(item, value.get());
 }
 
-std::expected<void, Status> SecretServiceStore::remove_item() {
-  std::lock_guard lock(mutex_);
-  Call call(name_, timeout_);
+std::expected<void, Status> remove_items(Call& call) {
   if (auto opened = call.open(); !opened) return opened;
   auto items = call.search(false);
   if (!items) return std::unexpected(items.error());
@@ -244,6 +236,37 @@ std::expected<void, Status> SecretServiceStore::remove_item() {
     if (auto removed = call.remove(item_at(link)); !removed) return removed;
   }
   return {};
+}
+
+}  // namespace
+
+SecretServiceStore::SecretServiceStore(ItemName name, std::string label,
+                                       std::chrono::milliseconds timeout)
+    : name_(std::move(name)), label_(std::move(label)), timeout_(timeout) {}
+
+std::expected<std::string, Status> SecretServiceStore::read_bytes() {
+  // The wait for earlier calls counts against this call's time-out.
+  const auto deadline = Clock::now() + timeout_;
+  std::unique_lock lock(mutex_, deadline);
+  if (!lock.owns_lock()) return std::unexpected(Status::unavailable);
+  Call call(name_, deadline);
+  return read_item(call);
+}
+
+std::expected<void, Status> SecretServiceStore::write_bytes(std::string_view text) {
+  const auto deadline = Clock::now() + timeout_;
+  std::unique_lock lock(mutex_, deadline);
+  if (!lock.owns_lock()) return std::unexpected(Status::unavailable);
+  Call call(name_, deadline);
+  return write_item(call, label_, text);
+}
+
+std::expected<void, Status> SecretServiceStore::remove_item() {
+  const auto deadline = Clock::now() + timeout_;
+  std::unique_lock lock(mutex_, deadline);
+  if (!lock.owns_lock()) return std::unexpected(Status::unavailable);
+  Call call(name_, deadline);
+  return remove_items(call);
 }
 
 }  // namespace orvane::secrets

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "platform/secrets/secret_service_store.h"
 #include "platform/secrets/tests/private_keyring.h"
@@ -90,17 +92,30 @@ TEST_F(SecretServiceStoreTest, StoredBytesThatAreNotTextAnswerOther) {
   EXPECT_EQ(store_.read(), std::unexpected(Status::other));
 }
 
-TEST_F(SecretServiceStoreTest, AnUnansweringServiceIsUnavailableOnceTheTimeOutPasses) {
+// Callers that queue behind one another each wait at most the time-out from their own start.
+TEST_F(SecretServiceStoreTest, AnUnansweringServiceIsUnavailableOnceEachCallersTimeOutPasses) {
   ASSERT_TRUE(store_.write("text"));
   SecretServiceStore impatient(session_item, "orvane session", 300ms);
   ASSERT_EQ(kill(keyring_->keyring_pid(), SIGSTOP), 0);
-  auto started = std::chrono::steady_clock::now();
-  auto read = impatient.read();
-  auto waited = std::chrono::steady_clock::now() - started;
+  constexpr int kCallers = 3;
+  std::vector<std::expected<std::string, Status>> reads(kCallers);
+  std::vector<std::chrono::steady_clock::duration> waited(kCallers);
+  {
+    std::vector<std::jthread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+      callers.emplace_back([&, i] {
+        auto started = std::chrono::steady_clock::now();
+        reads[i] = impatient.read();
+        waited[i] = std::chrono::steady_clock::now() - started;
+      });
+    }
+  }
   kill(keyring_->keyring_pid(), SIGCONT);
-  EXPECT_EQ(read, std::unexpected(Status::unavailable));
-  EXPECT_GE(waited, 250ms);
-  EXPECT_LT(waited, 2s);
+  for (int i = 0; i < kCallers; ++i) {
+    EXPECT_EQ(reads[i], std::unexpected(Status::unavailable)) << i;
+    EXPECT_GE(waited[i], 250ms) << i;
+    EXPECT_LT(waited[i], 550ms) << i;
+  }
 }
 
 // Last: the keyring cannot be unlocked again without a prompt.
