@@ -150,6 +150,7 @@ class Call {
   }
 
   std::expected<void, Status> set_secret(SecretItem* item, SecretValue* value) {
+    asked_to_change_ = true;
     GError* error = nullptr;
     if (!secret_item_set_secret_sync(item, value, cancellable_.get(), &error)) return fail(error);
     return {};
@@ -164,6 +165,7 @@ class Call {
     // No default keyring: making one would ask for a password.
     if (!collection) return std::unexpected(Status::unavailable);
     if (secret_collection_get_locked(collection.get())) return std::unexpected(Status::locked);
+    asked_to_change_ = true;
     GObjectPtr<SecretItem> item(
         secret_item_create_sync(collection.get(), item_schema(), attributes_.get(), label.c_str(),
                                 value, SECRET_ITEM_CREATE_NONE, cancellable_.get(), &error));
@@ -172,10 +174,15 @@ class Call {
   }
 
   std::expected<void, Status> remove(SecretItem* item) {
+    asked_to_change_ = true;
     GError* error = nullptr;
     if (!secret_item_delete_sync(item, cancellable_.get(), &error)) return fail(error);
     return {};
   }
+
+  // Whether the service was asked to add, change or delete an item: after that, a call that got
+  // no answer may still have changed what is stored.
+  bool asked_to_change() const { return asked_to_change_; }
 
  private:
   static std::unexpected<Status> fail(GError* error) {
@@ -188,6 +195,7 @@ class Call {
   Deadline deadline_;
   std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> attributes_;
   GObjectPtr<SecretService> service_;
+  bool asked_to_change_ = false;
 };
 
 SecretItem* item_at(GList* link) { return SECRET_ITEM(link->data); }
@@ -211,7 +219,9 @@ std::expected<std::string, Status> read_item(Call& call) {
   return std::unexpected(Status::locked);
 }
 
-// Adds the item, or updates the first match (only its text changes).
+// Leaves exactly one matching item, holding `text`: added when there is none; otherwise every
+// match but the first is deleted and the first updated (only its text changes), so no older
+// copy is left for a read to find.
 std::expected<void, Status> write_item(Call& call, const std::string& label,
                                        std::string_view text) {
   if (auto opened = call.open(); !opened) return opened;
@@ -221,9 +231,13 @@ std::expected<void, Status> write_item(Call& call, const std::string& label,
       secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain"),
       secret_value_unref);
   if (!*items) return call.create(label, value.get());
-  SecretItem* item = item_at(items->get());
-  if (secret_item_get_locked(item)) return std::unexpected(Status::locked);
-  return call.set_secret(item, value.get());
+  for (GList* link = items->get(); link; link = link->next) {
+    if (secret_item_get_locked(item_at(link))) return std::unexpected(Status::locked);
+  }
+  for (GList* link = items->get()->next; link; link = link->next) {
+    if (auto removed = call.remove(item_at(link)); !removed) return removed;
+  }
+  return call.set_secret(item_at(items->get()), value.get());
 }
 
 std::expected<void, Status> remove_items(Call& call) {
@@ -257,8 +271,21 @@ std::expected<void, Status> SecretServiceStore::write_bytes(std::string_view tex
   const auto deadline = Clock::now() + timeout_;
   std::unique_lock lock(mutex_, deadline);
   if (!lock.owns_lock()) return std::unexpected(Status::unavailable);
-  Call call(name_, deadline);
-  return write_item(call, label_, text);
+  std::expected<void, Status> written;
+  bool asked_to_change = false;
+  {
+    Call call(name_, deadline);
+    written = write_item(call, label_, text);
+    asked_to_change = call.asked_to_change();
+  }
+  if (written || written.error() != Status::unavailable || !asked_to_change) return written;
+  // No answer in time to a change that was asked for: the service may still make it. It
+  // answers in the order it was asked (one bus connection, one service), so a read sent now,
+  // with a time-out of its own, tells whether the text is stored.
+  Call check(name_, Clock::now() + timeout_);
+  auto stored = read_item(check);
+  if (stored && *stored == text) return {};
+  return written;
 }
 
 std::expected<void, Status> SecretServiceStore::remove_item() {

@@ -18,7 +18,9 @@ struct ItemName {
 // a locked item or keyring is reported as locked, never unlocked, and a missing default keyring
 // is reported as unavailable rather than created (creating one asks for a password). Calls are
 // made one at a time, and each gives up, reporting unavailable, once the time-out has passed
-// since it was made, its wait for an earlier call included.
+// since it was made, its wait for an earlier call included. A write whose change got no answer
+// in time reads the item back (within a second time-out) before it answers. A write leaves one
+// matching item.
 class SecretServiceStore : public Store {
  public:
   SecretServiceStore(ItemName name, std::string label, std::chrono::milliseconds timeout);
