@@ -23,7 +23,6 @@ using Applied = std::expected<void, std::string>;
 
 constexpr std::string_view kUserPath = "/auth/v1/user";
 constexpr std::string_view kInvalidAccount = "Invalid account.";
-constexpr std::string_view kInvalidSessionText = "Invalid session.";
 
 std::unexpected<std::string> fail(std::string_view text) {
   return std::unexpected(std::string(text));

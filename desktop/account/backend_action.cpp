@@ -95,7 +95,7 @@ asio::awaitable<std::expected<Sent, std::string>> send_with_one_renewal(
     if (!reply || reply->status != 401) co_return Sent{std::move(reply), std::move(token)};
     if (resent) {
       bool ended = co_await invalidate_current_session(state, token);
-      co_return fail(ended ? kInvalidSession : kSessionChanged);
+      co_return fail(ended ? kInvalidSessionCode : kSessionChanged);
     }
     auto renewed = co_await refresh_session(state, token);
     if (!renewed) co_return fail(renewed.error());

@@ -53,15 +53,26 @@ asio::awaitable<SignInAnswer> run_with_listener(std::shared_ptr<AppState> state,
       state->backend_base, state->publishable_key, *code, secrets->verifier)));
 }
 
-// Empties the slot if it still holds this flow; a newer flow stays. The cancel sender is
-// dropped after the lock is released.
-void finish_flow(AppState& state, const std::string& flow_id) {
-  std::optional<PendingGoogleSignIn> finished;
-  {
-    auto slot = state.pending_google.lock();
-    if (holds_flow(*slot, flow_id)) finished = std::exchange(*slot, std::nullopt);
+// Empties the slot when it goes, if the slot still holds this flow; a newer flow stays. It goes
+// however the sign-in ends (an answer, an exception, its task destroyed), so a sign-in that
+// ended can never keep later ones refused as already running.
+class FlowInSlot {
+ public:
+  FlowInSlot(AppState& state, std::string flow_id) : state_(state), flow_id_(std::move(flow_id)) {}
+  FlowInSlot(const FlowInSlot&) = delete;
+  FlowInSlot& operator=(const FlowInSlot&) = delete;
+
+  ~FlowInSlot() {
+    // The cancel sender is dropped after the lock is released.
+    std::optional<PendingGoogleSignIn> finished;
+    auto slot = state_.pending_google.lock();
+    if (holds_flow(*slot, flow_id_)) finished = std::exchange(*slot, std::nullopt);
   }
-}
+
+ private:
+  AppState& state_;
+  std::string flow_id_;
+};
 
 // From the stored flow to the applied session (the steps between storing and emptying the slot).
 asio::awaitable<SignInAnswer> sign_in_and_apply(std::shared_ptr<AppState> state,
@@ -104,9 +115,8 @@ asio::awaitable<SignInAnswer> google_sign_in(std::shared_ptr<AppState> state,
   });
   if (!stored) co_return failure(kSignInAlreadyRunning);
 
-  SignInAnswer answer = co_await sign_in_and_apply(state, flow_id, cancelled, seams);
-  finish_flow(*state, flow_id);
-  co_return answer;
+  const FlowInSlot in_slot(*state, flow_id);
+  co_return co_await sign_in_and_apply(state, flow_id, cancelled, seams);
 }
 
 asio::awaitable<SignInAnswer> google_cancel(std::shared_ptr<AppState> state) {

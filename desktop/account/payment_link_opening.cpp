@@ -32,7 +32,7 @@ asio::awaitable<std::expected<void, std::string>> open_payment_link(
 
   auto opened = co_await bridge::open_url_on_main(state, std::move(*address));
   if (!opened) co_return fail(shell::kGenericFailure);
-  if (!*opened) co_return fail(kBrowserNotOpened);
+  if (!*opened) co_return fail(kPaymentPageNotOpened);
   co_return std::expected<void, std::string>{};
 }
 

@@ -13,7 +13,7 @@
 namespace orvane::account {
 
 inline constexpr std::string_view kConfirmOpening = "Confirm opening your browser.";
-inline constexpr std::string_view kBrowserNotOpened = "Could not open the browser.";
+inline constexpr std::string_view kPaymentPageNotOpened = "Could not open the browser.";
 
 // Takes the prepared link `url` out of the store and opens it in the browser. Holds
 // account_lock and then the SessionCache lock until the browser answered, so no sign-in,

@@ -74,7 +74,7 @@ asio::awaitable<RefreshResult> exchange_refresh_token(std::shared_ptr<shell::App
     // The grant was refused: the session stays (sign-out clears it), but nothing more may be
     // shown under it.
     co_await stop_delivery_for_rejected_session(state);
-    co_return fail(kInvalidSession);
+    co_return fail(kInvalidSessionCode);
   }
   co_return fail(kSignInServiceUnavailable);
 }

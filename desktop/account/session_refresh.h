@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/account/sign_in_texts.h"  // kSignInServiceUnavailable
 #include "platform/runtime/asio.h"
 
 namespace orvane::shell {
@@ -24,9 +25,8 @@ inline constexpr std::string_view kSessionChanged = "Session changed. Please ret
 inline constexpr std::string_view kSignInToContinue = "Sign in to continue.";
 inline constexpr std::string_view kIncompleteCredentials =
     "Sign-in service returned incomplete credentials. Please retry.";
-inline constexpr std::string_view kSignInServiceUnavailable =
-    "Sign-in service is temporarily unavailable. Please retry.";
-inline constexpr std::string_view kInvalidSession = "invalid_session";
+// The code, not a sentence: the workspace maps it to its own "session expired" text.
+inline constexpr std::string_view kInvalidSessionCode = "invalid_session";
 
 // A token exchange happens once the cached token has at most this long left.
 inline constexpr std::uint64_t kRefreshMarginSeconds = 60;

@@ -27,6 +27,6 @@ inline constexpr std::string_view kSignInAlreadyRunning = "Google sign-in is alr
 inline constexpr std::string_view kBrowserNotOpened =
     "Could not open your browser for Google sign-in.";
 inline constexpr std::string_view kSignInCancelled = "Google sign-in was cancelled.";
-inline constexpr std::string_view kInvalidSession = "Invalid session.";
+inline constexpr std::string_view kInvalidSessionText = "Invalid session.";
 
 }  // namespace orvane::account

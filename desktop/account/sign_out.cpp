@@ -20,11 +20,14 @@ void cancel_pending_google(shell::AppState& state) {
   if (running) std::move(running->cancel).send(true);
 }
 
-// Takes the session out of memory; the new generation tells late replies it is gone.
+// Takes the session out of memory; the new generation tells late replies it is gone. The
+// failed start-up read is forgotten under the same lock: a refresh waiting for it would
+// otherwise retry that read and bring back the item, which is deleted only after the lock.
 asio::awaitable<std::optional<Session>> take_session(shell::AppState& state) {
   auto cache = co_await state.session_cache.lock();
   cache->pending_save = false;
   ++cache->generation;
+  state.keychain_read_failed.store(false);
   co_return std::exchange(cache->session, std::nullopt);
 }
 
@@ -43,7 +46,6 @@ asio::awaitable<std::expected<RevocationStatus, std::string>> sign_out_flow(
   (void)co_await bridge::hide_panel_on_main_thread(state);
   std::optional<Session> session = co_await take_session(*state);
   core::clear_payment_links(*state->payment_link_store.lock());
-  state->keychain_read_failed.store(false);
   const bool keychain_cleared = ov_keychain_delete();
   account.unlock();
 

@@ -34,12 +34,12 @@ std::uint64_t whole_seconds_since_epoch(runtime::WallTime now) {
 std::expected<Session, std::string> session_from_token_reply(const nlohmann::json& reply,
                                                              runtime::WallTime now,
                                                              std::string project_url) {
-  if (!reply.is_object()) return std::unexpected(std::string(kInvalidSession));
+  if (!reply.is_object()) return std::unexpected(std::string(kInvalidSessionText));
   const auto access = reply.find("access_token");
   const auto refresh = reply.find("refresh_token");
   if (access == reply.end() || !access->is_string() || refresh == reply.end() ||
       !refresh->is_string()) {
-    return std::unexpected(std::string(kInvalidSession));
+    return std::unexpected(std::string(kInvalidSessionText));
   }
   const std::uint64_t lifetime =
       non_negative_integer(reply, "expires_in").value_or(kDefaultLifetime);

@@ -12,7 +12,7 @@
 namespace orvane::account {
 
 // The tokens are copied as they are (any string, even empty: applying the session judges them);
-// a reply without a string "access_token" or "refresh_token" is kInvalidSession. expires_at is
+// a reply without a string "access_token" or "refresh_token" is kInvalidSessionText. expires_at is
 // `now` in whole seconds since the epoch (0 before it) plus "expires_in" when that is a
 // non-negative integer, without an upper bound but saturating at the largest value, else plus
 // 3600.

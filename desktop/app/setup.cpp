@@ -6,13 +6,14 @@
 #include "desktop/account/delivery_hooks.h"
 #include "desktop/account/saved_delivery_recovery.h"
 #include "desktop/account/startup_session.h"
+#include "desktop/app/shell_app_handle.h"
 #include "desktop/delivery/application_ports.h"
 #include "desktop/delivery/delivery_engine.h"
 #include "desktop/delivery/native_signals.h"
 #include "desktop/native/bridge/main_thread_bridge.h"
-#include "desktop/shell/delivery_controls.h"
+#include "desktop/native/log_sink.h"
 #include "desktop/native/ov.h"
-#include "desktop/app/shell_app_handle.h"
+#include "desktop/shell/delivery_controls.h"
 #include "desktop/shell/window_policies.h"
 #include "platform/runtime/spawn.h"
 #include "platform/runtime/uuid.h"
@@ -81,6 +82,11 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   init.log_lines = std::move(log_lines);
   init.saved = std::move(saved);
   auto state = std::make_shared<AppState>(std::move(init));
+  // The native layer's lines (a failed Keychain save or deletion) join the diagnostic log,
+  // which escapes and cuts them like every message. The sink does not keep the state alive.
+  native::set_log_sink([weak = std::weak_ptr<AppState>(state)](std::string_view line) {
+    if (auto alive = weak.lock()) alive->log.append(line);
+  });
 
   if (auto written = shell::persist_preferences(state->saved, state->saved_path); !written) {
     return std::unexpected(written.error());

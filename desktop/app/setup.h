@@ -34,7 +34,8 @@ std::expected<void, std::string> setup_app(shell::Application& app, const AppCon
 
 // Set-up's steps from reading the data folder to the first log line, once window "main" and
 // the native layer exist: the saved record read, repaired and written back, the log loaded,
-// the macOS gate decided, the backend client built and the state built. Main thread.
+// the macOS gate decided, the backend client built, the state built and the native layer's
+// log lines sent to its log. Main thread.
 std::expected<std::shared_ptr<shell::AppState>, std::string> build_started_state(
     std::shared_ptr<shell::AppHandle> app, const StartInputs& inputs);
 

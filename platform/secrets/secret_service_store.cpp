@@ -14,14 +14,16 @@
 namespace orvane::secrets {
 namespace {
 
-// Cancels the call's cancellable when the time-out passes first. libsecret's own waits follow
+using Clock = std::chrono::steady_clock;
+
+// Cancels the call's cancellable when the deadline passes first. libsecret's own waits follow
 // D-Bus's 25-second default, which is too long for a start-up read on the main thread.
 class Deadline {
  public:
-  Deadline(GCancellable* cancellable, std::chrono::milliseconds timeout)
-      : watchdog_([this, cancellable, timeout] {
+  Deadline(GCancellable* cancellable, Clock::time_point at)
+      : watchdog_([this, cancellable, at] {
           std::unique_lock lock(mutex_);
-          if (!done_changed_.wait_for(lock, timeout, [this] { return done_; })) {
+          if (!done_changed_.wait_until(lock, at, [this] { return done_; })) {
             g_cancellable_cancel(cancellable);
           }
         }) {}
@@ -112,9 +114,9 @@ Status status_of(const GError* error) {
 // One call to the service: a connection that never prompts, and a deadline over everything.
 class Call {
  public:
-  Call(const ItemName& name, std::chrono::milliseconds timeout)
+  Call(const ItemName& name, Clock::time_point deadline)
       : cancellable_(g_cancellable_new()),
-        deadline_(cancellable_.get(), timeout),
+        deadline_(cancellable_.get(), deadline),
         attributes_(g_hash_table_new(g_str_hash, g_str_equal), g_hash_table_unref) {
     g_hash_table_insert(attributes_.get(), const_cast<char*>("service"),
                         const_cast<char*>(name.service.c_str()));
@@ -148,6 +150,7 @@ class Call {
   }
 
   std::expected<void, Status> set_secret(SecretItem* item, SecretValue* value) {
+    asked_to_change_ = true;
     GError* error = nullptr;
     if (!secret_item_set_secret_sync(item, value, cancellable_.get(), &error)) return fail(error);
     return {};
@@ -162,6 +165,7 @@ class Call {
     // No default keyring: making one would ask for a password.
     if (!collection) return std::unexpected(Status::unavailable);
     if (secret_collection_get_locked(collection.get())) return std::unexpected(Status::locked);
+    asked_to_change_ = true;
     GObjectPtr<SecretItem> item(
         secret_item_create_sync(collection.get(), item_schema(), attributes_.get(), label.c_str(),
                                 value, SECRET_ITEM_CREATE_NONE, cancellable_.get(), &error));
@@ -170,10 +174,15 @@ class Call {
   }
 
   std::expected<void, Status> remove(SecretItem* item) {
+    asked_to_change_ = true;
     GError* error = nullptr;
     if (!secret_item_delete_sync(item, cancellable_.get(), &error)) return fail(error);
     return {};
   }
+
+  // Whether the service was asked to add, change or delete an item: after that, a call that got
+  // no answer may still have changed what is stored.
+  bool asked_to_change() const { return asked_to_change_; }
 
  private:
   static std::unexpected<Status> fail(GError* error) {
@@ -186,19 +195,13 @@ class Call {
   Deadline deadline_;
   std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> attributes_;
   GObjectPtr<SecretService> service_;
+  bool asked_to_change_ = false;
 };
 
 SecretItem* item_at(GList* link) { return SECRET_ITEM(link->data); }
 
-}  // namespace
-
-SecretServiceStore::SecretServiceStore(ItemName name, std::string label,
-                                       std::chrono::milliseconds timeout)
-    : name_(std::move(name)), label_(std::move(label)), timeout_(timeout) {}
-
-std::expected<std::string, Status> SecretServiceStore::read_bytes() {
-  std::lock_guard lock(mutex_);
-  Call call(name_, timeout_);
+// The text of the first unlocked matching item.
+std::expected<std::string, Status> read_item(Call& call) {
   if (auto opened = call.open(); !opened) return std::unexpected(opened.error());
   auto items = call.search(true);
   if (!items) return std::unexpected(items.error());
@@ -216,25 +219,28 @@ std::expected<std::string, Status> SecretServiceStore::read_bytes() {
   return std::unexpected(Status::locked);
 }
 
-std::expected<void, Status> SecretServiceStore::write_bytes(std::string_view text) {
-  std::lock_guard lock(mutex_);
-  Call call(name_, timeout_);
+// Leaves exactly one matching item, holding `text`: added when there is none; otherwise every
+// match but the first is deleted and the first updated (only its text changes), so no older
+// copy is left for a read to find.
+std::expected<void, Status> write_item(Call& call, const std::string& label,
+                                       std::string_view text) {
   if (auto opened = call.open(); !opened) return opened;
   auto items = call.search(false);
   if (!items) return std::unexpected(items.error());
   std::unique_ptr<SecretValue, decltype(&secret_value_unref)> value(
       secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain"),
       secret_value_unref);
-  if (!*items) return call.create(label_, value.get());
-  // An update changes only the text.
-  SecretItem* item = item_at(items->get());
-  if (secret_item_get_locked(item)) return std::unexpected(Status::locked);
-  return call.set_secret(item, value.get());
+  if (!*items) return call.create(label, value.get());
+  for (GList* link = items->get(); link; link = link->next) {
+    if (secret_item_get_locked(item_at(link))) return std::unexpected(Status::locked);
+  }
+  for (GList* link = items->get()->next; link; link = link->next) {
+    if (auto removed = call.remove(item_at(link)); !removed) return removed;
+  }
+  return call.set_secret(item_at(items->get()), value.get());
 }
 
-std::expected<void, Status> SecretServiceStore::remove_item() {
-  std::lock_guard lock(mutex_);
-  Call call(name_, timeout_);
+std::expected<void, Status> remove_items(Call& call) {
   if (auto opened = call.open(); !opened) return opened;
   auto items = call.search(false);
   if (!items) return std::unexpected(items.error());
@@ -244,6 +250,50 @@ std::expected<void, Status> SecretServiceStore::remove_item() {
     if (auto removed = call.remove(item_at(link)); !removed) return removed;
   }
   return {};
+}
+
+}  // namespace
+
+SecretServiceStore::SecretServiceStore(ItemName name, std::string label,
+                                       std::chrono::milliseconds timeout)
+    : name_(std::move(name)), label_(std::move(label)), timeout_(timeout) {}
+
+std::expected<std::string, Status> SecretServiceStore::read_bytes() {
+  // The wait for earlier calls counts against this call's time-out.
+  const auto deadline = Clock::now() + timeout_;
+  std::unique_lock lock(mutex_, deadline);
+  if (!lock.owns_lock()) return std::unexpected(Status::unavailable);
+  Call call(name_, deadline);
+  return read_item(call);
+}
+
+std::expected<void, Status> SecretServiceStore::write_bytes(std::string_view text) {
+  const auto deadline = Clock::now() + timeout_;
+  std::unique_lock lock(mutex_, deadline);
+  if (!lock.owns_lock()) return std::unexpected(Status::unavailable);
+  std::expected<void, Status> written;
+  bool asked_to_change = false;
+  {
+    Call call(name_, deadline);
+    written = write_item(call, label_, text);
+    asked_to_change = call.asked_to_change();
+  }
+  if (written || written.error() != Status::unavailable || !asked_to_change) return written;
+  // No answer in time to a change that was asked for: the service may still make it. It
+  // answers in the order it was asked (one bus connection, one service), so a read sent now,
+  // with a time-out of its own, tells whether the text is stored.
+  Call check(name_, Clock::now() + timeout_);
+  auto stored = read_item(check);
+  if (stored && *stored == text) return {};
+  return written;
+}
+
+std::expected<void, Status> SecretServiceStore::remove_item() {
+  const auto deadline = Clock::now() + timeout_;
+  std::unique_lock lock(mutex_, deadline);
+  if (!lock.owns_lock()) return std::unexpected(Status::unavailable);
+  Call call(name_, deadline);
+  return remove_items(call);
 }
 
 }  // namespace orvane::secrets

@@ -16,8 +16,11 @@ struct ItemName {
 
 // The desktop's Secret Service (org.freedesktop.secrets, through libsecret). It never prompts:
 // a locked item or keyring is reported as locked, never unlocked, and a missing default keyring
-// is reported as unavailable rather than created (creating one asks for a password). Every call
-// gives up after the time-out and then reports unavailable. Calls are made one at a time.
+// is reported as unavailable rather than created (creating one asks for a password). Calls are
+// made one at a time, and each gives up, reporting unavailable, once the time-out has passed
+// since it was made, its wait for an earlier call included. A write whose change got no answer
+// in time reads the item back (within a second time-out) before it answers. A write leaves one
+// matching item.
 class SecretServiceStore : public Store {
  public:
   SecretServiceStore(ItemName name, std::string label, std::chrono::milliseconds timeout);
@@ -31,7 +34,7 @@ class SecretServiceStore : public Store {
   ItemName name_;
   std::string label_;
   std::chrono::milliseconds timeout_;
-  std::mutex mutex_;
+  std::timed_mutex mutex_;
 };
 
 }  // namespace orvane::secrets

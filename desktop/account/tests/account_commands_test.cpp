@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop/account/tests/command_fixture.h"
+#include "desktop/account/token_session.h"
 #include "desktop/shell/delivery_controls.h"
 #include "desktop/shell/delivery_generation.h"
 #include "platform/runtime/uuid.h"
@@ -18,6 +19,7 @@ namespace {
 
 using shell::CommandResult;
 using test_backend::kActionRoute;
+using test_backend::kTokenRoute;
 using test_backend::kUserRoute;
 using testing::AccountCommandTest;
 
@@ -106,6 +108,34 @@ TEST_F(AccountCommandsTest, ApiCallGivesTheBackendsErrorCodeUnchanged) {
       {{"route", kActionRoute}, {"status", 403}, {"body", {{"error", "restricted_account"}}}}));
   EXPECT_EQ(call("api_call", {{"action", "withdraw"}, {"payload", {{"amount", 5}}}}),
             failure("restricted_account"));
+}
+
+// This binary links the whole account side, as the program does: the code that ends a
+// rejected session and the sign-in's own "Invalid session." live in separate files and must
+// each keep their own text. Literal texts: a shared name would hide a mix-up.
+TEST_F(AccountCommandsTest, ARejectedSessionAndAnIncompleteSignInKeepTheirOwnTexts) {
+  struct Case {
+    const char* name;
+    std::int64_t seconds_left;
+    std::vector<nlohmann::json> faults;
+  } cases[] = {
+      {"the token endpoint refuses the grant",
+       30,
+       {{{"route", kTokenRoute}, {"status", 400}, {"body", {{"error_code", "bad_jwt"}}}}}},
+      {"the action is rejected again after a refresh",
+       3600,
+       {{{"route", kActionRoute}, {"status", 401}, {"body", {{"error", "invalid_session"}}}},
+        {{"route", kActionRoute}, {"status", 401}, {"body", {{"error", "invalid_session"}}}}}},
+  };
+  for (const Case& c : cases) {
+    sign_in(c.seconds_left);
+    for (const auto& fault : c.faults) ASSERT_TRUE(backend_->queue_fault(fault)) << c.name;
+    EXPECT_EQ(call("api_call", {{"action", "me"}, {"payload", nullptr}}),
+              failure("invalid_session"))
+        << c.name;
+  }
+  EXPECT_EQ(session_from_token_reply(nlohmann::json::object(), clock().wall_now(), "b"),
+            std::unexpected(std::string("Invalid session.")));
 }
 
 // ---- session_set

@@ -88,7 +88,7 @@ TEST_F(ActionTest, ASecondRejectionEndsTheSessionsUseOnlyIfItIsStillCurrent) {
 
   queue_rejection();
   queue_rejection();
-  EXPECT_EQ(call("me"), failure(kInvalidSession));
+  EXPECT_EQ(call("me"), failure(kInvalidSessionCode));
   EXPECT_EQ(pauses_, 1);
   EXPECT_EQ(hides_, 1);
   EXPECT_EQ(payment_links(), 0u);

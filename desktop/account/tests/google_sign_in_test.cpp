@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,30 @@ TEST_F(GoogleSignInTest, CancelWithNothingRunningAnswersNull) {
   EXPECT_TRUE(slot_empty());
 }
 
+// A sign-in that ends by an exception instead of an answer still frees the slot, so the next
+// one is not refused as already running.
+TEST_F(GoogleSignInTest, ASignInThatThrowsStillFreesTheSlot) {
+  seams_.apply_session = [](std::shared_ptr<shell::AppState>,
+                            Session) -> asio::awaitable<std::expected<void, std::string>> {
+    throw std::runtime_error("the session could not be applied");
+    co_return std::expected<void, std::string>{};
+  };
+  bool threw = false;
+  asio::co_spawn(
+      loop_, google_sign_in(state_, seams_),
+      [&threw](std::exception_ptr failure, SignInAnswer) { threw = failure != nullptr; });
+  auto visit = TestBrowser::visit(redirect_of_opened_browser());
+  ASSERT_TRUE(visit);
+  ASSERT_TRUE(run_until([&] { return threw; }));
+  EXPECT_TRUE(slot_empty());
+
+  start_sign_in();
+  ASSERT_TRUE(run_until([&] { return opened().size() == 2 || answer_.has_value(); }));
+  EXPECT_FALSE(answer_) << "refused: " << (answer_ && !*answer_ ? answer_->error() : "");
+  EXPECT_EQ(cancel(), nlohmann::json(nullptr));
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kSignInCancelled)));
+}
+
 TEST_F(GoogleSignInTest, EndsWithoutTheBrowserWhenGoogleIsNotEnabled) {
   ASSERT_TRUE(backend_->queue_fault(
       {{"route", test_backend::kSettingsRoute}, {"body", {{"external", {{"google", "true"}}}}}}));
@@ -229,7 +254,8 @@ TEST_F(GoogleSignInTest, EndsWithoutTheBrowserWhenGoogleIsNotEnabled) {
 TEST_F(GoogleSignInTest, BrowserThatCannotOpenEndsTheSignIn) {
   surface_->set_open_answer(false);
   start_sign_in();
-  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kBrowserNotOpened)));
+  EXPECT_EQ(wait_for_answer(),
+            std::unexpected(std::string("Could not open your browser for Google sign-in.")));
   EXPECT_TRUE(slot_empty());
 }
 
@@ -251,11 +277,11 @@ TEST_F(GoogleSignInTest, RefusalInTheBrowserEndsTheSignIn) {
 }
 
 TEST_F(GoogleSignInTest, FailureToApplyTheSessionIsTheAnswer) {
-  apply_result_ = std::unexpected(std::string(kInvalidSession));
+  apply_result_ = std::unexpected(std::string(kInvalidSessionText));
   start_sign_in();
   auto visit = TestBrowser::visit(redirect_of_opened_browser());
   ASSERT_TRUE(visit);
-  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kInvalidSession)));
+  EXPECT_EQ(wait_for_answer(), std::unexpected(std::string(kInvalidSessionText)));
   EXPECT_EQ(app_->reveals(), 0);
   EXPECT_TRUE(slot_empty());
 }

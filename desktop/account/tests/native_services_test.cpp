@@ -354,7 +354,7 @@ TEST_F(OpenBrowserTest, WithoutAUsableSessionNothingIsTaken) {
 TEST_F(OpenBrowserTest, ALinkTheBrowserDidNotOpenIsSpent) {
   const std::string link = prepare_link();
   surface_->set_open_answer(false);
-  EXPECT_EQ(open(link), failure(kBrowserNotOpened));
+  EXPECT_EQ(open(link), failure("Could not open the browser."));
   surface_->set_open_answer(true);
   EXPECT_EQ(open(link), failure(core::kPaymentLinkGone));
 }

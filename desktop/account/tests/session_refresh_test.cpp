@@ -104,10 +104,12 @@ TEST_F(RefreshTest, RefusedGrantsEndTheSessionsUseOtherFailuresDoNot) {
     bool stops_delivery;
   } cases[] = {
       {{{"status", 400}, {"body", {{"error_code", "refresh_token_not_found"}}}},
-       kInvalidSession,
+       kInvalidSessionCode,
        true},
-      {{{"status", 401}, {"body", {{"error_code", "bad_jwt"}}}}, kInvalidSession, true},
-      {{{"status", 403}, {"body", {{"error_code", "session_not_found"}}}}, kInvalidSession, true},
+      {{{"status", 401}, {"body", {{"error_code", "bad_jwt"}}}}, kInvalidSessionCode, true},
+      {{{"status", 403}, {"body", {{"error_code", "session_not_found"}}}},
+       kInvalidSessionCode,
+       true},
       {{{"status", 402}, {"body", nlohmann::json::object()}}, kSignInServiceUnavailable, false},
       {{{"status", 500}, {"body", nlohmann::json::object()}}, kSignInServiceUnavailable, false},
       {{{"status", 302},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/account/account_commands.h"
+#include "desktop/account/session_refresh.h"
 #include "desktop/account/session_revocation.h"
 #include "desktop/account/sign_out.h"
 #include "desktop/account/tests/command_fixture.h"
@@ -358,6 +359,37 @@ TEST_F(SignOutWorkersTest, ConcurrentSignOutAndRetriesRevokeOnce) {
   EXPECT_EQ(logout_statuses(), std::vector<int>{204});
   EXPECT_TRUE(pending().empty());
   EXPECT_FALSE(cache().session);
+}
+
+// Start-up could not read the Keychain, and the item is still there when the person signs out.
+// A refresh that gets the session lock as soon as the sign-out lets go of it must find nobody
+// signed in, not read the item back. The test holds the sign-out at its next step (emptying the
+// payment-link store), so the refresh runs in exactly that gap.
+TEST_F(SignOutWorkersTest, ARefreshJustAfterTheSessionIsTakenDoesNotReadTheItemBack) {
+  sign_in();
+  build_state(std::nullopt, 7, [](shell::AppStateInit& init) { init.keychain_read_failed = true; });
+  ASSERT_TRUE(keychain_->bytes());
+
+  std::shared_ptr<std::vector<CommandResult>> signed_out;
+  std::optional<std::expected<SessionStamp, std::string>> refreshed;
+  {
+    auto links = state_->payment_link_store.lock();
+    signed_out = start_call("sign_out");
+    ASSERT_TRUE(run_until([&] {
+      auto held = state_->session_cache.try_lock();
+      return held && (*held)->generation == 8;
+    })) << "the sign-out did not take the session";
+    auto refresh = testing::start(executor(), refresh_session(state_, std::nullopt));
+    ASSERT_TRUE(run_until([&] { return refresh.done(); }));
+    ASSERT_FALSE(refresh.threw());
+    refreshed = refresh.value();
+  }
+  EXPECT_EQ(refreshed, std::unexpected(std::string(kSignInToContinue)));
+  EXPECT_EQ(answer_of(signed_out), status_text("nothing_to_revoke"));
+  EXPECT_FALSE(cache().session);
+  EXPECT_EQ(cache().generation, 8u);
+  EXPECT_FALSE(keychain_->bytes());
+  EXPECT_EQ(exchanges(), 0u);
 }
 
 }  // namespace

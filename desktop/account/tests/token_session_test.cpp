@@ -72,7 +72,7 @@ TEST(TokenSessionTest, TokensMustBeStrings) {
         nlohmann::json{{"access_token", "a"}, {"refresh_token", nullptr}},
         nlohmann::json::array({"a", "r"}), nlohmann::json("a")}) {
     EXPECT_EQ(session_from_token_reply(reply, kWallNow, "https://p"),
-              std::unexpected(std::string(kInvalidSession)))
+              std::unexpected(std::string(kInvalidSessionText)))
         << reply.dump();
   }
 }

@@ -10,13 +10,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "desktop/native/log_sink.h"
 #include "desktop/native/native_drivers.h"
-#include "platform/secrets/memory_store.h"
+#include "desktop/native/ov.h"
 #include "desktop/shell/data_folder.h"
 #include "desktop/app/setup.h"
 #include "desktop/shell/testing/headless_app.h"
 #include "platform/runtime/manual_clock.h"
 #include "platform/runtime/uuid.h"
+#include "platform/secrets/memory_store.h"
 #include "platform/surface/headless_driver.h"
 #include "platform/system/headless_driver.h"
 #include "testing/support/files.h"
@@ -114,6 +116,20 @@ TEST_F(StartUp, TheGateComesFromTheReportedVersion) {
   ASSERT_TRUE(state) << state.error();
   EXPECT_EQ((*state)->macos_gate.status, shell::GateStatus::below_minimum);
   EXPECT_EQ((*state)->macos_gate.required, (shell::OsVersion{15, 7, 9}));
+}
+
+// The native layer's own lines (a failed Keychain deletion, say) go to the diagnostic log, made
+// safe there like every other message.
+TEST_F(StartUp, TheNativeLayersLinesGoToTheDiagnosticLog) {
+  auto state = start();
+  ASSERT_TRUE(state) << state.error();
+  keychain->fail_removals(secrets::Status::locked);
+  EXPECT_FALSE(ov_keychain_delete());
+  native::log_line("line\nforged " + std::string(600, 'x'));
+  const std::vector<std::string> lines = (*state)->log.lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "2026-03-04T05:06:07+00:00  orvane Keychain delete failed (OSStatus -25308)");
+  EXPECT_EQ(lines[3], "2026-03-04T05:06:07+00:00  line\\nforged " + std::string(488, 'x'));
 }
 
 TEST_F(StartUp, AFailedFirstWriteOfTheRecordFailsSetUp) {

@@ -46,7 +46,7 @@ TEST_F(CreativePreparationTest, PreparesTheCreativeAndItsImage) {
 
   auto prepared = prepare(placed, "card", false);
   ASSERT_TRUE(prepared) << prepared.error();
-  EXPECT_EQ(prepared->placement.text(), kPlacementId);
+  EXPECT_EQ(prepared->placement.text(), kPreparedPlacementId);
   EXPECT_EQ(prepared->headline.text(), "Fresh coffee");
   EXPECT_EQ(prepared->background.text(), "#ffffff");
   EXPECT_TRUE(prepared->card);
@@ -113,11 +113,12 @@ TEST_F(CreativePreparationTest, ChecksInOrder) {
       {"id not a string", with(untrusted, 5, 5, "#12"), kInvalidAd},
       {"id not a UUID", with(untrusted, "6ba7b810-9dad-11d1-80b4-00c04fd430cx", 5, "#12"),
        kOperationFailed},
-      {"headline not a string", with(untrusted, kPlacementId, 5, "#12"), kInvalidAd},
-      {"background not hexadecimal", with(untrusted, kPlacementId, "Coffee", "#12345Z"),
+      {"headline not a string", with(untrusted, kPreparedPlacementId, 5, "#12"), kInvalidAd},
+      {"background not hexadecimal", with(untrusted, kPreparedPlacementId, "Coffee", "#12345Z"),
        kInvalidAd},
-      {"address untrusted", with(untrusted, kPlacementId, "Coffee", "#123456"), kUntrustedImage},
-      {"image missing", with(image_url("c1/none.png"), kPlacementId, "Coffee", "#123456"),
+      {"address untrusted", with(untrusted, kPreparedPlacementId, "Coffee", "#123456"),
+       kUntrustedImage},
+      {"image missing", with(image_url("c1/none.png"), kPreparedPlacementId, "Coffee", "#123456"),
        kImageUnavailable},
   };
   for (const auto& c : cases) {

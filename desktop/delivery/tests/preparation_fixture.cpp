@@ -34,7 +34,7 @@ std::string PreparationTest::image_url(std::string_view path) const {
 nlohmann::json PreparationTest::placement(nlohmann::json image_url) {
   nlohmann::json creative = {{"headline", "Fresh coffee"}, {"background", "#3B2A24"}};
   if (!image_url.is_null()) creative["image_url"] = std::move(image_url);
-  return {{"id", kPlacementId}, {"creative", std::move(creative)}};
+  return {{"id", kPreparedPlacementId}, {"creative", std::move(creative)}};
 }
 
 Prepared PreparationTest::prepare(nlohmann::json placement, std::string mode, bool sound) {

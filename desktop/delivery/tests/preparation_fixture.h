@@ -23,7 +23,7 @@ namespace orvane::delivery::testing {
 
 using Prepared = std::expected<bridge::PreparedCreative, std::string>;
 
-inline constexpr auto kPlacementId = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
+inline constexpr auto kPreparedPlacementId = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
 
 class PreparationTest : public ::testing::Test {
  protected:

@@ -1,9 +1,14 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/secrets/secret_service_store.h"
 #include "platform/secrets/tests/private_keyring.h"
@@ -48,6 +53,27 @@ class SecretServiceStoreTest : public ::testing::Test {
     return count;
   }
 
+  // A further item with the attributes, beside any there are (as another program could add).
+  static void add_item(const char* text) {
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+    ASSERT_NE(collection, nullptr);
+    GHashTable* attributes =
+        secret_attributes_build(schema(), "service", session_item.service.c_str(), "account",
+                                session_item.account.c_str(), nullptr);
+    SecretValue* value = secret_value_new(text, -1, "text/plain");
+    SecretItem* item = secret_item_create_sync(collection, schema(), attributes, "another copy",
+                                               value, SECRET_ITEM_CREATE_NONE, nullptr, nullptr);
+    EXPECT_NE(item, nullptr);
+    if (item) g_object_unref(item);
+    secret_value_unref(value);
+    g_hash_table_unref(attributes);
+    g_object_unref(collection);
+    g_object_unref(service);
+  }
+
   static const SecretSchema* schema() {
     static const SecretSchema s = [] {
       SecretSchema schema{};
@@ -90,17 +116,99 @@ TEST_F(SecretServiceStoreTest, StoredBytesThatAreNotTextAnswerOther) {
   EXPECT_EQ(store_.read(), std::unexpected(Status::other));
 }
 
-TEST_F(SecretServiceStoreTest, AnUnansweringServiceIsUnavailableOnceTheTimeOutPasses) {
+TEST_F(SecretServiceStoreTest, AWriteLeavesOneItemHoldingTheNewText) {
+  add_item("first copy");
+  add_item("second copy");
+  ASSERT_EQ(items_stored(), 2);
+  ASSERT_TRUE(store_.write("new"));
+  EXPECT_EQ(items_stored(), 1);
+  EXPECT_EQ(store_.read(), "new");
+}
+
+// Callers that queue behind one another each wait at most the time-out from their own start.
+TEST_F(SecretServiceStoreTest, AnUnansweringServiceIsUnavailableOnceEachCallersTimeOutPasses) {
   ASSERT_TRUE(store_.write("text"));
   SecretServiceStore impatient(session_item, "orvane session", 300ms);
   ASSERT_EQ(kill(keyring_->keyring_pid(), SIGSTOP), 0);
-  auto started = std::chrono::steady_clock::now();
-  auto read = impatient.read();
-  auto waited = std::chrono::steady_clock::now() - started;
+  constexpr int kCallers = 3;
+  std::vector<std::expected<std::string, Status>> reads(kCallers);
+  std::vector<std::chrono::steady_clock::duration> waited(kCallers);
+  {
+    std::vector<std::jthread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+      callers.emplace_back([&, i] {
+        auto started = std::chrono::steady_clock::now();
+        reads[i] = impatient.read();
+        waited[i] = std::chrono::steady_clock::now() - started;
+      });
+    }
+  }
   kill(keyring_->keyring_pid(), SIGCONT);
-  EXPECT_EQ(read, std::unexpected(Status::unavailable));
-  EXPECT_GE(waited, 250ms);
-  EXPECT_LT(waited, 2s);
+  for (int i = 0; i < kCallers; ++i) {
+    EXPECT_EQ(reads[i], std::unexpected(Status::unavailable)) << i;
+    EXPECT_GE(waited[i], 250ms) << i;
+    EXPECT_LT(waited[i], 550ms) << i;
+  }
+}
+
+// The keyring stops as soon as it has been asked to change the item and goes on at the store's
+// next question: the text is stored, but only after the store stopped waiting for the answer.
+class LateAnswer {
+ public:
+  explicit LateAnswer(pid_t keyring)
+      : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)), watch_(new Watch{keyring}) {
+    // GDBus frees the watch once no filter call can still use it.
+    filter_ = g_dbus_connection_add_filter(bus_, &LateAnswer::watch, watch_,
+                                           [](gpointer w) { delete static_cast<Watch*>(w); });
+  }
+  ~LateAnswer() {
+    kill(watch_->keyring, SIGCONT);
+    g_dbus_connection_remove_filter(bus_, filter_);
+    g_object_unref(bus_);
+  }
+  LateAnswer(const LateAnswer&) = delete;
+  LateAnswer& operator=(const LateAnswer&) = delete;
+
+  bool stopped() const { return watch_->stopped; }
+
+ private:
+  struct Watch {
+    pid_t keyring;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> resumed{false};
+  };
+
+  // On GDBus's own thread, for every message sent or received.
+  static GDBusMessage* watch(GDBusConnection*, GDBusMessage* message, gboolean incoming,
+                             gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    if (incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+      return message;
+    }
+    const char* member = g_dbus_message_get_member(message);
+    if (!watch->stopped && member && std::strcmp(member, "SetSecret") == 0) {
+      kill(watch->keyring, SIGSTOP);
+      watch->stopped = true;
+    } else if (watch->stopped && !watch->resumed.exchange(true)) {
+      kill(watch->keyring, SIGCONT);
+    }
+    return message;
+  }
+
+  GDBusConnection* bus_;
+  Watch* watch_;
+  guint filter_ = 0;
+};
+
+TEST_F(SecretServiceStoreTest, AChangeAnsweredTooLateIsReadBackBeforeTheWriteAnswers) {
+  ASSERT_TRUE(store_.write("old"));
+  SecretServiceStore impatient(session_item, "orvane session", 1s);
+  {
+    LateAnswer late(keyring_->keyring_pid());
+    EXPECT_TRUE(impatient.write("new"));
+    EXPECT_TRUE(late.stopped()) << "the write was never sent";
+  }
+  EXPECT_EQ(store_.read(), "new");
 }
 
 // Last: the keyring cannot be unlocked again without a prompt.
