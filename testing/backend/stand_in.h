@@ -119,7 +119,8 @@ class StandIn {
   // The payloads of the calls of `action` received so far (also those answered by a queued or
   // set reply), in order of arrival.
   Result<std::vector<nlohmann::json>> action_payloads(std::string_view action);
-  // Refresh-token exchanges that rotated a token (committed, whether or not the reply arrived).
+  // Refresh-token grants that issued a new pair (committed, whether or not the reply arrived),
+  // forgiven reuses of a used token included.
   Result<std::size_t> refresh_exchanges();
   // Waits (real time) until an entry of `route` has `outcome` ("hung", "client_closed",
   // "replied", ...) and gives it.

@@ -1,6 +1,8 @@
 // What the workspace gets from api_call when the server side of the session is lost: the
-// session revoked behind the application's back. Against the stand-in, which refuses as the
-// hosted service does, on the manual clock.
+// session revoked behind the application's back, or the reply of a refresh lost after the
+// stand-in committed it. Against the stand-in, which refuses and forgives as the hosted service
+// does, on the manual clock.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -91,6 +93,40 @@ TEST_F(SessionLossTest, ARevokedSessionIsRefusedRefreshedOnceAndThenEnded) {
     EXPECT_EQ(keychain_session(), session) << road.name;
     ASSERT_TRUE(backend_->reset());
   }
+}
+
+TEST_F(SessionLossTest, ARefreshWhoseReplyWasLostIsMadeGoodByTheNextOne) {
+  Session session = sign_in(10);  // within the refresh margin: the next call exchanges first
+  ASSERT_TRUE(backend_->queue_fault({{"route", kTokenRoute}, {"commit_then_drop", true}}));
+  EXPECT_EQ(me(), failure(shell::kGenericFailure));
+  EXPECT_TRUE(logged(kActionRoute).empty());
+  EXPECT_EQ(exchanges(), 1u) << "the stand-in rotated the refresh token";
+  // The client never saw the new pair: it keeps the one it has, now used on the server.
+  EXPECT_EQ(cache().session, session);
+  EXPECT_EQ(keychain_session(), session);
+
+  // The next call sends the used token again; the service takes it back as the parent of the
+  // pair it issued, and hands that pair's refresh token out once more.
+  auto reply = me();
+  ASSERT_TRUE(reply) << reply.error();
+  auto grants = logged(kTokenRoute);
+  ASSERT_EQ(grants.size(), 2u);
+  EXPECT_EQ(grants[1]["status"], 200);
+  EXPECT_EQ(grants[1]["reused"], true);
+  Session renewed = cache().session.value_or(Session{});
+  EXPECT_NE(renewed.refresh_token, session.refresh_token);
+  EXPECT_EQ(keychain_session(), renewed);
+  EXPECT_EQ(pauses_, 0);
+  EXPECT_EQ(hides_, 0);
+
+  // From there the session goes on as any other.
+  manual_clock_.advance(std::chrono::hours(1));
+  reply = me();
+  ASSERT_TRUE(reply) << reply.error();
+  grants = logged(kTokenRoute);
+  ASSERT_EQ(grants.size(), 3u);
+  EXPECT_EQ(grants[2]["reused"], false);
+  EXPECT_EQ(pauses_, 0);
 }
 
 }  // namespace
