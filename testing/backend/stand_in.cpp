@@ -250,6 +250,26 @@ Result<http::Response> StandIn::browse(std::string url) {
   return std::move(*response);
 }
 
+Result<http::Response> StandIn::post(std::string_view path_and_query, std::string json_body,
+                                     std::string_view access_token) {
+  http::Request request{.method = http::Method::post,
+                        .url = base_url_ + std::string(path_and_query)};
+  request.headers.push_back({"apikey", publishable_key_});
+  if (!json_body.empty()) {
+    request.headers.push_back({"Content-Type", "application/json"});
+    request.body = std::move(json_body);
+  }
+  if (!access_token.empty()) {
+    request.headers.push_back({"Authorization", "Bearer " + std::string(access_token)});
+  }
+  auto response = fetch(std::move(request));
+  if (!response) {
+    return std::unexpected("posting to the stand-in: " +
+                           std::string(http::describe(response.error().code)));
+  }
+  return std::move(*response);
+}
+
 Result<nlohmann::json> StandIn::log(std::string_view route) {
   std::string path = "/__control/log";
   if (!route.empty()) path += "?route=" + std::string(route);  // routes need no escaping

@@ -108,13 +108,19 @@ class StandIn {
   Result<void> script_authorize(nlohmann::json script);
   // GET `url` as a browser opens it: no key, no redirect followed (a 302 is the answer).
   Result<http::Response> browse(std::string url);
+  // A POST to a backend route as another client of the backend sends it: the key, `json_body`
+  // when not empty, the bearer when given. For what happens to a session behind the
+  // application's back (its refresh token used elsewhere, a sign-out on another machine).
+  Result<http::Response> post(std::string_view path_and_query, std::string json_body,
+                              std::string_view access_token = {});
 
   // The request log, or its entries for one route (see testing/backend/log.mjs).
   Result<nlohmann::json> log(std::string_view route = {});
   // The payloads of the calls of `action` received so far (also those answered by a queued or
   // set reply), in order of arrival.
   Result<std::vector<nlohmann::json>> action_payloads(std::string_view action);
-  // Refresh-token exchanges that rotated a token (committed, whether or not the reply arrived).
+  // Refresh-token grants that issued a new pair (committed, whether or not the reply arrived),
+  // forgiven reuses of a used token included.
   Result<std::size_t> refresh_exchanges();
   // Waits (real time) until an entry of `route` has `outcome` ("hung", "client_closed",
   // "replied", ...) and gives it.

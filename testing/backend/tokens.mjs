@@ -1,15 +1,18 @@
 // Accounts, server sessions and their tokens. Access tokens are JWTs (HS256 under a secret of
 // this run) carrying sub, session_id, aal, exp and a jti of their own (so two tokens issued in
-// the same second still differ); refresh tokens are random, rotate on every
-// exchange and are single-use: presenting a used one revokes its session, as the hosted
-// service does on reuse.
+// the same second still differ); refresh tokens are random and rotate on every exchange.
+// A used refresh token is forgiven as the hosted service forgives it, and only so: when it is
+// the parent of the session's current one (the client lost the reply of its exchange; it gets
+// the current one again) or within kReuseIntervalSeconds of its first use (a new one). Any
+// other reuse revokes the session.
 import { createHmac, randomBytes, randomUUID, timingSafeEqual } from 'node:crypto';
 import { nowSeconds } from './clock.mjs';
 
 const secret = randomBytes(32);
 const accounts = new Map(); // user id -> { id, email, factors }
-const sessions = new Map(); // session id -> { id, userId, aal, lifetime, revoked }
-const refreshTokens = new Map(); // token -> { sessionId, used }
+const sessions = new Map(); // session id -> { id, userId, aal, lifetime, revoked, current }
+const refreshTokens = new Map(); // token -> { sessionId, parent, usedAt: seconds or null }
+const kReuseIntervalSeconds = 10;
 
 function base64url(data) {
   return Buffer.from(data).toString('base64url');
@@ -34,9 +37,15 @@ function issueAccessToken(session) {
   return `${header}.${claims}.${base64url(sign(`${header}.${claims}`))}`;
 }
 
-function issuePair(session) {
-  const refreshToken = base64url(randomBytes(16));
-  refreshTokens.set(refreshToken, { sessionId: session.id, used: false });
+// A new refresh token of the session, made its current one.
+function newRefreshToken(session, parent) {
+  const token = base64url(randomBytes(16));
+  refreshTokens.set(token, { sessionId: session.id, parent, usedAt: null });
+  session.current = token;
+  return token;
+}
+
+function issuePair(session, refreshToken) {
   return {
     access_token: issueAccessToken(session),
     token_type: 'bearer',
@@ -66,7 +75,7 @@ export function createSession({ user_id, email, aal = 'aal1', expires_in = 3600,
   }
   const session = { id: randomUUID(), userId: id, aal, lifetime: expires_in, revoked: false };
   sessions.set(session.id, session);
-  return { user_id: id, session_id: session.id, ...issuePair(session) };
+  return { user_id: id, session_id: session.id, ...issuePair(session, newRefreshToken(session)) };
 }
 
 export function revokeSession(sessionId) {
@@ -75,7 +84,8 @@ export function revokeSession(sessionId) {
   return Boolean(session);
 }
 
-// The refresh-token grant. { status, body, exchanged }: exchanged when the token rotated.
+// The refresh-token grant. { status, body, exchanged, reused }: exchanged when a new pair was
+// issued, reused when the token had been used before and was forgiven.
 export function exchangeRefreshToken(token) {
   const entry = typeof token === 'string' ? refreshTokens.get(token) : undefined;
   if (!entry) {
@@ -83,18 +93,23 @@ export function exchangeRefreshToken(token) {
       msg: 'Invalid Refresh Token: Refresh Token Not Found' } };
   }
   const session = sessions.get(entry.sessionId);
-  if (entry.used) {
-    session.revoked = true;
-    return { status: 400, body: { code: 400, error_code: 'refresh_token_already_used',
-      msg: 'Invalid Refresh Token: Already Used' } };
-  }
   if (session.revoked) {
     return { status: 403, body: { code: 403, error_code: 'session_not_found',
       msg: 'Session from session_id claim in JWT does not exist' } };
   }
-  entry.used = true;
-  return { status: 200, body: issuePair(session), exchanged: true, sessionId: session.id,
-    userId: session.userId };
+  const granted = (refreshToken, reused) => ({ status: 200, body: issuePair(session, refreshToken),
+    exchanged: true, reused, sessionId: session.id, userId: session.userId });
+  if (entry.usedAt === null) {
+    entry.usedAt = nowSeconds();
+    return granted(newRefreshToken(session, token), false);
+  }
+  if (refreshTokens.get(session.current).parent === token) return granted(session.current, true);
+  if (nowSeconds() <= entry.usedAt + kReuseIntervalSeconds) {
+    return granted(newRefreshToken(session, token), true);
+  }
+  session.revoked = true;
+  return { status: 400, body: { code: 400, error_code: 'refresh_token_already_used',
+    msg: 'Invalid Refresh Token: Already Used' } };
 }
 
 // The bearer's claims and account, or { status, body } of the refusal.

@@ -71,6 +71,7 @@ Session AccountTest::sign_in(std::int64_t seconds_left, std::uint64_t generation
   auto tokens = backend_->create_session();
   EXPECT_TRUE(tokens) << (tokens ? "" : tokens.error());
   if (!tokens) return {};
+  server_session_ = *tokens;
   Session session{tokens->access_token, tokens->refresh_token,
                   now_epoch_seconds(clock()) + static_cast<std::uint64_t>(seconds_left),
                   backend_->base_url()};

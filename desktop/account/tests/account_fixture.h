@@ -98,7 +98,8 @@ class AccountTest : public ::testing::Test {
   // `session` (when given) under `generation`.
   void build_state(std::optional<Session> session, std::uint64_t generation = 7,
                    const std::function<void(shell::AppStateInit&)>& adjust = {});
-  // A fresh stand-in session, cached (and saved in the Keychain) with this lifetime left.
+  // A fresh stand-in session, cached (and saved in the Keychain) with this lifetime left; its
+  // server side (ids, first tokens) is in server_session_.
   Session sign_in(std::int64_t seconds_left = 3600, std::uint64_t generation = 7);
 
   // Runs the test thread's tasks and the main-thread queue (real time, at most `limit`)
@@ -128,6 +129,7 @@ class AccountTest : public ::testing::Test {
 
   testing_support::TempDir folder_;
   std::unique_ptr<test_backend::StandIn> backend_;
+  test_backend::SessionTokens server_session_;
   std::shared_ptr<secrets::MemoryStore> keychain_;
   std::shared_ptr<shell::testing::HeadlessApp> app_;
   asio::io_context tasks_;

@@ -4,9 +4,11 @@
 // run on a ManualClock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -239,31 +241,65 @@ TEST_F(SignInBackendTest, BrowserThatWaitsThenNeverReturnsTimesOut) {
   EXPECT_EQ(wait_for_result(), std::unexpected(std::string(kSignInTimedOut)));
 }
 
-TEST_F(SignInBackendTest, PkceGrantRefusesPlainOrMissingMethodsAndWrongVerifiers) {
+TEST_F(SignInBackendTest, AuthorisationPageTakesOnlyAnS256Challenge) {
+  const std::string& challenge = secrets_.challenge;
+  const std::string head = challenge.substr(0, 42);
   struct Case {
     std::string name;
     std::string challenge;
     std::string method;
-    std::string verifier;
-    std::string error_code;
+    bool redirects;
   };
-  const std::string other_verifier(96, 'a');
   const std::vector<Case> cases = {
-      {"plain", secrets_.verifier, "plain", secrets_.verifier, "unsupported_challenge_method"},
-      {"missing", secrets_.challenge, "", secrets_.verifier, "unsupported_challenge_method"},
-      {"wrong_verifier", secrets_.challenge, "s256", other_verifier, "bad_code_verifier"},
-      {"upper_case_method", secrets_.challenge, "S256", secrets_.verifier, ""},
+      {"s256", challenge, "s256", true},
+      {"upper-case method", challenge, "S256", true},
+      {"plain", secrets_.verifier, "plain", false},
+      {"plain, 43 characters", challenge, "plain", false},
+      {"no method", challenge, "", false},
+      {"42 characters", head, "s256", false},
+      {"44 characters", challenge + "A", "s256", false},
+      {"padded", head + "=", "s256", false},
+      {"standard alphabet", head + "+", "s256", false},
+      {"the verifier itself", secrets_.verifier, "s256", false},
   };
-  TestBrowser browser(*backend_);
   for (const Case& given : cases) {
-    auto redirect = browser.authorize(address_with_method(given.challenge, given.method));
-    ASSERT_TRUE(redirect) << given.name << ": " << redirect.error();
-    auto reply = exchange(code_in(*redirect), given.verifier);
-    ASSERT_TRUE(reply) << given.name;
-    if (given.error_code.empty()) {
-      EXPECT_EQ(reply->status, 200) << given.name;
+    auto reply = backend_->browse(address_with_method(given.challenge, given.method));
+    ASSERT_TRUE(reply) << given.name << ": " << reply.error();
+    if (given.redirects) {
+      EXPECT_EQ(reply->status, 302) << given.name;
       continue;
     }
+    // Refused on the page itself: the browser shows it and never comes back with a code.
+    EXPECT_EQ(reply->status, 400) << given.name;
+    EXPECT_FALSE(reply->header("location")) << given.name;
+    EXPECT_EQ(nlohmann::json::parse(reply->body)["error_code"], "validation_failed") << given.name;
+  }
+}
+
+TEST_F(SignInBackendTest, PkceGrantRefusesAWrongVerifierAndAnExpiredCode) {
+  struct Case {
+    std::string name;
+    std::int64_t seconds_later;  // on the stand-in's clock, after the redirect
+    std::string verifier;
+    int status;
+    std::string error_code;
+  };
+  const std::vector<Case> cases = {
+      {"at once", 0, secrets_.verifier, 200, ""},
+      {"on its last second", 300, secrets_.verifier, 200, ""},
+      {"a second too late", 301, secrets_.verifier, 422, "flow_state_expired"},
+      {"wrong verifier", 0, std::string(96, 'a'), 400, "bad_code_verifier"},
+  };
+  TestBrowser browser(*backend_);
+  ASSERT_TRUE(backend_->set_clock(1'900'000'000));
+  for (const Case& given : cases) {
+    auto redirect = browser.authorize(address());
+    ASSERT_TRUE(redirect) << given.name << ": " << redirect.error();
+    ASSERT_TRUE(backend_->advance_clock(given.seconds_later));
+    auto reply = exchange(code_in(*redirect), given.verifier);
+    ASSERT_TRUE(reply) << given.name;
+    EXPECT_EQ(reply->status, given.status) << given.name;
+    if (given.error_code.empty()) continue;
     EXPECT_EQ(read_code_exchange(reply), std::unexpected(std::string(kExchangeNotVerified)))
         << given.name;
     EXPECT_EQ(nlohmann::json::parse(reply->body)["error_code"], given.error_code) << given.name;

@@ -4,6 +4,8 @@
 // (POST /__control/actions, kept until reset), by its default reply (below and
 // routes/delivery.mjs), or by 200 {}. Errors are {"error": code} as the hosted function
 // answers them. Every call is logged with its action and payload, whichever reply it gets.
+// A bearer that is missing, malformed, expired or of a revoked session is refused with 401
+// before any of that, as the hosted service refuses it.
 import { authenticate } from '../tokens.mjs';
 import { redact } from '../log.mjs';
 import { ActionError } from './action_error.mjs';
@@ -61,7 +63,7 @@ function defaultReply(action, context) {
 
 export function actionCall({ headers, json, entry, origin }) {
   const who = authenticate(headers.authorization);
-  if (who.refusal) return { status: who.refusal.status, body: { error: 'invalid_session' } };
+  if (who.refusal) return { status: 401, body: { error: 'invalid_session' } };
   Object.assign(entry, { user_id: who.claims.sub, session_id: who.claims.session_id });
   if (typeof json?.action !== 'string') return { status: 400, body: { error: 'invalid_action' } };
   const { action, payload } = json;

@@ -17,7 +17,7 @@ export function refreshGrant({ query, json, entry }) {
   const result = exchangeRefreshToken(json?.refresh_token);
   entry.exchanged = Boolean(result.exchanged);
   if (result.exchanged) Object.assign(entry, { session_id: result.sessionId,
-    user_id: result.userId });
+    user_id: result.userId, reused: result.reused });
   return result;
 }
 

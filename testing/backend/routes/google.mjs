@@ -2,12 +2,16 @@
 // page the browser opens, and the PKCE grant (RFC 7636) that turns its code into tokens.
 //
 // The authorisation page approves at once (there is no Google here): it redirects the browser
-// to redirect_to with a fresh one-use code. A test can script the next redirects instead
-// (POST /__control/authorize): an error, or a redirect that carries nothing.
+// to redirect_to with a fresh one-use code, good for kCodeLifetimeSeconds on the stand-in's
+// clock. It takes only an S256 challenge (method "s256" in any case, 43 base64url characters).
+// A test can script the next redirects instead (POST /__control/authorize): an error, or a
+// redirect that carries nothing.
 import { createHash, randomUUID } from 'node:crypto';
+import { nowSeconds } from '../clock.mjs';
 import { createSession } from '../tokens.mjs';
 
-const codes = new Map(); // code -> { challenge, method, account }
+const kCodeLifetimeSeconds = 300;
+const codes = new Map(); // code -> { challenge, issuedAt, account }
 const scripts = []; // the next authorisation redirects, in order
 
 export function resetGoogle() {
@@ -57,12 +61,19 @@ export function authorize({ query, entry }) {
   if (!target) return refuse(400, 'validation_failed', 'redirect_to is not allowed');
   const challenge = query.get('code_challenge');
   if (!challenge) return refuse(400, 'validation_failed', 'PKCE flow requires code_challenge');
+  if ((query.get('code_challenge_method') ?? '').toLowerCase() !== 's256') {
+    return refuse(400, 'validation_failed', 'code challenge method must be S256');
+  }
+  // SHA-256 in URL-safe Base64 without padding.
+  if (!/^[A-Za-z0-9_-]{43}$/.test(challenge)) {
+    return refuse(400, 'validation_failed', 'code challenge must be 43 base64url characters');
+  }
 
   const script = scripts.shift() ?? { redirect: 'code' };
   entry.redirect = script.redirect;
   if (script.redirect === 'code') {
     const code = randomUUID();
-    codes.set(code, { challenge, method: query.get('code_challenge_method'),
+    codes.set(code, { challenge, issuedAt: nowSeconds(),
       account: { user_id: script.user_id, email: script.email } });
     target.searchParams.append('code', code);
   } else if (script.redirect === 'error') {
@@ -74,7 +85,7 @@ export function authorize({ query, entry }) {
 }
 
 // POST /auth/v1/token?grant_type=pkce {auth_code, code_verifier}. A code is good for one
-// attempt; only an S256 challenge (any case) is accepted.
+// attempt, until it expires.
 export function pkceGrant({ json, entry }) {
   const stored = typeof json?.auth_code === 'string' ? codes.get(json.auth_code) : undefined;
   if (stored) codes.delete(json.auth_code);
@@ -85,9 +96,8 @@ export function pkceGrant({ json, entry }) {
   if (!stored) {
     return refuse(404, 'flow_state_not_found', 'invalid flow state, no valid flow state found');
   }
-  if ((stored.method ?? '').toLowerCase() !== 's256') {
-    return refuse(400, 'unsupported_challenge_method',
-      'code challenge method must be S256');
+  if (nowSeconds() > stored.issuedAt + kCodeLifetimeSeconds) {
+    return refuse(422, 'flow_state_expired', 'invalid flow state, flow state has expired');
   }
   const computed = createHash('sha256').update(json.code_verifier, 'ascii').digest('base64url');
   if (computed !== stored.challenge) {
