@@ -51,8 +51,11 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
 
   auto fresh_id = runtime::Uuid::random_v4();
   if (!fresh_id) return std::unexpected(fresh_id.error());
-  shell::Saved saved = shell::repair_saved_record(
-      shell::read_saved_record_file(folder / shell::kSavedRecordFileName), fresh_id->hyphenated());
+  const std::filesystem::path record_path = folder / shell::kSavedRecordFileName;
+  shell::FoundRecord found = shell::find_saved_record(record_path);
+  // A record that cannot be used is kept aside before the fresh one takes its place.
+  const bool set_aside = found.unusable && shell::set_aside_unusable_record(record_path);
+  shell::Saved saved = shell::repair_saved_record(std::move(found.record), fresh_id->hyphenated());
 
   shell::AppStateInit init;
   init.backend_base = inputs.backend.base_url;
@@ -88,6 +91,12 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   state->log.append(restoring ? "app started; restoring the account's saved enabled choice"
                               : "app started; ads are paused");
   state->log.append(session_line);
+  if (found.unusable) {
+    state->log.append(set_aside
+                          ? "saved record unusable; kept as " +
+                                std::string(shell::kUnusableRecordFileName) + " and started afresh"
+                          : "saved record unusable and could not be kept aside; started afresh");
+  }
   return state;
 }
 

@@ -32,9 +32,10 @@ struct StartInputs {
 std::expected<void, std::string> setup_app(shell::Application& app, const AppContext& context,
                                            const StartInputs& inputs);
 
-// Set-up's steps from reading the data folder to the first log line, once window "main" and
-// the native layer exist: the saved record read, repaired and written back, the log loaded,
-// the macOS gate decided, the backend client built and the state built. Main thread.
+// Set-up's steps from reading the data folder to the first log lines, once window "main" and
+// the native layer exist: the saved record read (an unusable one kept aside), repaired and
+// written back, the log loaded, the macOS gate decided, the backend client built and the
+// state built. Main thread.
 std::expected<std::shared_ptr<shell::AppState>, std::string> build_started_state(
     std::shared_ptr<shell::AppHandle> app, const StartInputs& inputs);
 

@@ -105,6 +105,7 @@ TEST_F(StartUp, ALaterStartKeepsTheIdentityAndTheLogButNotTheEnabledChoice) {
                 "earlier line", "2026-03-04T05:06:07+00:00  app started; ads are paused",
                 "2026-03-04T05:06:07+00:00  no saved Keychain session; sign in once to save "
                 "this development app"}));
+  EXPECT_FALSE(std::filesystem::exists(folder / "production-preferences.unusable.json"));
   EXPECT_TRUE((*state)->last_shown.lock()->present);
 }
 
@@ -131,6 +132,67 @@ TEST(DataFolder, IsMadePrivateAndMustBeAFolder) {
   EXPECT_EQ(mode_of(dir.path() / "open"), 0700u);
 
   std::ofstream(dir.path() / "file") << "x";
+TEST_F(StartUp, AnUnusableRecordIsKeptAsideAndReplacedWithAFreshOne) {
+  const auto record_path = folder / "production-preferences.json";
+  const auto kept_path = folder / "production-preferences.unusable.json";
+  const std::string kept_line =
+      "saved record unusable; kept as production-preferences.unusable.json and started afresh";
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // none: a folder in the record's place, which cannot be read
+  };
+  const Case cases[] = {
+      {"an unknown key in the preferences",
+       R"({"device_id":"kept-id","account_id":"account-1","preferences":{"colour":"red"}})"},
+      {"a wrong type", R"({"device_id":"kept-id","account_id":7,"preferences":{}})"},
+      {"a file that cannot be read", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    create_data_folder(folder).value();
+    if (c.text) {
+      std::ofstream(record_path) << *c.text;
+    } else {
+      std::filesystem::create_directories(record_path / "inside");
+    }
+
+    auto state = start();
+    ASSERT_TRUE(state) << state.error();
+    auto record = shell::read_saved_record_file(record_path);
+    ASSERT_TRUE(record) << "a fresh record in its place";
+    EXPECT_NE(record->device_id, "kept-id");
+    EXPECT_EQ(record->account_id, std::nullopt);
+    EXPECT_EQ(mode_of(kept_path), 0600u);
+    if (c.text) {
+      EXPECT_EQ(read_file(kept_path), *c.text);
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(kept_path));
+    }
+    const auto lines = (*state)->log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "2026-03-04T05:06:07+00:00  " + kept_line);
+  }
+
+  // One copy is kept: the next unusable record takes the place of the last.
+  std::filesystem::remove_all(kept_path);
+  std::ofstream(kept_path) << "an older one";
+  std::ofstream(record_path) << "not json";
+  ASSERT_TRUE(start());
+  EXPECT_EQ(read_file(kept_path), "not json");
+
+  // Where it cannot be kept, the log says that it was replaced all the same.
+  std::filesystem::remove_all(kept_path);
+  std::filesystem::create_directories(kept_path / "in the way");
+  std::ofstream(record_path) << "not json";
+  auto state = start();
+  ASSERT_TRUE(state) << state.error();
+  EXPECT_EQ((*state)->log.lines().back(),
+            "2026-03-04T05:06:07+00:00  saved record unusable and could not be kept aside; "
+            "started afresh");
+  EXPECT_TRUE(shell::read_saved_record_file(record_path));
+}
+
   EXPECT_FALSE(create_data_folder(dir.path() / "file"));
   EXPECT_FALSE(create_data_folder(dir.path() / "file" / "below"));
 }
