@@ -13,12 +13,15 @@ bool ShellAppHandle::emit_to_main(std::string_view event, nlohmann::json payload
       });
 }
 
-void ShellAppHandle::reveal_main_window() {
-  if (shell::Window* window = app_.window(kMainWindowLabel)) window->show();
+bool ShellAppHandle::reveal_main_window() {
+  shell::Window* window = app_.window(kMainWindowLabel);
+  if (!window) return false;
+  window->show();
+  return window->visible();
 }
 
-void ShellAppHandle::exit(int status) {
-  dispatcher_->try_post([&app = app_, status] { app.exit(status); });
+bool ShellAppHandle::exit(int status) {
+  return dispatcher_->try_post([&app = app_, status] { app.exit(status); });
 }
 
 void ShellAppHandle::restart() {

@@ -9,14 +9,18 @@ bool HeadlessApp::emit_to_main(std::string_view event, nlohmann::json payload) {
   return true;
 }
 
-void HeadlessApp::reveal_main_window() {
+bool HeadlessApp::reveal_main_window() {
   std::lock_guard lock(mutex_);
+  if (main_window_missing) return false;
   ++reveals_;
+  return true;
 }
 
-void HeadlessApp::exit(int status) {
+bool HeadlessApp::exit(int status) {
   std::lock_guard lock(mutex_);
+  if (exit_refused) return false;
   exit_status_ = status;
+  return true;
 }
 
 void HeadlessApp::restart() {

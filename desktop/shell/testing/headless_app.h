@@ -1,5 +1,6 @@
 // An application handle and state for tests: a headless main-thread dispatcher, the events
-// sent to window "main" recorded, exit and restart recorded instead of carried out.
+// sent to window "main" recorded, exit and restart recorded instead of carried out, and
+// window "main" there unless the test takes it away.
 #pragma once
 
 #include <filesystem>
@@ -19,8 +20,8 @@ class HeadlessApp final : public AppHandle {
  public:
   runtime::MainDispatcher& main() override { return dispatcher; }
   bool emit_to_main(std::string_view event, nlohmann::json payload) override;
-  void reveal_main_window() override;
-  void exit(int status) override;
+  bool reveal_main_window() override;
+  bool exit(int status) override;
   void restart() override;
 
   std::vector<std::pair<std::string, nlohmann::json>> events();
@@ -31,6 +32,8 @@ class HeadlessApp final : public AppHandle {
   // Built on the thread that is "main" for the test; pump it with run_pending().
   runtime::HeadlessDispatcher dispatcher;
   bool emit_fails = false;
+  bool main_window_missing = false;
+  bool exit_refused = false;  // as by a loop that has ended
 
  private:
   std::mutex mutex_;
