@@ -17,6 +17,9 @@ class AppHandle {
   virtual runtime::MainDispatcher& main() = 0;
   // Any thread. False when window "main" could not be reached.
   virtual bool emit_to_main(std::string_view event, nlohmann::json payload) = 0;
+  // Main thread. The same, and kept for every page of window "main" that starts listening
+  // later: each hears it once, right after it has registered.
+  virtual void emit_lasting_to_main(std::string_view event, nlohmann::json payload) = 0;
   // Main thread: shows window "main", unminimised, in front. False when there is no such
   // window or it could not be shown.
   virtual bool reveal_main_window() = 0;

@@ -10,8 +10,8 @@
 #include "desktop/delivery/delivery_engine.h"
 #include "desktop/delivery/native_signals.h"
 #include "desktop/native/bridge/main_thread_bridge.h"
-#include "desktop/shell/delivery_controls.h"
 #include "desktop/native/ov.h"
+#include "desktop/shell/delivery_controls.h"
 #include "desktop/shell/shell_app_handle.h"
 #include "desktop/shell/window_policies.h"
 #include "platform/runtime/spawn.h"
@@ -100,16 +100,7 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   return state;
 }
 
-std::expected<void, std::string> setup_app(shell::Application& app, const AppContext& context,
-                                           const StartInputs& inputs) {
-  auto window = app.open_window(context.windows.front(), main_window_policies());
-  if (!window) return std::unexpected(window.error());
-
-  ov_init(inputs.status_icon.data(), inputs.status_icon.size());
-
-  auto state = build_started_state(std::make_shared<ShellAppHandle>(app), inputs);
-  if (!state) return std::unexpected(state.error());
-
+void start_with_state(const std::shared_ptr<AppState>& state, shell::StateRegistry& registry) {
   // A rejected session pauses delivery and takes the placement off the screen.
   account::install_delivery_hooks({
       .pause_delivery = shell::pause_delivery,
@@ -119,31 +110,44 @@ std::expected<void, std::string> setup_app(shell::Application& app, const AppCon
   });
 
   // After set-up the saved choice is the restoring decision.
-  shell::set_native_controls(*state, (*state)->saved.lock()->preferences.enabled);
-  if ((*state)->macos_gate.status != shell::GateStatus::supported) {
-    (*state)->log.append("advertiser content held: macOS outside the reviewed security baseline");
-    shell::emit_engine_event(**state, shell::macos_version_gate((*state)->macos_gate), nullptr);
+  shell::set_native_controls(state, state->saved.lock()->preferences.enabled);
+  if (state->macos_gate.status != shell::GateStatus::supported) {
+    state->log.append("advertiser content held: macOS outside the reviewed security baseline");
+    // The page loads after set-up, and each load starts without listeners: every page of
+    // window "main" hears the gate as soon as it listens.
+    shell::emit_lasting_engine_event(*state, shell::macos_version_gate(state->macos_gate), nullptr);
   }
 
-  shell::fill_state_slot(*state);
+  shell::fill_state_slot(state);
   ov_set_signal(delivery::native_signal_callback);
 
-  app.state().manage(*state);
+  registry.manage(state);
 
   // Delivery starts paused; when it is to be restored, the recovery task enables it once the
   // backend confirms the saved account.
-  const std::optional<std::string> restoring_for = (*state)->saved.with(
-      [](const shell::Saved& saved) -> std::optional<std::string> {
+  const std::optional<std::string> restoring_for =
+      state->saved.with([](const shell::Saved& saved) -> std::optional<std::string> {
         if (!saved.preferences.enabled) return std::nullopt;
         return saved.account_id;
       });
   if (restoring_for) {
-    runtime::spawn((*state)->executor,
-                   account::recover_saved_delivery(*state, *restoring_for,
-                                                   (*state)->delivery_generation.read()));
+    runtime::spawn(state->executor, account::recover_saved_delivery(
+                                        state, *restoring_for, state->delivery_generation.read()));
   }
-  runtime::spawn((*state)->executor,
-                 delivery::delivery_engine(*state, delivery::application_ports(*state)));
+  runtime::spawn(state->executor,
+                 delivery::delivery_engine(state, delivery::application_ports(state)));
+}
+
+std::expected<void, std::string> setup_app(shell::Application& app, const AppContext& context,
+                                           const StartInputs& inputs) {
+  auto window = app.open_window(context.windows.front(), main_window_policies());
+  if (!window) return std::unexpected(window.error());
+
+  ov_init(inputs.status_icon.data(), inputs.status_icon.size());
+
+  auto state = build_started_state(std::make_shared<ShellAppHandle>(app), inputs);
+  if (!state) return std::unexpected(state.error());
+  start_with_state(*state, app.state());
   return {};
 }
 

@@ -16,6 +16,7 @@
 #include "platform/runtime/asio.h"
 #include "platform/runtime/clock.h"
 #include "platform/shell/application.h"
+#include "platform/shell/state_registry.h"
 
 namespace orvane::desktop {
 
@@ -38,5 +39,12 @@ std::expected<void, std::string> setup_app(shell::Application& app, const AppCon
 // state built. Main thread.
 std::expected<std::shared_ptr<shell::AppState>, std::string> build_started_state(
     std::shared_ptr<shell::AppHandle> app, const StartInputs& inputs);
+
+// Set-up's last steps, once the state is built: the status-menu controls set to the restoring
+// decision, the gate's notice when offers are held, the native signal callback, the state
+// handed to the registry, and only then the tasks: the saved-delivery recovery when delivery
+// is to be restored, and the delivery engine. Main thread.
+void start_with_state(const std::shared_ptr<shell::AppState>& state,
+                      shell::StateRegistry& registry);
 
 }  // namespace orvane::desktop

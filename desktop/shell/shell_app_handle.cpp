@@ -13,6 +13,10 @@ bool ShellAppHandle::emit_to_main(std::string_view event, nlohmann::json payload
       });
 }
 
+void ShellAppHandle::emit_lasting_to_main(std::string_view event, nlohmann::json payload) {
+  app_.emit_lasting_to(std::string(kMainWindowLabel), std::string(event), std::move(payload));
+}
+
 bool ShellAppHandle::reveal_main_window() {
   shell::Window* window = app_.window(kMainWindowLabel);
   if (!window) return false;

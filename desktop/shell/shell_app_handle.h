@@ -18,6 +18,7 @@ class ShellAppHandle final : public shell::AppHandle {
 
   runtime::MainDispatcher& main() override { return *dispatcher_; }
   bool emit_to_main(std::string_view event, nlohmann::json payload) override;
+  void emit_lasting_to_main(std::string_view event, nlohmann::json payload) override;
   bool reveal_main_window() override;
   bool exit(int status) override;
   void restart() override;
