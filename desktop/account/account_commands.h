@@ -8,9 +8,8 @@
 
 namespace orvane::account {
 
-// action endpoint), session_set (a session handed over by the page), google_sign_in and
-// google_cancel, sign_out and retry_sign_out, and reset_device, save_account_export and
-// open_browser.
+// Registers them; false when one cannot be added (as for add_listed_command), and the ones
+// after it are then left out.
 bool register_account_commands(shell::CommandTable& table);
 
 }  // namespace orvane::account

@@ -23,7 +23,8 @@ inline constexpr std::array<std::string_view, 10> kSessionBoundActions = {
     "sign_out_others",  "mfa_trust_begin", "mfa_trust_bind", "mfa_trust_commit",
     "mfa_trust_status", "mfa_trust_cancel"};
 
-// Of those, the ones whose failures also count only for the same session.
+// Of those, the two whose failures count whatever session is current by then: only their
+// replies are held to the session that sent them.
 inline constexpr std::array<std::string_view, 2> kPolicyActions = {"policy_status",
                                                                    "policy_accept"};
 

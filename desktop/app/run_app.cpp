@@ -1,5 +1,5 @@
-#include "desktop/account/account_commands.h"
 #include "desktop/app/run_app.h"
+#include "desktop/account/account_commands.h"
 #include "desktop/app/setup.h"
 #include "desktop/app/shell_app_handle.h"
 #include "desktop/app/status_icon.h"

@@ -52,8 +52,11 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
 
   auto fresh_id = runtime::Uuid::random_v4();
   if (!fresh_id) return std::unexpected(fresh_id.error());
-  shell::Saved saved = shell::repair_saved_record(
-      shell::read_saved_record_file(folder / shell::kSavedRecordFileName), fresh_id->hyphenated());
+  const std::filesystem::path record_path = folder / shell::kSavedRecordFileName;
+  shell::FoundRecord found = shell::find_saved_record(record_path);
+  // A record that cannot be used is kept aside before the fresh one takes its place.
+  const bool set_aside = found.unusable && shell::set_aside_unusable_record(record_path);
+  shell::Saved saved = shell::repair_saved_record(std::move(found.record), fresh_id->hyphenated());
 
   shell::AppStateInit init;
   init.backend_base = inputs.backend.base_url;
@@ -61,8 +64,8 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   account::restore_session_at_start(init);
   const std::string_view session_line = account::startup_session_log_line(init);
 
-  const bool restoring = delivery_to_be_restored(saved, init.restored_session.has_value(),
-                                                 init.keychain_read_failed);
+  const bool restoring =
+      delivery_to_be_restored(saved, init.restored_session.has_value(), init.keychain_read_failed);
   if (!restoring) saved.preferences.enabled = false;
 
   const shell::MacosGate gate = gate_from_native_layer();
@@ -94,7 +97,51 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   state->log.append(restoring ? "app started; restoring the account's saved enabled choice"
                               : "app started; ads are paused");
   state->log.append(session_line);
+  if (found.unusable) {
+    state->log.append(set_aside
+                          ? "saved record unusable; kept as " +
+                                std::string(shell::kUnusableRecordFileName) + " and started afresh"
+                          : "saved record unusable and could not be kept aside; started afresh");
+  }
   return state;
+}
+
+void start_with_state(const std::shared_ptr<AppState>& state, shell::StateRegistry& registry) {
+  // A rejected session pauses delivery and takes the placement off the screen.
+  account::install_delivery_hooks({
+      .pause_delivery = shell::pause_delivery,
+      .hide_on_main = [](std::shared_ptr<AppState> shared) -> asio::awaitable<void> {
+        (void)co_await bridge::hide_on_main(std::move(shared));
+      },
+  });
+
+  // After set-up the saved choice is the restoring decision.
+  shell::set_native_controls(state, state->saved.lock()->preferences.enabled);
+  if (state->macos_gate.status != shell::GateStatus::supported) {
+    state->log.append("advertiser content held: macOS outside the reviewed security baseline");
+    // The page loads after set-up, and each load starts without listeners: every page of
+    // window "main" hears the gate as soon as it listens.
+    shell::emit_lasting_engine_event(*state, shell::macos_version_gate(state->macos_gate), nullptr);
+  }
+
+  shell::fill_state_slot(state);
+  ov_set_signal(delivery::native_signal_callback);
+
+  registry.manage(state);
+
+  // Delivery starts paused; when it is to be restored, the recovery task enables it once the
+  // backend confirms the saved account.
+  const std::optional<std::string> restoring_for =
+      state->saved.with([](const shell::Saved& saved) -> std::optional<std::string> {
+        if (!saved.preferences.enabled) return std::nullopt;
+        return saved.account_id;
+      });
+  if (restoring_for) {
+    runtime::spawn(state->executor, account::recover_saved_delivery(
+                                        state, *restoring_for, state->delivery_generation.read()));
+  }
+  runtime::spawn(state->executor,
+                 delivery::delivery_engine(state, delivery::application_ports(state)));
 }
 
 std::expected<void, std::string> setup_app(shell::Application& app, const AppContext& context,
@@ -106,41 +153,7 @@ std::expected<void, std::string> setup_app(shell::Application& app, const AppCon
 
   auto state = build_started_state(std::make_shared<ShellAppHandle>(app), inputs);
   if (!state) return std::unexpected(state.error());
-
-  // A rejected session pauses delivery and takes the placement off the screen.
-  account::install_delivery_hooks({
-      .pause_delivery = shell::pause_delivery,
-      .hide_on_main = [](std::shared_ptr<AppState> shared) -> asio::awaitable<void> {
-        (void)co_await bridge::hide_on_main(std::move(shared));
-      },
-  });
-
-  // After set-up the saved choice is the restoring decision.
-  shell::set_native_controls(*state, (*state)->saved.lock()->preferences.enabled);
-  if ((*state)->macos_gate.status != shell::GateStatus::supported) {
-    (*state)->log.append("advertiser content held: macOS outside the reviewed security baseline");
-    shell::emit_engine_event(**state, shell::macos_version_gate((*state)->macos_gate), nullptr);
-  }
-
-  shell::fill_state_slot(*state);
-  ov_set_signal(delivery::native_signal_callback);
-
-  app.state().manage(*state);
-
-  // Delivery starts paused; when it is to be restored, the recovery task enables it once the
-  // backend confirms the saved account.
-  const std::optional<std::string> restoring_for = (*state)->saved.with(
-      [](const shell::Saved& saved) -> std::optional<std::string> {
-        if (!saved.preferences.enabled) return std::nullopt;
-        return saved.account_id;
-      });
-  if (restoring_for) {
-    runtime::spawn((*state)->executor,
-                   account::recover_saved_delivery(*state, *restoring_for,
-                                                   (*state)->delivery_generation.read()));
-  }
-  runtime::spawn((*state)->executor,
-                 delivery::delivery_engine(*state, delivery::application_ports(*state)));
+  start_with_state(*state, app.state());
   return {};
 }
 

@@ -16,6 +16,7 @@
 #include "platform/runtime/asio.h"
 #include "platform/runtime/clock.h"
 #include "platform/shell/application.h"
+#include "platform/shell/state_registry.h"
 
 namespace orvane::desktop {
 
@@ -32,11 +33,18 @@ struct StartInputs {
 std::expected<void, std::string> setup_app(shell::Application& app, const AppContext& context,
                                            const StartInputs& inputs);
 
-// Set-up's steps from reading the data folder to the first log line, once window "main" and
-// the native layer exist: the saved record read, repaired and written back, the log loaded,
-// the macOS gate decided, the backend client built, the state built and the native layer's
-// log lines sent to its log. Main thread.
+// Set-up's steps from reading the data folder to the first log lines, once window "main" and
+// the native layer exist: the saved record read (an unusable one kept aside), repaired and
+// written back, the log loaded, the macOS gate decided, the backend client built, the state
+// built and the native layer's log lines sent to its log. Main thread.
 std::expected<std::shared_ptr<shell::AppState>, std::string> build_started_state(
     std::shared_ptr<shell::AppHandle> app, const StartInputs& inputs);
+
+// Set-up's last steps, once the state is built: the status-menu controls set to the restoring
+// decision, the gate's notice when offers are held, the native signal callback, the state
+// handed to the registry, and only then the tasks: the saved-delivery recovery when delivery
+// is to be restored, and the delivery engine. Main thread.
+void start_with_state(const std::shared_ptr<shell::AppState>& state,
+                      shell::StateRegistry& registry);
 
 }  // namespace orvane::desktop

@@ -13,12 +13,19 @@ bool ShellAppHandle::emit_to_main(std::string_view event, nlohmann::json payload
       });
 }
 
-void ShellAppHandle::reveal_main_window() {
-  if (shell::Window* window = app_.window(kMainWindowLabel)) window->show();
+void ShellAppHandle::emit_lasting_to_main(std::string_view event, nlohmann::json payload) {
+  app_.emit_lasting_to(std::string(kMainWindowLabel), std::string(event), std::move(payload));
 }
 
-void ShellAppHandle::exit(int status) {
-  dispatcher_->try_post([&app = app_, status] { app.exit(status); });
+bool ShellAppHandle::reveal_main_window() {
+  shell::Window* window = app_.window(kMainWindowLabel);
+  if (!window) return false;
+  window->show();
+  return window->visible();
+}
+
+bool ShellAppHandle::exit(int status) {
+  return dispatcher_->try_post([&app = app_, status] { app.exit(status); });
 }
 
 void ShellAppHandle::restart() {

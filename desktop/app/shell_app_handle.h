@@ -18,8 +18,9 @@ class ShellAppHandle final : public shell::AppHandle {
 
   runtime::MainDispatcher& main() override { return *dispatcher_; }
   bool emit_to_main(std::string_view event, nlohmann::json payload) override;
-  void reveal_main_window() override;
-  void exit(int status) override;
+  void emit_lasting_to_main(std::string_view event, nlohmann::json payload) override;
+  bool reveal_main_window() override;
+  bool exit(int status) override;
   void restart() override;
 
  private:

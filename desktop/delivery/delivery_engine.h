@@ -11,7 +11,8 @@
 namespace orvane::delivery {
 
 // Started once by set-up on the workers, never awaited; ends only when the person chooses
-// "Quit", after asking the application to exit with status 0.
+// "Quit", after asking the application to exit with status 0. When the application no longer
+// takes that request, the process exits at once with status 0.
 asio::awaitable<void> delivery_engine(std::shared_ptr<shell::AppState> state,
                                       std::shared_ptr<DeliveryPorts> ports);
 

@@ -17,10 +17,16 @@ class AppHandle {
   virtual runtime::MainDispatcher& main() = 0;
   // Any thread. False when window "main" could not be reached.
   virtual bool emit_to_main(std::string_view event, nlohmann::json payload) = 0;
-  // Main thread: shows window "main", unminimised, in front.
-  virtual void reveal_main_window() = 0;
+  // Main thread. The same, and kept for every page of window "main" that starts listening
+  // later: each hears it once, right after it has registered.
+  virtual void emit_lasting_to_main(std::string_view event, nlohmann::json payload) = 0;
+  // Main thread: shows window "main", unminimised, in front. False when there is no such
+  // window or it could not be shown.
+  virtual bool reveal_main_window() = 0;
+  // Any thread. Asks the loop to end the application with the status; false when the loop
+  // takes no more requests.
+  virtual bool exit(int status) = 0;
   // Any thread.
-  virtual void exit(int status) = 0;
   virtual void restart() = 0;
 };
 

@@ -7,13 +7,24 @@
 
 namespace orvane::shell {
 
+namespace {
+
+nlohmann::json engine_payload(std::string_view message, nlohmann::json data) {
+  return {{"data", std::move(data)}, {"message", message}};
+}
+
+}  // namespace
+
 void emit_engine_event(AppState& state, std::string_view message, nlohmann::json data) {
-  nlohmann::json payload = {{"data", std::move(data)}, {"message", message}};
   try {
-    static_cast<void>(state.app->emit_to_main("engine", std::move(payload)));
+    static_cast<void>(state.app->emit_to_main("engine", engine_payload(message, std::move(data))));
   } catch (const std::exception&) {
     // A text that cannot be serialised (invalid UTF-8 from outside) is not worth an error.
   }
+}
+
+void emit_lasting_engine_event(AppState& state, std::string_view message, nlohmann::json data) {
+  state.app->emit_lasting_to_main("engine", engine_payload(message, std::move(data)));
 }
 
 void set_native_controls(const std::shared_ptr<AppState>& state, bool enabled) {

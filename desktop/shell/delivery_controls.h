@@ -15,6 +15,9 @@ namespace orvane::shell {
 
 // Sends "engine" {"data", "message"} to window "main". Any thread; a failure is ignored.
 void emit_engine_event(AppState& state, std::string_view message, nlohmann::json data);
+// The same for a message that holds for the whole run: each page of window "main" hears it
+// as soon as it listens, also one that loads later or again. Main thread.
+void emit_lasting_engine_event(AppState& state, std::string_view message, nlohmann::json data);
 
 // Posts, without waiting, the controls change under the current generation: it is skipped on
 // the main thread if the generation has moved on by then.

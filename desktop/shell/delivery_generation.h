@@ -22,12 +22,7 @@ class DeliveryGeneration {
     return update([](std::uint64_t v) { return (v & ~std::uint64_t{1}) + 2; });
   }
 
-  // Enable unconditionally: bit 0 set, then + 2. Only a preferences restart uses it.
-  std::uint64_t restart_enable_step() {
-    return update([](std::uint64_t v) { return (v | 1u) + 2; });
-  }
-
-  // Enable only if nothing changed since `expected` was read.
+  // Enable (bit 0 set, then + 2) only if nothing changed since `expected` was read.
   bool conditional_enable(std::uint64_t expected) {
     return value_.compare_exchange_strong(expected, enabled_value(expected));
   }

@@ -1,6 +1,7 @@
 #include "desktop/shell/saved_record.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,10 +56,25 @@ std::optional<Saved> read_saved_record(std::string_view text) {
   return Saved{std::move(*device_id), std::move(*account_id), std::move(*preferences), *last_shown};
 }
 
-std::optional<Saved> read_saved_record_file(const std::filesystem::path& path) {
+FoundRecord find_saved_record(const std::filesystem::path& path) {
   const auto text = read_whole_file(path);
-  if (!text) return std::nullopt;
-  return read_saved_record(*text);
+  if (!text) return {std::nullopt, text.error() != FileFailure::absent};
+  std::optional<Saved> record = read_saved_record(*text);
+  const bool unusable = !record;
+  return {std::move(record), unusable};
+}
+
+std::optional<Saved> read_saved_record_file(const std::filesystem::path& path) {
+  return find_saved_record(path).record;
+}
+
+bool set_aside_unusable_record(const std::filesystem::path& path) {
+  const std::filesystem::path kept = path.parent_path() / kUnusableRecordFileName;
+  if (std::rename(path.c_str(), kept.c_str()) != 0) return false;
+  // A link's own mode means nothing, and what it points to is not the application's.
+  struct stat info {};
+  if (::lstat(kept.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) ::chmod(kept.c_str(), 0600);
+  return true;
 }
 
 Saved repair_saved_record(std::optional<Saved> read, std::string fresh_device_id) {

@@ -15,6 +15,8 @@
 namespace orvane::shell {
 
 inline constexpr std::string_view kSavedRecordFileName = "production-preferences.json";
+// Where start-up keeps the last record it could not use.
+inline constexpr std::string_view kUnusableRecordFileName = "production-preferences.unusable.json";
 
 struct Saved {
   std::string device_id;
@@ -28,7 +30,22 @@ struct Saved {
 // Nothing when the text is not a usable record; never an error text (every failure means
 // starting afresh).
 std::optional<Saved> read_saved_record(std::string_view text);
+
+// The record's file as start-up finds it: absent, a record, or unusable (there, but it cannot
+// be read or holds no usable record).
+struct FoundRecord {
+  std::optional<Saved> record;
+  bool unusable = false;
+};
+FoundRecord find_saved_record(const std::filesystem::path& path);
+
+// The record in the file; nothing when the file is absent or unusable.
 std::optional<Saved> read_saved_record_file(const std::filesystem::path& path);
+
+// Moves an unusable record's file to kUnusableRecordFileName beside it, over the one an
+// earlier start kept, and makes it readable by its owner only, so that the fresh record does
+// not overwrite it. False when it could not be moved.
+bool set_aside_unusable_record(const std::filesystem::path& path);
 
 // What start-up keeps: a record that could not be read gives a fresh identity; one whose only
 // fault is invalid preferences keeps its identity and account and takes the defaults.

@@ -7,9 +7,11 @@
 
 namespace orvane::shell {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+std::expected<std::string, FileFailure> read_whole_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    return std::unexpected(errno == ENOENT ? FileFailure::absent : FileFailure::unreadable);
+  }
   std::string text;
   char buffer[16384];
   for (;;) {
@@ -18,7 +20,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      return std::nullopt;
+      return std::unexpected(FileFailure::unreadable);
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }

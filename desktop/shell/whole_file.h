@@ -1,13 +1,16 @@
-// Reading a whole small file at start-up, as bytes, without exceptions: a missing file, a
-// folder in its place or a read error all give nothing.
+// Reading a whole small file at start-up, as bytes, without exceptions. A file that is not
+// there is told apart from one that is there but cannot be read (a folder in its place, no
+// permission, a read error).
 #pragma once
 
+#include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace orvane::shell {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+enum class FileFailure { absent, unreadable };
+
+std::expected<std::string, FileFailure> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace orvane::shell

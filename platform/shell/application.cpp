@@ -41,6 +41,12 @@ CommandReply page_reply(std::shared_ptr<GlibMainDispatcher> dispatcher, JSCValue
       });
 }
 
+// What a listener's callback receives.
+std::string event_message(const std::string& event, std::int64_t listener,
+                          const nlohmann::json& payload) {
+  return detail::json_text({{"event", event}, {"id", listener}, {"payload", payload}});
+}
+
 }  // namespace
 
 // GObject signal trampolines; user data is the Window.
@@ -312,9 +318,16 @@ void Application::handle_builtin(Window& window, CommandCall call) {
     if (!handler || !handler->is_number_integer()) {
       return call.answer(std::unexpected(argument_error(name, "handler", "an integer")));
     }
-    std::int64_t id = next_listener_id_++;
-    window.handle_->event_listeners[id] = {*event, handler->get<std::int64_t>()};
-    return call.answer(id);
+    const std::int64_t id = next_listener_id_++;
+    const std::int64_t callback = handler->get<std::int64_t>();
+    window.handle_->event_listeners[id] = {*event, callback};
+    call.answer(id);
+    auto lasting = lasting_events_.find(std::pair(window.label(), *event));
+    WebKitWebView* view = window.web_view();
+    if (lasting != lasting_events_.end() && view) {
+      detail::call_page(view, callback, event_message(*event, id, lasting->second));
+    }
+    return;
   }
   auto id = call.value_arg("eventId");
   if (!id || !id->is_number_integer()) {
@@ -332,21 +345,31 @@ bool Application::emit_to(std::string label, std::string event, nlohmann::json p
   return deliver(std::move(label), std::move(event), std::move(payload));
 }
 
+void Application::emit_lasting_to(std::string label, std::string event, nlohmann::json payload) {
+  deliver_now(label, event, payload);
+  lasting_events_.insert_or_assign(std::pair(std::move(label), std::move(event)),
+                                   std::move(payload));
+}
+
 bool Application::deliver(std::optional<std::string> label, std::string event,
                           nlohmann::json payload) {
   return dispatcher_->try_post(
       [this, label = std::move(label), event = std::move(event), payload = std::move(payload)] {
-        for (const auto& [window_label, window] : windows_) {
-          if (label && *label != window_label) continue;
-          WebKitWebView* view = window->web_view();
-          if (!view) continue;
-          for (const auto& [id, listener] : window->handle_->event_listeners) {
-            if (listener.event != event) continue;
-            nlohmann::json message = {{"event", event}, {"id", id}, {"payload", payload}};
-            detail::call_page(view, listener.callback, detail::json_text(message));
-          }
-        }
+        deliver_now(label, event, payload);
       });
+}
+
+void Application::deliver_now(const std::optional<std::string>& label, const std::string& event,
+                              const nlohmann::json& payload) {
+  for (const auto& [window_label, window] : windows_) {
+    if (label && *label != window_label) continue;
+    WebKitWebView* view = window->web_view();
+    if (!view) continue;
+    for (const auto& [id, listener] : window->handle_->event_listeners) {
+      if (listener.event != event) continue;
+      detail::call_page(view, listener.callback, event_message(event, id, payload));
+    }
+  }
 }
 
 void Application::exit(int status) {

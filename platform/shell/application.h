@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/shell/asset_response.h"
@@ -75,6 +76,12 @@ class Application {
   // Any thread. The same for the scripts of the window with this label only; a window that
   // does not exist when the event is delivered receives nothing.
   bool emit_to(std::string label, std::string event, nlohmann::json payload);
+  // Main thread. Delivers the event to the scripts of the window with this label that listen
+  // for it now, and keeps it for later: each listener that a page of that window registers
+  // for the event from now on receives it once, right after its registration is answered. So
+  // a page that loads later, or again, learns a state that holds for the whole run. A later
+  // call for the same window and event replaces the kept payload.
+  void emit_lasting_to(std::string label, std::string event, nlohmann::json payload);
 
   // Any thread. exit ends run() with the status; restart ends it and starts the program anew.
   void exit(int status);
@@ -95,6 +102,8 @@ class Application {
   bool granted(const Window& window, std::string_view command) const;
   void forget_window(Window* window);
   bool deliver(std::optional<std::string> label, std::string event, nlohmann::json payload);
+  void deliver_now(const std::optional<std::string>& label, const std::string& event,
+                   const nlohmann::json& payload);
   void finish_loop();
 
   AppConfig config_;
@@ -108,6 +117,8 @@ class Application {
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::int64_t next_listener_id_ = 1;
+  // Kept events by window label and event name.
+  std::map<std::pair<std::string, std::string>, nlohmann::json> lasting_events_;
   std::optional<std::string> setup_error_;
   std::atomic<int> exit_status_{0};
   std::atomic<bool> restart_requested_{false};

@@ -88,7 +88,7 @@ class ResetDeviceTest : public NativeServicesTest {
       saved.preferences.enabled = true;
       saved.last_ad_shown_at_ms = 1'700'000'000'000;
     });
-    state_->delivery_generation.restart_enable_step();
+    ASSERT_TRUE(state_->delivery_generation.conditional_enable(state_->delivery_generation.read()));
     device_ = saved().device_id;
   }
   void reply_status(nlohmann::json body) {
@@ -156,7 +156,7 @@ TEST_F(ResetDeviceTest, RefusesUnlessTheBackendReportsThisRegistrationRevoked) {
   };
   std::size_t calls = 0;
   for (const auto& c : cases) {
-    state_->delivery_generation.restart_enable_step();
+    ASSERT_TRUE(state_->delivery_generation.conditional_enable(state_->delivery_generation.read()));
     if (!c.reply.is_null()) {
       reply_status(c.reply);
       ++calls;

@@ -113,7 +113,7 @@ TEST_F(SignOutTest, UntrustedCallerChangesNothing) {
 TEST_F(SignOutTest, NobodySignedInStillPausesAndDeletesTheItem) {
   build_state(std::nullopt);
   keychain_->put_bytes("left over");
-  state_->delivery_generation.restart_enable_step();
+  ASSERT_TRUE(state_->delivery_generation.conditional_enable(state_->delivery_generation.read()));
   EXPECT_EQ(call("sign_out"), status_text("nothing_to_revoke"));
   EXPECT_FALSE(keychain_->bytes());
   EXPECT_EQ(cache().generation, 8u);
@@ -123,7 +123,7 @@ TEST_F(SignOutTest, NobodySignedInStillPausesAndDeletesTheItem) {
 
 TEST_F(SignOutTest, EndsEverythingLocallyAndTheServerConfirms) {
   sign_in();
-  state_->delivery_generation.restart_enable_step();
+  ASSERT_TRUE(state_->delivery_generation.conditional_enable(state_->delivery_generation.read()));
   state_->saved.with([](shell::Saved& saved) { saved.preferences.enabled = true; });
   *state_->pending_offer.lock() = nlohmann::json{{"placement", "p"}};
   auto [cancel, cancelled] = runtime::one_shot<bool>();

@@ -119,6 +119,15 @@ TEST_F(EngineLoopTest, QuitExitsWithZeroAndSendsNothing) {
   EXPECT_EQ(ports->polls, 2);
 }
 
+TEST_F(EngineLoopTest, QuitEndsTheProcessAtOnceWhenTheLoopTakesNoMoreRequests) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the state runs a pool thread
+  build_enabled();
+  start();
+  app->exit_refused = true;
+  EXPECT_EXIT(choose(ControlAction::quit, NativeSignal::quit), ::testing::ExitedWithCode(0), "");
+  app->exit_refused = false;  // this process quits as usual at the end
+}
+
 TEST_F(EngineLoopTest, PauseFromTheMenuHidesAndTellsThePage) {
   build_enabled();
   nothing_to_offer();

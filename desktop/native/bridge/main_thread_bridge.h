@@ -58,7 +58,8 @@ void set_controls_on_main(StatePtr state, std::uint64_t generation, bool enabled
 // ov_arm: samples the session's usability again.
 asio::awaitable<runtime::Received<void>> arm_on_main(StatePtr state);
 
-// ov_activate_app, then window "main" revealed through the application handle.
+// ov_activate_app, then window "main" revealed through the application handle; true only
+// when the window was shown.
 asio::awaitable<runtime::Received<bool>> activate_app_on_main(StatePtr state);
 
 // ov_open's answer.

@@ -9,14 +9,23 @@ bool HeadlessApp::emit_to_main(std::string_view event, nlohmann::json payload) {
   return true;
 }
 
-void HeadlessApp::reveal_main_window() {
+void HeadlessApp::emit_lasting_to_main(std::string_view event, nlohmann::json payload) {
   std::lock_guard lock(mutex_);
-  ++reveals_;
+  lasting_events_.emplace_back(std::string(event), std::move(payload));
 }
 
-void HeadlessApp::exit(int status) {
+bool HeadlessApp::reveal_main_window() {
   std::lock_guard lock(mutex_);
+  if (main_window_missing) return false;
+  ++reveals_;
+  return true;
+}
+
+bool HeadlessApp::exit(int status) {
+  std::lock_guard lock(mutex_);
+  if (exit_refused) return false;
   exit_status_ = status;
+  return true;
 }
 
 void HeadlessApp::restart() {
@@ -27,6 +36,11 @@ void HeadlessApp::restart() {
 std::vector<std::pair<std::string, nlohmann::json>> HeadlessApp::events() {
   std::lock_guard lock(mutex_);
   return events_;
+}
+
+std::vector<std::pair<std::string, nlohmann::json>> HeadlessApp::lasting_events() {
+  std::lock_guard lock(mutex_);
+  return lasting_events_;
 }
 
 std::optional<int> HeadlessApp::exit_status() {

@@ -1,5 +1,6 @@
 // An application handle and state for tests: a headless main-thread dispatcher, the events
-// sent to window "main" recorded, exit and restart recorded instead of carried out.
+// sent to window "main" recorded (the lasting ones apart), exit and restart recorded instead of
+// carried out, and window "main" there unless the test takes it away.
 #pragma once
 
 #include <filesystem>
@@ -19,11 +20,13 @@ class HeadlessApp final : public AppHandle {
  public:
   runtime::MainDispatcher& main() override { return dispatcher; }
   bool emit_to_main(std::string_view event, nlohmann::json payload) override;
-  void reveal_main_window() override;
-  void exit(int status) override;
+  void emit_lasting_to_main(std::string_view event, nlohmann::json payload) override;
+  bool reveal_main_window() override;
+  bool exit(int status) override;
   void restart() override;
 
   std::vector<std::pair<std::string, nlohmann::json>> events();
+  std::vector<std::pair<std::string, nlohmann::json>> lasting_events();
   std::optional<int> exit_status();
   int reveals();
   bool restarted();
@@ -31,10 +34,13 @@ class HeadlessApp final : public AppHandle {
   // Built on the thread that is "main" for the test; pump it with run_pending().
   runtime::HeadlessDispatcher dispatcher;
   bool emit_fails = false;
+  bool main_window_missing = false;
+  bool exit_refused = false;  // as by a loop that has ended
 
  private:
   std::mutex mutex_;
   std::vector<std::pair<std::string, nlohmann::json>> events_;
+  std::vector<std::pair<std::string, nlohmann::json>> lasting_events_;
   std::optional<int> exit_status_;
   int reveals_ = 0;
   bool restarted_ = false;

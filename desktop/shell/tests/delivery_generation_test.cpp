@@ -13,26 +13,26 @@ namespace {
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 TEST(DeliveryGeneration, StepsFromKnownValuesIncludingNextTo2To64) {
-  enum Op { pause, restart, interrupt, enable };
+  enum Op { pause, interrupt, enable };
   struct Case {
     Op op;
     std::uint64_t from;
     std::uint64_t to;
   };
   const Case cases[] = {
-      {pause, 0, 2},          {pause, 3, 4},          {pause, kMax, 0},   {pause, kMax - 1, 0},
-      {restart, 0, 3},        {restart, 4, 7},        {restart, kMax, 1}, {restart, kMax - 1, 1},
-      {interrupt, 2, 2},      {interrupt, 3, 5},      {interrupt, kMax, 1},
-      {interrupt, kMax - 1, kMax - 1},                {enable, 2, 5},     {enable, kMax - 1, 1},
+      {pause, 0, 2},         {pause, 3, 4},
+      {pause, kMax, 0},      {pause, kMax - 1, 0},
+      {interrupt, 2, 2},     {interrupt, 3, 5},
+      {interrupt, kMax, 1},  {interrupt, kMax - 1, kMax - 1},
+      {enable, 0, 3},        {enable, 2, 5},
+      {enable, 3, 5},        {enable, kMax, 1},
+      {enable, kMax - 1, 1},
   };
   for (const auto& c : cases) {
     DeliveryGeneration g(c.from);
     switch (c.op) {
       case pause:
         g.pause_step();
-        break;
-      case restart:
-        g.restart_enable_step();
         break;
       case interrupt:
         g.interrupt();

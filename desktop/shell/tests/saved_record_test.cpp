@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
+#include <functional>
 
+#include "testing/support/files.h"
 #include "testing/support/temp_dir.h"
 
 namespace orvane::shell {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing_support::mode_of;
+using testing_support::read_file;
 
 constexpr const char* kId = "0b7f6a52-7c3e-4f9a-9d61-2c8e5b1a4f00";
 
@@ -51,7 +50,11 @@ TEST(ReadSavedRecord, RefusesAnyUnusableRecordWhole) {
       {"{" + id + "," + prefs + R"(,"last_ad_shown_at_ms":18446744073709551616})", false},
       {"{" + id + "," + prefs + R"(,"last_ad_shown_at_ms":18446744073709551615})", true},
       {"{" + id + "," + prefs + R"(,"account_id":7})", false},
-      {R"({"device_id":"\u00ff)" "\xff" R"(",)" + prefs + "}", false},
+      {R"({"device_id":"\u00ff)"
+       "\xff"
+       R"(",)" +
+           prefs + "}",
+       false},
       {"[]", false},
       {"", false},
   };
@@ -69,11 +72,54 @@ TEST(ReadSavedRecord, MissingMembersTakeTheirDefaults) {
   EXPECT_EQ(saved->preferences.quiet_start, 22);
 }
 
-TEST(ReadSavedRecord, AnUnreadableFileIsNoRecord) {
+TEST(FindSavedRecord, TellsAnAbsentFileFromOneThatCannotBeUsed) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    bool record;
+    bool unusable;
+  };
+  auto text = [](std::string content) {
+    return [content](const std::filesystem::path& path) { std::ofstream(path) << content; };
+  };
+  const Case cases[] = {
+      {"absent", [](const std::filesystem::path&) {}, false, false},
+      {"a record", text(R"({"device_id":"d","preferences":{}})"), true, false},
+      {"an unknown key in the preferences", text(R"({"device_id":"d","preferences":{"x":1}})"),
+       false, true},
+      {"a wrong type", text(R"({"device_id":7,"preferences":{}})"), false, true},
+      {"empty", text(""), false, true},
+      {"a folder in its place",
+       [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }, false,
+       true},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempDir dir;
+    const auto path = dir.path() / kSavedRecordFileName;
+    c.make(path);
+    const FoundRecord found = find_saved_record(path);
+    EXPECT_EQ(found.record.has_value(), c.record) << c.name;
+    EXPECT_EQ(found.unusable, c.unusable) << c.name;
+    EXPECT_EQ(read_saved_record_file(path).has_value(), c.record) << c.name;
+  }
+}
+
+TEST(SetAsideUnusableRecord, KeepsOneCopyReadableByItsOwnerOnly) {
   testing_support::TempDir dir;
-  EXPECT_EQ(read_saved_record_file(dir.path() / kSavedRecordFileName), std::nullopt);
-  std::filesystem::create_directory(dir.path() / kSavedRecordFileName);
-  EXPECT_EQ(read_saved_record_file(dir.path() / kSavedRecordFileName), std::nullopt);
+  const auto path = dir.path() / kSavedRecordFileName;
+  const auto kept = dir.path() / kUnusableRecordFileName;
+  for (const std::string content : {"first unusable", "second unusable"}) {
+    std::ofstream(path) << content;
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    ASSERT_TRUE(set_aside_unusable_record(path)) << content;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(read_file(kept), content);
+    EXPECT_EQ(mode_of(kept), 0600u);
+  }
+  EXPECT_FALSE(set_aside_unusable_record(path)) << "nothing left to move";
+  EXPECT_EQ(read_file(kept), "second unusable");
 }
 
 TEST(RepairSavedRecord, KeepsIdentityWhenOnlyThePreferencesAreInvalid) {

@@ -198,6 +198,40 @@ TEST_F(ShellDisplay, AnEventForOneWindowReachesOnlyThatWindow) {
   EXPECT_EQ(script("return window.received.length;"), 0);
 }
 
+TEST_F(ShellDisplay, ALastingEventReachesEachLaterListenerOfItsWindowAlsoAfterAReload) {
+  Window* side = open("side");
+  const char* listen = "{event: 'engine', handler: 5}";
+  app_->emit_lasting_to("main", "engine", "held");
+  auto id = script(call_js("plugin:event|listen", listen))["ok"];
+  ASSERT_TRUE(id.is_number_integer());
+  ASSERT_TRUE(script(call_js("plugin:event|listen", "{event: 'other', handler: 6}"))["ok"]
+                  .is_number_integer());
+  ASSERT_TRUE(script(call_js("plugin:event|listen", listen), side)["ok"].is_number_integer());
+  ASSERT_TRUE(run_until([&] { return script("return window.received.length;") == 1; }));
+  EXPECT_EQ(script("return window.received[0];"),
+            nlohmann::json::array({5, {{"event", "engine"}, {"id", id}, {"payload", "held"}}}));
+
+  // Emitted again: the page listening now hears it at once, and the new payload is kept.
+  app_->emit_lasting_to("main", "engine", "held again");
+  ASSERT_TRUE(run_until([&] { return script("return window.received.length;") == 2; }));
+  EXPECT_EQ(script("return window.received[1][1].payload;"), "held again");
+
+  script("window.before = true; return null;");
+  webkit_web_view_reload(main_->web_view());
+  ASSERT_TRUE(run_until([&] {
+    auto page = run_script(*main_, "return window.before ?? false;");
+    return page && *page == false && !webkit_web_view_is_loading(main_->web_view());
+  }));
+  auto again = script(call_js("plugin:event|listen", listen))["ok"];
+  ASSERT_TRUE(run_until([&] { return script("return window.received.length;") == 1; }));
+  EXPECT_EQ(
+      script("return window.received[0];"),
+      nlohmann::json::array({5, {{"event", "engine"}, {"id", again}, {"payload", "held again"}}}));
+  script(call_js("echo"));  // answered after anything still on its way
+  EXPECT_EQ(script("return window.received.length;"), 1);
+  EXPECT_EQ(script("return window.received.length;", side), 0);
+}
+
 TEST_F(ShellDisplay, ChannelStreamsMessagesInOrderBeforeTheAnswer) {
   EXPECT_EQ(script(R"(
     const answer = await window.call('stream', {progress: {channel: 9}});

@@ -194,6 +194,11 @@ TEST_F(ServicesTest, AnswersWhatTheLayerAnswers) {
   EXPECT_EQ(run(activate_app_on_main(state)), runtime::Received<bool>(true));
   EXPECT_EQ(surface->activations(), 1);
   EXPECT_EQ(app->reveals(), 1);
+  app->main_window_missing = true;
+  EXPECT_EQ(run(activate_app_on_main(state)), runtime::Received<bool>(false))
+      << "activated, but nothing was shown";
+  EXPECT_EQ(surface->activations(), 2);
+  EXPECT_EQ(app->reveals(), 1);
 
   EXPECT_EQ(run(arm_on_main(state)), runtime::Received<void>());
   EXPECT_EQ(run(hide_on_main(state)), runtime::Received<void>());

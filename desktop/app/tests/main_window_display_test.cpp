@@ -1,11 +1,13 @@
 // Window "main" as the program opens it, under a display: the embedded workspace served with
-// its policy, the window policies, and the command bridge's caller rules.
+// its policy, the window policies, the command bridge's caller rules, and the application
+// handle over it.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "desktop/app/shell_app_handle.h"
 #include "desktop/shell/app_context.h"
 #include "desktop/shell/asset_serving.h"
 #include "desktop/shell/trusted_origin.h"
@@ -199,6 +201,21 @@ TEST_F(MainWindow, CloseRequestHidesAndCommandsAreStillAnswered) {
             nlohmann::json::parse(R"({"ok": {"after": "close"}})"));
   main_->show();
   EXPECT_TRUE(main_->visible());
+}
+
+TEST_F(MainWindow, TheHandleAnswersWhetherItRevealedTheWindowAndWhetherItCanAskToExit) {
+  ShellAppHandle handle(*app_);
+  gtk_window_close(main_->gtk_window());
+  ASSERT_TRUE(run_until([&] { return !main_->visible(); }));
+  EXPECT_TRUE(handle.reveal_main_window());
+  EXPECT_TRUE(main_->visible());
+
+  gtk_widget_destroy(GTK_WIDGET(main_->gtk_window()));
+  ASSERT_TRUE(run_until([&] { return app_->window("main") == nullptr; }));
+  EXPECT_FALSE(handle.reveal_main_window()) << "no window \"main\" to show";
+
+  app_->dispatcher()->close();  // as when the loop has ended
+  EXPECT_FALSE(handle.exit(0));
 }
 
 }  // namespace
