@@ -1,4 +1,10 @@
 #include "desktop/app/run_app.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <string>
+
 #include "desktop/account/account_commands.h"
 #include "desktop/app/setup.h"
 #include "desktop/app/shell_app_handle.h"
