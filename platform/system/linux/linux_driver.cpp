@@ -84,8 +84,10 @@ class LinuxDriver : public Driver {
   }
 
  private:
+  // The screensaver stands for the screens' power: it blanks them while active.
   void screensaver_changed(bool active) {
     if (!active) logind_.screensaver_inactive();
+    post(active ? Event::screens_did_sleep : Event::screens_did_wake);
   }
 
   void post(Event event) {

@@ -131,5 +131,14 @@ TEST_F(LinuxDriverOnBus, ALockWithoutLockedHintEndsWhenTheScreensaverGoes) {
   EXPECT_TRUE(system.session_screen_usable()) << "the locker is gone";
 }
 
+TEST_F(LinuxDriverOnBus, TheScreensaverPutsTheScreensToSleepAndWakesThem) {
+  Driver& system = driver();
+  ASSERT_TRUE(set_screensaver(true));
+  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_sleep});
+  ASSERT_TRUE(set_screensaver(false));
+  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_wake});
+  EXPECT_TRUE(system.session_screen_usable());
+}
+
 }  // namespace
 }  // namespace orvane::system
