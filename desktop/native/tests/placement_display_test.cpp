@@ -117,6 +117,33 @@ bool run_xdotool(const std::vector<std::string>& args) {
   return true;
 }
 
+// The frame clocks of this process's popup windows that are on screen.
+std::vector<GdkFrameClock*> shown_frame_clocks() {
+  std::vector<GdkFrameClock*> clocks;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    GtkWidget* widget = GTK_WIDGET(w->data);
+    if (!gtk_widget_get_mapped(widget)) continue;
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget)) clocks.push_back(clock);
+  }
+  g_list_free(windows);
+  return clocks;
+}
+
+// How many frames the windows on screen run within the time.
+int frames_within(std::chrono::milliseconds time) {
+  int frames = 0;
+  std::vector<std::pair<GdkFrameClock*, gulong>> handlers;
+  for (GdkFrameClock* clock : shown_frame_clocks()) {
+    handlers.emplace_back(
+        clock, g_signal_connect_swapped(clock, "update", G_CALLBACK(+[](int* count) { ++*count; }),
+                                        &frames));
+  }
+  spin_until([] { return false; }, time);
+  for (auto [clock, handler] : handlers) g_signal_handler_disconnect(clock, handler);
+  return frames;
+}
+
 class PlacementOnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -231,6 +258,18 @@ TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   EXPECT_FALSE(
       near_color(screenshot(card, "/tmp/orvane-after-sleep.png", {200, 75}), 0x1A, 0x73, 0xE8))
       << "the card is gone from the screen";
+}
+
+TEST_F(PlacementOnDisplay, ASettledPlacementRunsNoFrames) {
+  for (bool card : {true, false}) {
+    ASSERT_TRUE(ov_show_image("placement-1", "Fresh coffee, delivered", "#1A73E8", nullptr, card,
+                              false, false, false, false));
+    ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+    ASSERT_FALSE(shown_frame_clocks().empty());
+    spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
+    EXPECT_LE(frames_within(std::chrono::seconds(1)), 2) << (card ? "card" : "strip");
+    ov_hide();
+  }
 }
 
 }  // namespace
