@@ -20,6 +20,7 @@
 #include "desktop/native/native_drivers.h"
 #include "desktop/native/ov.h"
 #include "desktop/native/tests/stub_process.h"
+#include "desktop/native/tests/top_panel.h"
 #include "platform/secrets/memory_store.h"
 #include "platform/surface/gtk/gtk_driver.h"
 #include "platform/surface/headless_driver.h"
@@ -144,6 +145,19 @@ int frames_within(std::chrono::milliseconds time) {
   return frames;
 }
 
+// The stand-in panel's height (see top_panel.h).
+constexpr long panel_height = 32;
+
+// The primary monitor's work area and geometry.
+std::pair<GdkRectangle, GdkRectangle> work_area_and_screen() {
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+  if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+  GdkRectangle area, geometry;
+  gdk_monitor_get_workarea(monitor, &area);
+  gdk_monitor_get_geometry(monitor, &geometry);
+  return {area, geometry};
+}
+
 class PlacementOnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,6 +170,7 @@ class PlacementOnDisplay : public ::testing::Test {
     // The stand-in logind lives on the session bus, which serves as the system bus here.
     g_setenv("DBUS_SYSTEM_BUS_ADDRESS", session, TRUE);
     g_setenv("NO_AT_BRIDGE", "1", TRUE);
+    reserve_top_panel(panel_height);
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "GTK cannot open the display";
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_NE(bus_, nullptr);
@@ -224,15 +239,10 @@ TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   EXPECT_EQ(native_layer().panel(), nullptr);
   ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
   spin_until([] { return false; }, std::chrono::milliseconds(200));
-  auto screen = surface::Rect{};
-  {
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
-    if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    screen = {{static_cast<double>(area.x + area.width - 280), static_cast<double>(area.y)},
-              {280, 24}};
-  }
+  auto [area, geometry] = work_area_and_screen();
+  auto screen = surface::Rect{{static_cast<double>(area.x + area.width - 280),
+                               static_cast<double>(geometry.y + (panel_height - 24) / 2)},
+                              {280, 24}};
   std::vector<int> strip = screenshot(screen, "/tmp/orvane-strip.png", {240, 12});
   EXPECT_TRUE(near_color(strip, 0x2E, 0x7D, 0x32))
       << "the strip's background at (240, 12): " << ::testing::PrintToString(strip);
@@ -258,6 +268,32 @@ TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   EXPECT_FALSE(
       near_color(screenshot(card, "/tmp/orvane-after-sleep.png", {200, 75}), 0x1A, 0x73, 0xE8))
       << "the card is gone from the screen";
+}
+
+TEST_F(PlacementOnDisplay, TheStripSitsOverThePanelOutsideTheWorkArea) {
+  auto [area, geometry] = work_area_and_screen();
+  ASSERT_EQ(area.y - geometry.y, panel_height) << "the stand-in panel's strut reached GTK";
+  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
+                         std::chrono::seconds(5)));
+  ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", nullptr, false, false,
+                            false, false, false));
+  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  std::vector<GdkRectangle> shown;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    GtkWidget* widget = GTK_WIDGET(w->data);
+    if (!gtk_widget_get_mapped(widget)) continue;
+    GdkRectangle r;
+    gdk_window_get_frame_extents(gtk_widget_get_window(widget), &r);
+    shown.push_back(r);
+  }
+  g_list_free(windows);
+  ASSERT_EQ(shown.size(), 1u) << "the strip's window alone";
+  const GdkRectangle& strip = shown[0];
+  EXPECT_EQ(strip.width, 280);
+  EXPECT_GE(strip.y, geometry.y);
+  EXPECT_LE(strip.y + strip.height, area.y) << "above the work area";
+  EXPECT_EQ(strip.x + strip.width, area.x + area.width);
 }
 
 TEST_F(PlacementOnDisplay, ASettledPlacementRunsNoFrames) {
