@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,7 +39,7 @@ bool name_has_owner(GDBusConnection* bus, const char* name) {
 }
 
 class LinuxDriverOnBus : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const char* session = g_getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!session) GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
@@ -109,6 +110,74 @@ class LinuxDriverOnBus : public ::testing::Test {
   std::unique_ptr<Driver> driver_;
   std::vector<Event> events_;
 };
+
+// Sets properties of the stand-in session and announces them as logind does.
+GVariant* session_properties(const std::vector<std::pair<const char*, bool>>& values) {
+  GVariantBuilder dict;
+  g_variant_builder_init(&dict, G_VARIANT_TYPE("a{sv}"));
+  for (auto [name, value] : values) {
+    g_variant_builder_add(&dict, "{sv}", name, g_variant_new_boolean(value));
+  }
+  return g_variant_new("(sa{sv})", session_interface, &dict);
+}
+
+TEST_F(LinuxDriverOnBus, LogindsAnnouncementsBecomeEventsAndTheSessionSample) {
+  struct Step {
+    const char* name;
+    std::function<bool(LinuxDriverOnBus&)> act;
+    std::vector<Event> events;
+    bool usable;
+  };
+  auto update = [](std::vector<std::pair<const char*, bool>> values) {
+    return [values](LinuxDriverOnBus& t) {
+      return t.call(logind_name, session_path, "org.freedesktop.DBus.Mock", "UpdateProperties",
+                    session_properties(values));
+    };
+  };
+  const Step steps[] = {
+      {"sleep",
+       [](LinuxDriverOnBus& t) { return t.prepare_for_sleep(true); },
+       {Event::will_sleep},
+       true},
+      {"wake",
+       [](LinuxDriverOnBus& t) { return t.prepare_for_sleep(false); },
+       {Event::did_wake},
+       true},
+      {"Lock",
+       [](LinuxDriverOnBus& t) { return t.session("Lock"); },
+       {Event::screen_locked},
+       false},
+      {"Unlock",
+       [](LinuxDriverOnBus& t) { return t.session("Unlock"); },
+       {Event::screen_unlocked},
+       true},
+      {"LockedHint rises", update({{"LockedHint", true}}), {Event::screen_locked}, false},
+      {"Lock while the hint holds",
+       [](LinuxDriverOnBus& t) { return t.session("Lock"); },
+       {},
+       false},
+      {"LockedHint falls: ends the Lock too",
+       update({{"LockedHint", false}}),
+       {Event::screen_unlocked},
+       true},
+      {"session resigns", update({{"Active", false}}), {Event::session_resign_active}, false},
+      {"session active again", update({{"Active", true}}), {Event::session_become_active}, true},
+  };
+
+  // Locked at start, by the hint alone.
+  ASSERT_TRUE(session("SetLockedHint", g_variant_new("(b)", TRUE)));
+  Driver& system = driver();
+  EXPECT_FALSE(system.session_screen_usable()) << "LockedHint at start";
+  ASSERT_TRUE(session("SetLockedHint", g_variant_new("(b)", FALSE)));
+  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screen_unlocked});
+  ASSERT_TRUE(system.session_screen_usable());
+
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.act(*this)) << step.name;
+    EXPECT_EQ(events_within(300ms), step.events) << step.name;
+    EXPECT_EQ(system.session_screen_usable(), step.usable) << step.name;
+  }
+}
 
 TEST_F(LinuxDriverOnBus, ALockWithoutLockedHintEndsWhenTheScreensaverGoes) {
   Driver& system = driver();
