@@ -296,6 +296,44 @@ TEST_F(PlacementOnDisplay, TheStripSitsOverThePanelOutsideTheWorkArea) {
   EXPECT_EQ(strip.x + strip.width, area.x + area.width);
 }
 
+TEST_F(PlacementOnDisplay, ASecondStripReplacesTheFirstThroughTheFullTransition) {
+  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
+                         std::chrono::seconds(5)));
+  auto [area, geometry] = work_area_and_screen();
+  const surface::Rect strip{{static_cast<double>(area.x + area.width - 280),
+                             static_cast<double>(geometry.y + (panel_height - 24) / 2)},
+                            {280, 24}};
+  struct Shown {
+    const char* placement;
+    const char* color;
+    int r, g, b;
+  } shown[] = {{"strip-1", "#2E7D32", 0x2E, 0x7D, 0x32}, {"strip-2", "#C62828", 0xC6, 0x28, 0x28}};
+  OVAdHostView* host = nullptr;
+  for (const Shown& s : shown) {
+    ASSERT_TRUE(ov_show_image(s.placement, "Fresh coffee, delivered", s.color, nullptr, false,
+                              false, false, false, false))
+        << s.placement;
+    if (host) {
+      EXPECT_EQ(native_layer().strip_host(), host) << "the host stays for the next strip";
+    }
+    host = native_layer().strip_host();
+    EXPECT_FALSE(visible()) << s.placement << ": not before its transition ends";
+    ASSERT_TRUE(spin_until(visible, std::chrono::seconds(5))) << s.placement;
+    spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
+    std::vector<int> pixel =
+        screenshot(strip, std::string("/tmp/orvane-") + s.placement + ".png", {240, 12});
+    EXPECT_TRUE(near_color(pixel, s.r, s.g, s.b))
+        << s.placement << " at (240, 12): " << ::testing::PrintToString(pixel);
+  }
+  char* clicked = nullptr;
+  ASSERT_TRUE(run_xdotool({"mousemove", std::to_string(static_cast<int>(strip.origin.x + 140)),
+                           std::to_string(static_cast<int>(strip.origin.y + 12)), "click", "1"}));
+  ASSERT_TRUE(
+      spin_until([&] { return (clicked = ov_take_click()) != nullptr; }, std::chrono::seconds(3)));
+  EXPECT_STREQ(clicked, "strip-2");
+  ov_free(clicked);
+}
+
 TEST_F(PlacementOnDisplay, ASettledPlacementRunsNoFrames) {
   for (bool card : {true, false}) {
     ASSERT_TRUE(ov_show_image("placement-1", "Fresh coffee, delivered", "#1A73E8", nullptr, card,
