@@ -334,6 +334,18 @@ TEST_F(PlacementOnDisplay, ASecondStripReplacesTheFirstThroughTheFullTransition)
   ov_free(clicked);
 }
 
+TEST_F(PlacementOnDisplay, WithoutACompositorTheCardHasSquareCornersInItsColour) {
+  ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default())) << "Xvfb composites nothing";
+  ASSERT_TRUE(ov_show_image("card-1", "Fresh coffee, delivered", "#1A73E8", nullptr, true, false,
+                            false, false, false));
+  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
+  const surface::Rect card = native_layer().panel()->frame();
+  std::vector<int> corner = screenshot(card, "/tmp/orvane-card-corner.png", {1, 1});
+  EXPECT_TRUE(near_color(corner, 0x1A, 0x73, 0xE8))
+      << "the card's top-left corner: " << ::testing::PrintToString(corner);
+}
+
 TEST_F(PlacementOnDisplay, ASettledPlacementRunsNoFrames) {
   for (bool card : {true, false}) {
     ASSERT_TRUE(ov_show_image("placement-1", "Fresh coffee, delivered", "#1A73E8", nullptr, card,

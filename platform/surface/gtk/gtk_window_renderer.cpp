@@ -106,9 +106,13 @@ class GtkWindowRenderer : public WindowRenderer {
     gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
     gtk_window_stick(GTK_WINDOW(window_));
     gtk_widget_set_app_paintable(window_, TRUE);
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
-      gtk_widget_set_visual(window_, visual);
-    }
+    // Transparency needs a compositor; without one the window keeps its opaque visual and is
+    // painted with square corners.
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    GdkVisual* visual =
+        gdk_screen_is_composited(screen) ? gdk_screen_get_rgba_visual(screen) : nullptr;
+    transparent_ = visual != nullptr;
+    if (visual) gtk_widget_set_visual(window_, visual);
     gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
     g_signal_connect(window_, "button-press-event", G_CALLBACK(on_button_press), this);
@@ -122,7 +126,8 @@ class GtkWindowRenderer : public WindowRenderer {
     cairo_paint(cr);
     cairo_restore(cr);
     if (renderer->model_)
-      paint_layer(cr, *renderer->model_->content_view()->layer(), media_time_now());
+      paint_layer(cr, *renderer->model_->content_view()->layer(), media_time_now(),
+                  renderer->transparent_);
     return TRUE;
   }
 
@@ -159,6 +164,7 @@ class GtkWindowRenderer : public WindowRenderer {
   GtkWidget* window_ = nullptr;
   std::shared_ptr<Layer> observed_;  // the content's layer, told to call start_frames
   guint tick_ = 0;                   // the frame callback, while animating
+  bool transparent_ = false;         // the window has an alpha channel the screen composites
   std::shared_ptr<Menu> popup_source_;
   GtkWidget* popup_menu_ = nullptr;
   std::vector<GtkWidget*> popup_items_;
