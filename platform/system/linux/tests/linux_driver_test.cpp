@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,6 +208,23 @@ TEST_F(LinuxDriverOnBus, TheScreensaverPutsTheScreensToSleepAndWakesThem) {
   ASSERT_TRUE(set_screensaver(false));
   EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_wake});
   EXPECT_TRUE(system.session_screen_usable());
+}
+
+TEST_F(LinuxDriverOnBus, TheIdleTimeRisesUntilInputResetsIt) {
+  if (!g_getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) {
+    GTEST_SKIP() << "no display (run under xvfb-run)";
+  }
+  Driver& system = driver();
+  double first = system.seconds_since_last_input();
+  ASSERT_GE(first, 0) << "the X server answers";
+  spin_for(300ms);
+  double later = system.seconds_since_last_input();
+  EXPECT_GE(later - first, 0.25) << "rising with the time without input";
+
+  StandIn input;  // a pointer move from outside the process, as the X server counts input
+  ASSERT_TRUE(input.spawn({ORVANE_XDOTOOL, "mousemove_relative", "--", "5", "5"}));
+  input.first_line();  // ends when it exits
+  EXPECT_LT(system.seconds_since_last_input(), later) << "reset by the input";
 }
 
 }  // namespace
