@@ -31,13 +31,17 @@ std::vector<Layer*> Layer::sublayers_in_z_order() const {
 void Layer::add_sublayer(std::shared_ptr<Layer> layer) {
   layer->remove_from_superlayer();
   layer->superlayer_ = this;
+  bool animates = layer->animating();
   sublayers_.push_back(std::move(layer));
+  if (animates) animation_started();
 }
 
 void Layer::insert_sublayer_below_all(std::shared_ptr<Layer> layer) {
   layer->remove_from_superlayer();
   layer->superlayer_ = this;
+  bool animates = layer->animating();
   sublayers_.insert(sublayers_.begin(), std::move(layer));
+  if (animates) animation_started();
 }
 
 void Layer::remove_from_superlayer() {
@@ -59,6 +63,13 @@ void Layer::add_animation(std::string key, Animation animation) {
   remove_animation(key);
   animation.begin_time = media_time_now();
   animations_.emplace_back(std::move(key), std::move(animation));
+  animation_started();
+}
+
+void Layer::animation_started() {
+  for (Layer* layer = this; layer; layer = layer->superlayer_) {
+    if (layer->animation_observer_) layer->animation_observer_();
+  }
 }
 
 void Layer::remove_animation(std::string_view key) {

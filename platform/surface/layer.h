@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
   bool finish_completed_animations(double now);
   // Whether this layer or one below it has an animation.
   bool animating() const;
+  // Called on this layer when an animation starts on it or below it (also by adding a
+  // sublayer that animates), so whoever shows the tree runs frames only while needed.
+  void set_animation_observer(std::function<void()> observer) {
+    animation_observer_ = std::move(observer);
+  }
 
   // The values as presented at a media time, running animations applied.
   double presented_opacity(double now) const;
@@ -91,6 +97,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
  private:
   const Animation* animation_for_path(std::string_view key_path, double now) const;
   static void stopped(Animation& animation, bool finished);
+  // Tells the observers of this layer and of those above it that an animation started.
+  void animation_started();
 
   Point position_;
   Size size_;
@@ -106,6 +114,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   Layer* superlayer_ = nullptr;
   std::vector<std::shared_ptr<Layer>> sublayers_;
   std::vector<std::pair<std::string, Animation>> animations_;
+  std::function<void()> animation_observer_;
 };
 
 }  // namespace orvane::surface

@@ -1,5 +1,6 @@
 #include "platform/surface/status_item.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvane::surface {
@@ -50,7 +51,12 @@ void StatusButton::place(double length, bool item_visible) {
   double width = length == StatusItem::variable_length ? StatusItem::thickness : length;
   Rect frame{{0, 0}, {width, StatusItem::thickness}};
   if (auto screen = window_.screen()) {
-    frame.origin = {screen->visible_frame.max_x() - width, screen->visible_frame.min_y()};
+    // Over the top panel's own band, never inside the work area, where maximised windows keep
+    // their controls; at the screen's top edge when no panel reserves space.
+    double panel = screen->visible_frame.min_y() - screen->frame.min_y();
+    if (panel > 0) frame.size.height = std::min(StatusItem::thickness, panel);
+    double inset = panel > 0 ? (panel - frame.size.height) / 2 : 0;
+    frame.origin = {screen->visible_frame.max_x() - width, screen->frame.min_y() + inset};
   }
   if (frame != window_.frame()) window_.set_frame(frame);
   if (item_visible != window_.visible()) {

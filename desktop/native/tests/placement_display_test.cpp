@@ -20,6 +20,7 @@
 #include "desktop/native/native_drivers.h"
 #include "desktop/native/ov.h"
 #include "desktop/native/tests/stub_process.h"
+#include "desktop/native/tests/top_panel.h"
 #include "platform/secrets/memory_store.h"
 #include "platform/surface/gtk/gtk_driver.h"
 #include "platform/surface/headless_driver.h"
@@ -117,6 +118,46 @@ bool run_xdotool(const std::vector<std::string>& args) {
   return true;
 }
 
+// The frame clocks of this process's popup windows that are on screen.
+std::vector<GdkFrameClock*> shown_frame_clocks() {
+  std::vector<GdkFrameClock*> clocks;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    GtkWidget* widget = GTK_WIDGET(w->data);
+    if (!gtk_widget_get_mapped(widget)) continue;
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget)) clocks.push_back(clock);
+  }
+  g_list_free(windows);
+  return clocks;
+}
+
+// How many frames the windows on screen run within the time.
+int frames_within(std::chrono::milliseconds time) {
+  int frames = 0;
+  std::vector<std::pair<GdkFrameClock*, gulong>> handlers;
+  for (GdkFrameClock* clock : shown_frame_clocks()) {
+    handlers.emplace_back(
+        clock, g_signal_connect_swapped(clock, "update", G_CALLBACK(+[](int* count) { ++*count; }),
+                                        &frames));
+  }
+  spin_until([] { return false; }, time);
+  for (auto [clock, handler] : handlers) g_signal_handler_disconnect(clock, handler);
+  return frames;
+}
+
+// The stand-in panel's height (see top_panel.h).
+constexpr long panel_height = 32;
+
+// The primary monitor's work area and geometry.
+std::pair<GdkRectangle, GdkRectangle> work_area_and_screen() {
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+  if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+  GdkRectangle area, geometry;
+  gdk_monitor_get_workarea(monitor, &area);
+  gdk_monitor_get_geometry(monitor, &geometry);
+  return {area, geometry};
+}
+
 class PlacementOnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,6 +170,7 @@ class PlacementOnDisplay : public ::testing::Test {
     // The stand-in logind lives on the session bus, which serves as the system bus here.
     g_setenv("DBUS_SYSTEM_BUS_ADDRESS", session, TRUE);
     g_setenv("NO_AT_BRIDGE", "1", TRUE);
+    reserve_top_panel(panel_height);
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "GTK cannot open the display";
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_NE(bus_, nullptr);
@@ -197,15 +239,10 @@ TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   EXPECT_EQ(native_layer().panel(), nullptr);
   ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
   spin_until([] { return false; }, std::chrono::milliseconds(200));
-  auto screen = surface::Rect{};
-  {
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
-    if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    screen = {{static_cast<double>(area.x + area.width - 280), static_cast<double>(area.y)},
-              {280, 24}};
-  }
+  auto [area, geometry] = work_area_and_screen();
+  auto screen = surface::Rect{{static_cast<double>(area.x + area.width - 280),
+                               static_cast<double>(geometry.y + (panel_height - 24) / 2)},
+                              {280, 24}};
   std::vector<int> strip = screenshot(screen, "/tmp/orvane-strip.png", {240, 12});
   EXPECT_TRUE(near_color(strip, 0x2E, 0x7D, 0x32))
       << "the strip's background at (240, 12): " << ::testing::PrintToString(strip);
@@ -231,6 +268,94 @@ TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   EXPECT_FALSE(
       near_color(screenshot(card, "/tmp/orvane-after-sleep.png", {200, 75}), 0x1A, 0x73, 0xE8))
       << "the card is gone from the screen";
+}
+
+TEST_F(PlacementOnDisplay, TheStripSitsOverThePanelOutsideTheWorkArea) {
+  auto [area, geometry] = work_area_and_screen();
+  ASSERT_EQ(area.y - geometry.y, panel_height) << "the stand-in panel's strut reached GTK";
+  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
+                         std::chrono::seconds(5)));
+  ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", nullptr, false, false,
+                            false, false, false));
+  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  std::vector<GdkRectangle> shown;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    GtkWidget* widget = GTK_WIDGET(w->data);
+    if (!gtk_widget_get_mapped(widget)) continue;
+    GdkRectangle r;
+    gdk_window_get_frame_extents(gtk_widget_get_window(widget), &r);
+    shown.push_back(r);
+  }
+  g_list_free(windows);
+  ASSERT_EQ(shown.size(), 1u) << "the strip's window alone";
+  const GdkRectangle& strip = shown[0];
+  EXPECT_EQ(strip.width, 280);
+  EXPECT_GE(strip.y, geometry.y);
+  EXPECT_LE(strip.y + strip.height, area.y) << "above the work area";
+  EXPECT_EQ(strip.x + strip.width, area.x + area.width);
+}
+
+TEST_F(PlacementOnDisplay, ASecondStripReplacesTheFirstThroughTheFullTransition) {
+  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
+                         std::chrono::seconds(5)));
+  auto [area, geometry] = work_area_and_screen();
+  const surface::Rect strip{{static_cast<double>(area.x + area.width - 280),
+                             static_cast<double>(geometry.y + (panel_height - 24) / 2)},
+                            {280, 24}};
+  struct Shown {
+    const char* placement;
+    const char* color;
+    int r, g, b;
+  } shown[] = {{"strip-1", "#2E7D32", 0x2E, 0x7D, 0x32}, {"strip-2", "#C62828", 0xC6, 0x28, 0x28}};
+  OVAdHostView* host = nullptr;
+  for (const Shown& s : shown) {
+    ASSERT_TRUE(ov_show_image(s.placement, "Fresh coffee, delivered", s.color, nullptr, false,
+                              false, false, false, false))
+        << s.placement;
+    if (host) {
+      EXPECT_EQ(native_layer().strip_host(), host) << "the host stays for the next strip";
+    }
+    host = native_layer().strip_host();
+    EXPECT_FALSE(visible()) << s.placement << ": not before its transition ends";
+    ASSERT_TRUE(spin_until(visible, std::chrono::seconds(5))) << s.placement;
+    spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
+    std::vector<int> pixel =
+        screenshot(strip, std::string("/tmp/orvane-") + s.placement + ".png", {240, 12});
+    EXPECT_TRUE(near_color(pixel, s.r, s.g, s.b))
+        << s.placement << " at (240, 12): " << ::testing::PrintToString(pixel);
+  }
+  char* clicked = nullptr;
+  ASSERT_TRUE(run_xdotool({"mousemove", std::to_string(static_cast<int>(strip.origin.x + 140)),
+                           std::to_string(static_cast<int>(strip.origin.y + 12)), "click", "1"}));
+  ASSERT_TRUE(
+      spin_until([&] { return (clicked = ov_take_click()) != nullptr; }, std::chrono::seconds(3)));
+  EXPECT_STREQ(clicked, "strip-2");
+  ov_free(clicked);
+}
+
+TEST_F(PlacementOnDisplay, WithoutACompositorTheCardHasSquareCornersInItsColour) {
+  ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default())) << "Xvfb composites nothing";
+  ASSERT_TRUE(ov_show_image("card-1", "Fresh coffee, delivered", "#1A73E8", nullptr, true, false,
+                            false, false, false));
+  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
+  const surface::Rect card = native_layer().panel()->frame();
+  std::vector<int> corner = screenshot(card, "/tmp/orvane-card-corner.png", {1, 1});
+  EXPECT_TRUE(near_color(corner, 0x1A, 0x73, 0xE8))
+      << "the card's top-left corner: " << ::testing::PrintToString(corner);
+}
+
+TEST_F(PlacementOnDisplay, ASettledPlacementRunsNoFrames) {
+  for (bool card : {true, false}) {
+    ASSERT_TRUE(ov_show_image("placement-1", "Fresh coffee, delivered", "#1A73E8", nullptr, card,
+                              false, false, false, false));
+    ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+    ASSERT_FALSE(shown_frame_clocks().empty());
+    spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
+    EXPECT_LE(frames_within(std::chrono::seconds(1)), 2) << (card ? "card" : "strip");
+    ov_hide();
+  }
 }
 
 }  // namespace

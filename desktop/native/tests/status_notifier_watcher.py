@@ -2,7 +2,10 @@
 """A stand-in StatusNotifierWatcher for tests: owns org.kde.StatusNotifierWatcher on the session
 bus, records the items that register and answers the properties item libraries read. Prints
 "ready" once it owns the name ("busy" and exits when another watcher does); ends when its
-standard input closes."""
+standard input closes.
+
+By default it reports a registered host (a tray) throughout. With --track-hosts it reports
+the hosts that register, and drops each one when its connection leaves the bus."""
 
 import sys
 
@@ -15,9 +18,12 @@ WATCHER = "org.kde.StatusNotifierWatcher"
 
 
 class Watcher(dbus.service.Object):
-    def __init__(self, bus):
+    def __init__(self, bus, track_hosts):
         super().__init__(bus, "/StatusNotifierWatcher")
+        self.bus = bus
         self.items = []
+        self.track_hosts = track_hosts
+        self.hosts = set()
 
     @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
@@ -26,8 +32,25 @@ class Watcher(dbus.service.Object):
         self.items.append(item)
         self.StatusNotifierItemRegistered(item)
 
-    @dbus.service.method(WATCHER, in_signature="s")
-    def RegisterStatusNotifierHost(self, service):
+    @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
+    def RegisterStatusNotifierHost(self, service, sender=None):
+        if sender in self.hosts:
+            return
+        self.hosts.add(sender)
+        self.bus.watch_name_owner(sender, lambda owner: owner or self.host_left(sender))
+        self.StatusNotifierHostRegistered()
+
+    def host_left(self, sender):
+        if sender in self.hosts:
+            self.hosts.discard(sender)
+            self.StatusNotifierHostUnregistered()
+
+    @dbus.service.signal(WATCHER, signature="")
+    def StatusNotifierHostRegistered(self):
+        pass
+
+    @dbus.service.signal(WATCHER, signature="")
+    def StatusNotifierHostUnregistered(self):
         pass
 
     @dbus.service.signal(WATCHER, signature="s")
@@ -42,7 +65,7 @@ class Watcher(dbus.service.Object):
     def GetAll(self, interface):
         return {
             "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
-            "IsStatusNotifierHostRegistered": True,
+            "IsStatusNotifierHostRegistered": bool(self.hosts) or not self.track_hosts,
             "ProtocolVersion": dbus.Int32(0),
         }
 
@@ -50,7 +73,7 @@ class Watcher(dbus.service.Object):
 def main():
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    watcher = Watcher(bus)
+    watcher = Watcher(bus, "--track-hosts" in sys.argv[1:])
     owned = bus.request_name(WATCHER, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
     if owned != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
         print("busy", flush=True)

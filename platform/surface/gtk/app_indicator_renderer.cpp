@@ -56,9 +56,7 @@ AppIndicator* new_indicator_without_fallback(const std::string& id) {
 }  // namespace
 
 AppIndicatorRenderer::AppIndicatorRenderer(const std::string& id, std::filesystem::path icon_dir)
-    : indicator_(new_indicator_without_fallback(id)),
-      icon_dir_(std::move(icon_dir)),
-      id_(id) {
+    : indicator_(new_indicator_without_fallback(id)), icon_dir_(std::move(icon_dir)), id_(id) {
   app_indicator_set_icon_theme_path(indicator_, icon_dir_.c_str());
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
 }

@@ -151,23 +151,24 @@ struct CommandPainter {
 
 }  // namespace
 
-void paint_layer(cairo_t* cr, const Layer& layer, double now) {
+void paint_layer(cairo_t* cr, const Layer& layer, double now, bool rounded) {
   double opacity = layer.presented_opacity(now);
   if (!(opacity > 0)) return;
   const Size size = layer.size();
   const Point position = layer.presented_position(now);
   const Rect bounds{{0, 0}, size};
+  const double radius = rounded ? layer.corner_radius() : 0;
   cairo_save(cr);
   cairo_translate(cr, position.x - size.width / 2 + layer.presented_translation_x(now),
                   position.y - size.height / 2);
   if (layer.masks_to_bounds()) {
-    rounded_rect(cr, bounds, layer.corner_radius());
+    rounded_rect(cr, bounds, radius);
     cairo_clip(cr);
   }
   bool grouped = opacity < 1;
   if (grouped) cairo_push_group(cr);
   if (auto background = layer.presented_background_color(now)) {
-    rounded_rect(cr, bounds, layer.corner_radius());
+    rounded_rect(cr, bounds, radius);
     set_color(cr, *background);
     cairo_fill(cr);
   }
@@ -185,7 +186,9 @@ void paint_layer(cairo_t* cr, const Layer& layer, double now) {
   }
   CommandPainter painter{cr};
   for (const DrawCommand& command : layer.drawing()) std::visit(painter, command);
-  for (const Layer* sublayer : layer.sublayers_in_z_order()) paint_layer(cr, *sublayer, now);
+  for (const Layer* sublayer : layer.sublayers_in_z_order()) {
+    paint_layer(cr, *sublayer, now, rounded);
+  }
   if (grouped) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, opacity);

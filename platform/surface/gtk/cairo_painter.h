@@ -12,8 +12,9 @@ namespace orvane::surface {
 
 // Paints a layer and its sublayers at a media time, as presented then (running animations
 // applied), with Cairo; text goes through Pango in the desktop's sans-serif font. The context's
-// origin is the layer's superlayer's.
-void paint_layer(cairo_t* cr, const Layer& layer, double now);
+// origin is the layer's superlayer's. Without `rounded`, corners are painted square (for a
+// window that cannot be transparent, where rounded corners would show black).
+void paint_layer(cairo_t* cr, const Layer& layer, double now, bool rounded = true);
 
 // The view as it looks now, at a scale, in a bitmap of ceil(scale x width) by
 // ceil(scale x height) pixels.

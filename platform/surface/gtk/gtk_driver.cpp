@@ -7,11 +7,14 @@
 
 #include "platform/surface/gtk/app_indicator_renderer.h"
 #include "platform/surface/gtk/cairo_painter.h"
+#include "platform/surface/gtk/event_sound.h"
 #include "platform/surface/gtk/gtk_window_renderer.h"
 #include "platform/surface/render_context.h"
 
 namespace orvane::surface {
 namespace {
+
+constexpr char card_sound_event[] = "message";
 
 struct SavePanelWait {
   GMainLoop* loop;
@@ -66,8 +69,9 @@ class GtkDriver : public Driver {
   }
 
   // No sound theme player is part of the desktop stack here: the display's bell stands in.
+  // The desktop's sound theme stands for the named system sound: its "message" event.
   void play_sound(const std::string&) override {
-    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);
+    if (gdk_display_get_default()) play_event_sound(card_sound_event);
   }
 
   std::unique_ptr<StatusItem> make_status_item(std::string autosave_name) override {

@@ -23,6 +23,7 @@ class GtkWindowRenderer : public WindowRenderer {
   explicit GtkWindowRenderer(bool strip) : strip_(strip) {}
 
   ~GtkWindowRenderer() override {
+    if (observed_) observed_->set_animation_observer(nullptr);
     if (popup_menu_) {
       gtk_widget_destroy(popup_menu_);
       g_object_unref(popup_menu_);
@@ -32,6 +33,7 @@ class GtkWindowRenderer : public WindowRenderer {
 
   void update(const Window& window) override {
     model_ = &window;
+    observe(window.content_view()->layer());
     if (!gdk_display_get_default()) return;
     bool wanted = window.visible() && (!strip_ || !window.content_view()->subviews().empty());
     if (!window_ && !wanted) return;
@@ -47,6 +49,7 @@ class GtkWindowRenderer : public WindowRenderer {
     if (wanted && !gtk_widget_get_visible(window_)) gtk_widget_show(window_);
     if (!wanted && gtk_widget_get_visible(window_)) gtk_widget_hide(window_);
     gtk_widget_queue_draw(window_);
+    if (observed_->animating()) start_frames();
   }
 
   bool occlusion_visible() const override {
@@ -79,6 +82,20 @@ class GtkWindowRenderer : public WindowRenderer {
   }
 
  private:
+  // Follows the animations of the window's content, replacing the content it followed.
+  void observe(const std::shared_ptr<Layer>& layer) {
+    if (observed_ == layer) return;
+    if (observed_) observed_->set_animation_observer(nullptr);
+    observed_ = layer;
+    observed_->set_animation_observer([this] { start_frames(); });
+  }
+
+  // Frames run only while an animation does: a settled window costs no wake-up.
+  void start_frames() {
+    if (!window_ || tick_) return;
+    tick_ = gtk_widget_add_tick_callback(window_, on_tick, this, nullptr);
+  }
+
   void make_window() {
     // A popup window is placed by us, never managed, and takes no focus.
     window_ = gtk_window_new(GTK_WINDOW_POPUP);
@@ -89,13 +106,16 @@ class GtkWindowRenderer : public WindowRenderer {
     gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
     gtk_window_stick(GTK_WINDOW(window_));
     gtk_widget_set_app_paintable(window_, TRUE);
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
-      gtk_widget_set_visual(window_, visual);
-    }
+    // Transparency needs a compositor; without one the window keeps its opaque visual and is
+    // painted with square corners.
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    GdkVisual* visual =
+        gdk_screen_is_composited(screen) ? gdk_screen_get_rgba_visual(screen) : nullptr;
+    transparent_ = visual != nullptr;
+    if (visual) gtk_widget_set_visual(window_, visual);
     gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
     g_signal_connect(window_, "button-press-event", G_CALLBACK(on_button_press), this);
-    gtk_widget_add_tick_callback(window_, on_tick, this, nullptr);
   }
 
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
@@ -106,7 +126,8 @@ class GtkWindowRenderer : public WindowRenderer {
     cairo_paint(cr);
     cairo_restore(cr);
     if (renderer->model_)
-      paint_layer(cr, *renderer->model_->content_view()->layer(), media_time_now());
+      paint_layer(cr, *renderer->model_->content_view()->layer(), media_time_now(),
+                  renderer->transparent_);
     return TRUE;
   }
 
@@ -125,21 +146,25 @@ class GtkWindowRenderer : public WindowRenderer {
     return TRUE;
   }
 
-  // Every frame: ends the animations that are done and repaints while any runs, then once more.
+  // Every frame while animating: ends the animations that are done and repaints, then once
+  // more after the last one ended, and stops.
   static gboolean on_tick(GtkWidget* widget, GdkFrameClock*, gpointer self) {
     auto* renderer = static_cast<GtkWindowRenderer*>(self);
-    if (!renderer->model_) return G_SOURCE_CONTINUE;
     bool animating =
+        renderer->model_ &&
         renderer->model_->content_view()->layer()->finish_completed_animations(media_time_now());
-    if (animating || renderer->was_animating_) gtk_widget_queue_draw(widget);
-    renderer->was_animating_ = animating;
-    return G_SOURCE_CONTINUE;
+    gtk_widget_queue_draw(widget);
+    if (animating) return G_SOURCE_CONTINUE;
+    renderer->tick_ = 0;
+    return G_SOURCE_REMOVE;
   }
 
   const bool strip_;
   const Window* model_ = nullptr;
   GtkWidget* window_ = nullptr;
-  bool was_animating_ = false;
+  std::shared_ptr<Layer> observed_;  // the content's layer, told to call start_frames
+  guint tick_ = 0;                   // the frame callback, while animating
+  bool transparent_ = false;         // the window has an alpha channel the screen composites
   std::shared_ptr<Menu> popup_source_;
   GtkWidget* popup_menu_ = nullptr;
   std::vector<GtkWidget*> popup_items_;

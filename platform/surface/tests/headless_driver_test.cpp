@@ -66,16 +66,35 @@ TEST_F(Fixture, ButtonDropsItsSubviews) {
   EXPECT_EQ(view.use_count(), 1);
 }
 
-TEST_F(Fixture, TheButtonsWindowSitsAtTheTopRightOfTheWorkAreaWhileTheItemIsVisible) {
-  auto item = driver.make_status_item("bar");
-  const Window& window = item->button()->window();
-  EXPECT_FALSE(window.visible());
-  item->set_visible(true);
-  EXPECT_TRUE(window.visible());
-  EXPECT_EQ(window.frame(), (Rect{{1416, 32}, {24, 24}}));
-  item->set_length(280);
-  EXPECT_EQ(window.frame(), (Rect{{1160, 32}, {280, 24}}));
-  EXPECT_EQ(item->button()->bounds(), (Rect{{0, 0}, {280, 24}}));
+TEST_F(Fixture, TheButtonsWindowSitsOverTheTopPanelOutsideTheWorkAreaWhileTheItemIsVisible) {
+  struct Case {
+    const char* name;
+    double panel;  // the height the top panel reserves
+    Rect strip;
+  } cases[] = {
+      {"a panel of 32", 32, {{1160, 4}, {280, 24}}},
+      {"a panel of 24", 24, {{1160, 0}, {280, 24}}},
+      {"a panel thinner than the bar", 20, {{1160, 0}, {280, 20}}},
+      {"no panel: the screen's top edge", 0, {{1160, 0}, {280, 24}}},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.frame = {{0, 0}, {1440, 900}};
+    screen.visible_frame = {{0, c.panel}, {1440, 900 - c.panel}};
+    driver.set_main_screen(screen);
+    auto item = driver.make_status_item("bar");
+    const Window& window = item->button()->window();
+    EXPECT_FALSE(window.visible()) << c.name;
+    item->set_visible(true);
+    EXPECT_TRUE(window.visible()) << c.name;
+    EXPECT_EQ(window.frame().size.width, 24) << c.name << ": an icon's width";
+    item->set_length(280);
+    EXPECT_EQ(window.frame(), c.strip) << c.name;
+    EXPECT_EQ(item->button()->bounds(), (Rect{{0, 0}, c.strip.size})) << c.name;
+    if (c.panel > 0) {
+      EXPECT_LE(window.frame().max_y(), screen.visible_frame.min_y()) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/system/linux/logind_session.h"
+#include "platform/system/linux/screensaver.h"
 #include "platform/system/linux/status_notifier_host.h"
 
 namespace orvane::system {
@@ -20,6 +21,7 @@ class LinuxDriver : public Driver {
  public:
   LinuxDriver()
       : logind_([this](Event event) { post(event); }),
+        screensaver_([this](bool active) { screensaver_changed(active); }),
         network_(g_network_monitor_get_default()),
         power_(g_power_profile_monitor_dup_default()) {}
 
@@ -29,7 +31,8 @@ class LinuxDriver : public Driver {
     if (power_) g_object_unref(power_);
   }
 
-  bool session_screen_usable() override { return logind_.usable(); }
+  // A screensaver in front counts as a locked screen, whether or not it locks.
+  bool session_screen_usable() override { return logind_.usable() && !screensaver_.active(); }
 
   double seconds_since_last_input() override {
     GdkDisplay* display = gdk_display_get_default();
@@ -81,6 +84,12 @@ class LinuxDriver : public Driver {
   }
 
  private:
+  // The screensaver stands for the screens' power: it blanks them while active.
+  void screensaver_changed(bool active) {
+    if (!active) logind_.screensaver_inactive();
+    post(active ? Event::screens_did_sleep : Event::screens_did_wake);
+  }
+
   void post(Event event) {
     for (std::size_t i = 0; i < observers_.size(); ++i) observers_[i](event);
   }
@@ -101,6 +110,7 @@ class LinuxDriver : public Driver {
   }
 
   LogindSession logind_;
+  ScreenSaver screensaver_;
   StatusNotifierHost tray_;
   GNetworkMonitor* network_;  // owned by GIO
   GPowerProfileMonitor* power_;

@@ -64,7 +64,7 @@ LogindSession::LogindSession(std::function<void(Event)> post) : post_(std::move(
   if (session_) {
     g_signal_connect(session_, "g-signal", G_CALLBACK(on_session_signal), this);
     g_signal_connect(session_, "g-properties-changed", G_CALLBACK(on_session_properties), this);
-    locked_ = cached_bool(session_, "LockedHint", false);
+    locked_hint_ = cached_bool(session_, "LockedHint", false);
     active_ = cached_bool(session_, "Active", false);
   }
   g_object_unref(bus);
@@ -83,13 +83,24 @@ bool LogindSession::usable() const {
   if (!cached_bool(session_, "Active", false)) return false;
   std::string state = cached_string(session_, "State");
   if (state != "active" && state != "online") return false;
-  return !locked_ && !cached_bool(session_, "LockedHint", false);
+  return !locked();
 }
 
-void LogindSession::set_locked(bool locked) {
-  if (locked == locked_) return;
-  locked_ = locked;
-  post_(locked ? Event::screen_locked : Event::screen_unlocked);
+void LogindSession::set_lock_requested(bool requested) {
+  bool was_locked = locked();
+  lock_requested_ = requested;
+  update_locked(was_locked);
+}
+
+void LogindSession::set_locked_hint(bool hint) {
+  bool was_locked = locked();
+  locked_hint_ = hint;
+  if (!hint) lock_requested_ = false;
+  update_locked(was_locked);
+}
+
+void LogindSession::update_locked(bool was_locked) {
+  if (locked() != was_locked) post_(locked() ? Event::screen_locked : Event::screen_unlocked);
 }
 
 void LogindSession::on_manager_signal(GDBusProxy*, const char*, const char* signal, void* args,
@@ -107,8 +118,8 @@ void LogindSession::on_manager_signal(GDBusProxy*, const char*, const char* sign
 void LogindSession::on_session_signal(GDBusProxy*, const char*, const char* signal, void*,
                                       void* self) {
   auto* session = static_cast<LogindSession*>(self);
-  if (g_strcmp0(signal, "Lock") == 0) session->set_locked(true);
-  if (g_strcmp0(signal, "Unlock") == 0) session->set_locked(false);
+  if (g_strcmp0(signal, "Lock") == 0) session->set_lock_requested(true);
+  if (g_strcmp0(signal, "Unlock") == 0) session->set_lock_requested(false);
 }
 
 void LogindSession::on_session_properties(GDBusProxy*, void* changed, char**, void* self) {
@@ -120,7 +131,7 @@ void LogindSession::on_session_properties(GDBusProxy*, void* changed, char**, vo
     session->active_ = flag;
     session->post_(flag ? Event::session_become_active : Event::session_resign_active);
   }
-  if (g_variant_lookup(values, "LockedHint", "b", &flag)) session->set_locked(flag);
+  if (g_variant_lookup(values, "LockedHint", "b", &flag)) session->set_locked_hint(flag);
 }
 
 }  // namespace orvane::system

@@ -10,7 +10,9 @@ namespace orvane::system {
 
 // The login manager and the caller's session, over D-Bus. Turns PrepareForSleep into sleep
 // and wake, Lock and Unlock (and the session's locked hint) into screen lock and unlock, and
-// the session's Active property into session activity.
+// the session's Active property into session activity. A Lock request holds until Unlock,
+// the locked hint turning false or the screensaver turning inactive: many screen lockers
+// never keep the hint.
 class LogindSession {
  public:
   explicit LogindSession(std::function<void(Event)> post);
@@ -22,18 +24,26 @@ class LogindSession {
   // that order, stopping at the first failure. False without a session.
   bool usable() const;
 
+  // The screensaver turned inactive: whatever locked the screen is over.
+  void screensaver_inactive() { set_lock_requested(false); }
+
  private:
   static void on_manager_signal(GDBusProxy*, const char*, const char* signal, void* args,
                                 void* self);
   static void on_session_signal(GDBusProxy*, const char*, const char* signal, void* args,
                                 void* self);
   static void on_session_properties(GDBusProxy*, void* changed, char**, void* self);
-  void set_locked(bool locked);
+  void set_lock_requested(bool requested);
+  void set_locked_hint(bool hint);
+  // Posts lock or unlock when the two together changed.
+  void update_locked(bool was_locked);
+  bool locked() const { return lock_requested_ || locked_hint_; }
 
   std::function<void(Event)> post_;
   GDBusProxy* manager_ = nullptr;
   GDBusProxy* session_ = nullptr;
-  bool locked_ = false;
+  bool lock_requested_ = false;  // a Lock signal not yet answered
+  bool locked_hint_ = false;
   bool active_ = false;
 };
 

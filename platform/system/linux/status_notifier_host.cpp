@@ -59,11 +59,37 @@ void StatusNotifierHost::on_proxy(void*, void* result, void* self) {
   g_signal_connect(proxy, "g-signal", G_CALLBACK(on_signal), host);
 }
 
-void StatusNotifierHost::on_signal(GDBusProxy*, const char*, const char* signal, void*,
+void StatusNotifierHost::on_signal(GDBusProxy* proxy, const char*, const char* signal, void*,
                                    void* self) {
+  if (g_strcmp0(signal, "StatusNotifierHostRegistered") != 0 &&
+      g_strcmp0(signal, "StatusNotifierHostUnregistered") != 0) {
+    return;
+  }
+  // The signals name no host: one of several trays leaving leaves the others, so the watcher
+  // is asked again.
   auto* host = static_cast<StatusNotifierHost*>(self);
-  if (g_strcmp0(signal, "StatusNotifierHostRegistered") == 0) host->registered_ = true;
-  if (g_strcmp0(signal, "StatusNotifierHostUnregistered") == 0) host->registered_ = false;
+  g_dbus_connection_call(g_dbus_proxy_get_connection(proxy), watcher_name, "/StatusNotifierWatcher",
+                         "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"),
+                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+                         G_CANCELLABLE(host->cancellable_),
+                         reinterpret_cast<GAsyncReadyCallback>(on_registered), host);
+}
+
+void StatusNotifierHost::on_registered(void* connection, void* result, void* self) {
+  GVariant* reply = g_dbus_connection_call_finish(static_cast<GDBusConnection*>(connection),
+                                                  static_cast<GAsyncResult*>(result), nullptr);
+  if (!reply) return;  // cancelled with its host, or the watcher went away
+  auto* host = static_cast<StatusNotifierHost*>(self);
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  // A reply from a watcher that has gone since is no longer anyone's answer.
+  if (host->watcher_) {
+    host->registered_ =
+        g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+  }
+  g_variant_unref(value);
+  g_variant_unref(reply);
 }
 
 }  // namespace orvane::system

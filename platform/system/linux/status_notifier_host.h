@@ -19,7 +19,8 @@ class StatusNotifierHost {
   static void on_appeared(void*, const char*, const char*, void* self);
   static void on_vanished(void*, const char*, void* self);
   static void on_proxy(void*, void* result, void* self);
-  static void on_signal(GDBusProxy*, const char*, const char* signal, void*, void* self);
+  static void on_signal(GDBusProxy* proxy, const char*, const char* signal, void*, void* self);
+  static void on_registered(void* connection, void* result, void* self);
   void drop_watcher();
 
   unsigned watch_ = 0;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+typedef struct _GSubprocess GSubprocess;
+
+namespace orvane::system {
+
+// A stand-in D-Bus service for a test, running until the test ends (its standard input then
+// closes and it is stopped).
+class StandIn {
+ public:
+  StandIn() = default;
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+  ~StandIn();
+
+  // Starts argv[0] with the arguments; false when it could not.
+  bool spawn(const std::vector<std::string>& argv);
+  // The first line it writes, or why there is none.
+  std::string first_line();
+
+ private:
+  GSubprocess* process_ = nullptr;
+};
+
+// Runs the main loop until the condition holds or the time is up; gives the condition.
+bool spin_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+// Runs the main loop for this long.
+void spin_for(std::chrono::milliseconds time);
+
+}  // namespace orvane::system

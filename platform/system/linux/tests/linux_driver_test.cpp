@@ -1,0 +1,231 @@
+// The Linux system driver against stand-ins for logind (python3-dbusmock, on the session bus
+// standing in for the system bus) and for the desktop's screensaver.
+
+#include "platform/system/linux/linux_driver.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/system/linux/tests/bus_stand_in.h"
+
+namespace orvane::system {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char logind_name[] = "org.freedesktop.login1";
+constexpr char session_path[] = "/org/freedesktop/login1/session/auto";
+constexpr char session_interface[] = "org.freedesktop.login1.Session";
+
+bool name_has_owner(GDBusConnection* bus, const char* name) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+      nullptr);
+  if (!reply) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
+}
+
+class LinuxDriverOnBus : public ::testing::Test {
+ public:
+  void SetUp() override {
+    const char* session = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!session) GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
+    if (!std::filesystem::exists(ORVANE_DBUS_PYTHON)) GTEST_SKIP() << "no " ORVANE_DBUS_PYTHON;
+    g_setenv("DBUS_SYSTEM_BUS_ADDRESS", session, TRUE);
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(bus_, nullptr);
+    ASSERT_TRUE(logind_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "logind"}));
+    ASSERT_TRUE(screensaver_.spawn(
+        {ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session", "--template", "gnome_screensaver"}));
+    for (const char* name : {logind_name, "org.gnome.ScreenSaver"}) {
+      ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, name); }, 10s)) << name;
+    }
+    ASSERT_TRUE(call(logind_name, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock",
+                     "AddSession",
+                     g_variant_new("(ssusb)", "auto", "seat0", getuid(), "tester", TRUE)));
+  }
+
+  void TearDown() override {
+    driver_.reset();
+    if (bus_) g_object_unref(bus_);
+  }
+
+  // The driver, made once the stand-ins are as the test wants them at its start.
+  Driver& driver() {
+    driver_ = make_linux_driver();
+    driver_->observe([this](Event event) { events_.push_back(event); });
+    return *driver_;
+  }
+
+  bool call(const char* name, const char* path, const char* interface, const char* method,
+            GVariant* args = nullptr) {
+    GError* error = nullptr;
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus_, name, path, interface, method, args, nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (error) {
+      ADD_FAILURE() << method << ": " << error->message;
+      g_error_free(error);
+    }
+    if (reply) g_variant_unref(reply);
+    return reply != nullptr;
+  }
+  bool session(const char* method, GVariant* args = nullptr) {
+    return call(logind_name, session_path, session_interface, method, args);
+  }
+  bool set_screensaver(bool active) {
+    return call("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                "SetActive", g_variant_new("(b)", active));
+  }
+  bool prepare_for_sleep(bool starting) {
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE("av"));
+    g_variant_builder_add(&args, "v", g_variant_new_boolean(starting));
+    return call(
+        logind_name, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal",
+        g_variant_new("(sssav)", "org.freedesktop.login1.Manager", "PrepareForSleep", "b", &args));
+  }
+  // The events that came within the time (all of them: waits the whole time).
+  std::vector<Event> events_within(std::chrono::milliseconds time) {
+    spin_for(time);
+    return std::exchange(events_, {});
+  }
+
+  GDBusConnection* bus_ = nullptr;
+  StandIn logind_;
+  StandIn screensaver_;
+  std::unique_ptr<Driver> driver_;
+  std::vector<Event> events_;
+};
+
+// Sets properties of the stand-in session and announces them as logind does.
+GVariant* session_properties(const std::vector<std::pair<const char*, bool>>& values) {
+  GVariantBuilder dict;
+  g_variant_builder_init(&dict, G_VARIANT_TYPE("a{sv}"));
+  for (auto [name, value] : values) {
+    g_variant_builder_add(&dict, "{sv}", name, g_variant_new_boolean(value));
+  }
+  return g_variant_new("(sa{sv})", session_interface, &dict);
+}
+
+TEST_F(LinuxDriverOnBus, LogindsAnnouncementsBecomeEventsAndTheSessionSample) {
+  struct Step {
+    const char* name;
+    std::function<bool(LinuxDriverOnBus&)> act;
+    std::vector<Event> events;
+    bool usable;
+  };
+  auto update = [](std::vector<std::pair<const char*, bool>> values) {
+    return [values](LinuxDriverOnBus& t) {
+      return t.call(logind_name, session_path, "org.freedesktop.DBus.Mock", "UpdateProperties",
+                    session_properties(values));
+    };
+  };
+  const Step steps[] = {
+      {"sleep",
+       [](LinuxDriverOnBus& t) { return t.prepare_for_sleep(true); },
+       {Event::will_sleep},
+       true},
+      {"wake",
+       [](LinuxDriverOnBus& t) { return t.prepare_for_sleep(false); },
+       {Event::did_wake},
+       true},
+      {"Lock",
+       [](LinuxDriverOnBus& t) { return t.session("Lock"); },
+       {Event::screen_locked},
+       false},
+      {"Unlock",
+       [](LinuxDriverOnBus& t) { return t.session("Unlock"); },
+       {Event::screen_unlocked},
+       true},
+      {"LockedHint rises", update({{"LockedHint", true}}), {Event::screen_locked}, false},
+      {"Lock while the hint holds",
+       [](LinuxDriverOnBus& t) { return t.session("Lock"); },
+       {},
+       false},
+      {"LockedHint falls: ends the Lock too",
+       update({{"LockedHint", false}}),
+       {Event::screen_unlocked},
+       true},
+      {"session resigns", update({{"Active", false}}), {Event::session_resign_active}, false},
+      {"session active again", update({{"Active", true}}), {Event::session_become_active}, true},
+  };
+
+  // Locked at start, by the hint alone.
+  ASSERT_TRUE(session("SetLockedHint", g_variant_new("(b)", TRUE)));
+  Driver& system = driver();
+  EXPECT_FALSE(system.session_screen_usable()) << "LockedHint at start";
+  ASSERT_TRUE(session("SetLockedHint", g_variant_new("(b)", FALSE)));
+  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screen_unlocked});
+  ASSERT_TRUE(system.session_screen_usable());
+
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.act(*this)) << step.name;
+    EXPECT_EQ(events_within(300ms), step.events) << step.name;
+    EXPECT_EQ(system.session_screen_usable(), step.usable) << step.name;
+  }
+}
+
+TEST_F(LinuxDriverOnBus, ALockWithoutLockedHintEndsWhenTheScreensaverGoes) {
+  Driver& system = driver();
+  ASSERT_TRUE(system.session_screen_usable());
+
+  ASSERT_TRUE(session("Lock"));
+  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screen_locked});
+  EXPECT_FALSE(system.session_screen_usable());
+
+  ASSERT_TRUE(prepare_for_sleep(false));
+  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::did_wake});
+  EXPECT_FALSE(system.session_screen_usable()) << "waking alone ends no lock";
+
+  ASSERT_TRUE(set_screensaver(true));
+  events_within(300ms);
+  EXPECT_FALSE(system.session_screen_usable());
+  ASSERT_TRUE(set_screensaver(false));
+  std::vector<Event> events = events_within(300ms);
+  EXPECT_NE(std::find(events.begin(), events.end(), Event::screen_unlocked), events.end());
+  EXPECT_TRUE(system.session_screen_usable()) << "the locker is gone";
+}
+
+TEST_F(LinuxDriverOnBus, TheScreensaverPutsTheScreensToSleepAndWakesThem) {
+  Driver& system = driver();
+  ASSERT_TRUE(set_screensaver(true));
+  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_sleep});
+  ASSERT_TRUE(set_screensaver(false));
+  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_wake});
+  EXPECT_TRUE(system.session_screen_usable());
+}
+
+TEST_F(LinuxDriverOnBus, TheIdleTimeRisesUntilInputResetsIt) {
+  if (!g_getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) {
+    GTEST_SKIP() << "no display (run under xvfb-run)";
+  }
+  Driver& system = driver();
+  double first = system.seconds_since_last_input();
+  ASSERT_GE(first, 0) << "the X server answers";
+  spin_for(300ms);
+  double later = system.seconds_since_last_input();
+  EXPECT_GE(later - first, 0.25) << "rising with the time without input";
+
+  StandIn input;  // a pointer move from outside the process, as the X server counts input
+  ASSERT_TRUE(input.spawn({ORVANE_XDOTOOL, "mousemove_relative", "--", "5", "5"}));
+  input.first_line();  // ends when it exits
+  EXPECT_LT(system.seconds_since_last_input(), later) << "reset by the input";
+}
+
+}  // namespace
+}  // namespace orvane::system
