@@ -109,8 +109,7 @@ TEST_F(DisplayProofTest, ChangedConditionsInterruptTheDisplayAndBackOff) {
        {0, 63'000}},
       {"a new generation",
        [this] {
-         state->delivery_generation.pause_step();
-         state->delivery_generation.restart_enable_step();
+         state->delivery_generation.conditional_enable(state->delivery_generation.pause_step());
        },
        1,
        {0, 63'000}},
