@@ -36,10 +36,12 @@ void run_passes(benchmark::State& state, std::uint32_t first, std::uint32_t seco
     const MenuResponse response = respond_to_menu(sample, {});
     conditions.now_ms = pass * 500;
     conditions.status = status;
-    PassDecision decision = core.decide(preferences, conditions);
-    if (decision.waiting_reason) core.waiting_reason().change_to(*decision.waiting_reason);
+    const PassFlags flags = core.decide(preferences, conditions);
+    const auto reason = core.reason_to_wait(preferences, conditions, flags);
+    if (reason) core.waiting_reason().change_to(*reason);
     benchmark::DoNotOptimize(response);
-    benchmark::DoNotOptimize(decision);
+    benchmark::DoNotOptimize(flags);
+    benchmark::DoNotOptimize(reason);
     ++pass;
   }
 }

@@ -7,8 +7,19 @@ set(ORVANE_PUBLISHABLE_KEY "" CACHE STRING "The backend project's publishable ke
 set(ORVANE_EXTRA_ROOTS_PEM "" CACHE FILEPATH
     "PEM file of extra root certificates the backend client trusts (development and test builds only)")
 
-if(ORVANE_EXTRA_ROOTS_PEM AND CMAKE_BUILD_TYPE STREQUAL "Release")
-  message(FATAL_ERROR "ORVANE_EXTRA_ROOTS_PEM is for development and test builds, not Release")
+# Every optimised build type is one that may ship: none takes development settings. A
+# multi-config generator may build any of them from the one configuration.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+if(multi_config OR build_type MATCHES "^(RELEASE|RELWITHDEBINFO|MINSIZEREL)$")
+  set(ORVANE_SHIPPING_BUILD ON)
+else()
+  set(ORVANE_SHIPPING_BUILD OFF)
+endif()
+
+if(ORVANE_EXTRA_ROOTS_PEM AND ORVANE_SHIPPING_BUILD)
+  message(FATAL_ERROR "ORVANE_EXTRA_ROOTS_PEM is for development and test builds, not for \
+Release, RelWithDebInfo, MinSizeRel or a multi-config generator")
 endif()
 if(ORVANE_EXTRA_ROOTS_PEM AND NOT EXISTS "${ORVANE_EXTRA_ROOTS_PEM}")
   message(FATAL_ERROR "ORVANE_EXTRA_ROOTS_PEM names a missing file: ${ORVANE_EXTRA_ROOTS_PEM}")

@@ -47,7 +47,9 @@ function(orvane_add_fuzzer)
   endif()
 endfunction()
 
-# orvane_add_benchmark(NAME n SOURCES ... [LIBS ...]): built only with ORVANE_BUILD_BENCH.
+# orvane_add_benchmark(NAME n SOURCES ... [LIBS ...]): built only with ORVANE_BUILD_BENCH. Each
+# benchmark also runs once as a test, every case for a single iteration, so none can rot unseen;
+# the timings come from release builds run by hand.
 function(orvane_add_benchmark)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVANE_BUILD_BENCH)
@@ -56,4 +58,5 @@ function(orvane_add_benchmark)
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  add_test(NAME ${B_NAME}_once COMMAND ${B_NAME} --benchmark_min_time=0)
 endfunction()

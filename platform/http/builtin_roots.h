@@ -1,5 +1,5 @@
-// The built-in root list: the public root certificates the backend client trusts, generated at
-// build time from Debian's ca-certificates bundle (gen_root_list.mjs).
+// The built-in root list: the public root certificates the backend client trusts, the Mozilla
+// set of Debian's ca-certificates, kept in builtin_roots.cpp by scripts/update-root-list.
 #pragma once
 
 #include <cstddef>
