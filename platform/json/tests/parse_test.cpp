@@ -19,6 +19,8 @@ TEST(Parse, RefusesWhatNlohmannLetsThrough) {
            Refusal{"{} x", "", "invalid JSON at byte"},
            Refusal{"{}{}", "", "invalid JSON at byte"},
            Refusal{"1 2", "", "invalid JSON at byte"},
+           Refusal{"{}\0garbage"sv, "", "NUL at byte 2"},
+           Refusal{"{\"role\":\"user\"}\0{\"role\":\"admin\"}"sv, "", "NUL at byte 15"},
            Refusal{R"({"a": 1, "a": 1})", "a", "duplicate key"},
            Refusal{R"({"a": {"b": [0, {"c": 1, "d": 2, "c": 3}]}})", "a.b[1].c", "duplicate key"},
            Refusal{R"([{"x": 1}, {"x": 2, "x": 3}])", "[1].x", "duplicate key"},
