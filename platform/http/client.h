@@ -7,6 +7,10 @@
 // Cancelling the awaiting task (its cancellation slot, say as the losing side of `||`), or
 // dropping it, withdraws the transfer from the curl thread at once; its reply, if one still
 // comes, is never seen.
+//
+// Build the Request as a named variable, not inside the co_await expression
+// (`Request request{...}; co_await client.fetch(std::move(request));`): g++ 12 destroys
+// temporaries created inside a co_await expression twice.
 #pragma once
 
 #include <expected>

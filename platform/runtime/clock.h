@@ -83,6 +83,10 @@ using InTime = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
 // awaited, so op never outlives the call. An exception from op passes through. One exception
 // to the rule: when op finished all the same (the cancellation reached it after its last
 // step), its result stands, as dropping it would lose what op took, such as a wake-up.
+//
+// When op comes from a coroutine lambda with captures, name the lambda first
+// (`auto work = [x]() -> asio::awaitable<int> {...}; co_await with_timeout(clock, 1s, work());`):
+// g++ 12 destroys the captures of a lambda written inside a co_await expression twice.
 template <typename T>
 asio::awaitable<InTime<T>> with_deadline(Clock& clock, Instant deadline, asio::awaitable<T> op) {
   auto executor = co_await asio::this_coro::executor;
