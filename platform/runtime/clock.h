@@ -80,9 +80,10 @@ template <typename T>
 using InTime = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
 
 // Runs op until the deadline. Whichever ends first decides; the other is cancelled and
-// awaited, so op never outlives the call. An exception from op passes through. One exception
-// to the rule: when op finished all the same (the cancellation reached it after its last
-// step), its result stands, as dropping it would lose what op took, such as a wake-up.
+// awaited, so op never outlives the call. An exception from op passes through. A result op
+// gives after the deadline won is dropped, as op may have made it out of its cancellation
+// (an error code as a value, say); an operation whose result must not be lost gives it back
+// when cancelled, as OneShot does.
 //
 // When op comes from a coroutine lambda with captures, name the lambda first
 // (`auto work = [x]() -> asio::awaitable<int> {...}; co_await with_timeout(clock, 1s, work());`):
@@ -95,14 +96,14 @@ asio::awaitable<InTime<T>> with_deadline(Clock& clock, Instant deadline, asio::a
           asio::co_spawn(executor, detail::finished(std::move(op)), asio::deferred),
           asio::co_spawn(executor, clock.sleep_until(deadline), asio::deferred))
           .async_wait(asio::experimental::wait_for_one(), asio::deferred);
-  if (!op_failure) {
+  if (order[0] == 0) {
+    if (op_failure) std::rethrow_exception(op_failure);
     if constexpr (std::is_void_v<T>) {
       co_return true;
     } else {
       co_return std::move(*result);
     }
   }
-  if (order[0] == 0) std::rethrow_exception(op_failure);
   if (timer_failure) std::rethrow_exception(timer_failure);  // we were cancelled ourselves
   if constexpr (std::is_void_v<T>) {
     co_return false;

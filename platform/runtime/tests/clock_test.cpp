@@ -155,24 +155,6 @@ TEST(WithTimeoutTest, FirstToFinishDecides) {
   }
 }
 
-// The deadline has passed, so the timer's completion is queued at once; op's last step is
-// queued after it and cannot be withdrawn, so op ends with its result after the timer won.
-TEST(WithTimeoutTest, AResultProducedAfterTheDeadlineWonStands) {
-  TestLoop loop;
-  ManualClock clock(loop.context);
-  std::optional<std::optional<int>> got;
-  loop.spawn([](Clock& clk, std::optional<std::optional<int>>& out) -> asio::awaitable<void> {
-    out = co_await with_deadline(clk, clk.now(), []() -> asio::awaitable<int> {
-      auto executor = co_await asio::this_coro::executor;
-      co_await asio::post(executor, asio::use_awaitable);
-      co_await asio::post(executor, asio::use_awaitable);
-      co_return 7;
-    }());
-  }(clock, got));
-  loop.run_ready();
-  EXPECT_EQ(got, std::optional<int>(7));
-}
-
 TEST(RealClockTest, SleepsAndTimesOutOnTheWorkers) {
   RealClock clock;
   std::promise<std::pair<bool, bool>> result;
