@@ -1,5 +1,6 @@
 #include "platform/http/client.h"
 
+#include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -65,6 +66,12 @@ Result<std::shared_ptr<Transfer>> prepare(Request request, runtime::Duration tim
   auto transfer = std::make_shared<Transfer>();
   transfer->url = parsed->href();
   transfer->streaming = streaming;
+  std::string host(parsed->hostname());
+  in_addr v4;  // an IP address needs no lookup
+  if (!host.starts_with('[') && inet_pton(AF_INET, host.c_str(), &v4) != 1) {
+    transfer->lookup_host = std::move(host);
+  }
+  transfer->port = parsed->port().empty() ? "443" : std::string(parsed->port());
   if (!request.timeout) request.timeout = timeout;
   transfer->request = std::move(request);
   return transfer;
@@ -90,12 +97,17 @@ std::expected<std::unique_ptr<Client>, std::string> Client::create(runtime::Cloc
   }
   auto engine = detail::Engine::start(std::move(trusted));
   if (!engine) return std::unexpected(engine.error());
-  return std::unique_ptr<Client>(new Client(clock, options.timeout, std::move(*engine)));
+  return std::unique_ptr<Client>(
+      new Client(clock, options.timeout, std::move(options.lookup), std::move(*engine)));
 }
 
-Client::Client(runtime::Clock& clock, runtime::Duration timeout,
+Client::Client(runtime::Clock& clock, runtime::Duration timeout, Lookup lookup,
                std::shared_ptr<detail::Engine> engine)
-    : clock_(clock), timeout_(timeout), engine_(std::move(engine)) {}
+    : clock_(clock),
+      timeout_(timeout),
+      lookup_(std::move(lookup)),
+      engine_(std::move(engine)),
+      lookup_threads_(kLookupThreads) {}
 
 Client::~Client() { engine_->shutdown(); }
 
@@ -104,6 +116,8 @@ asio::awaitable<Result<Response>> Client::fetch(Request request) {
   if (!prepared) co_return std::unexpected(prepared.error());
   auto& transfer = **prepared;
   auto deadline = clock_.deadline_after(*transfer.request.timeout);
+  auto looked_up = co_await detail::look_up(lookup_threads_, lookup_, clock_, deadline, transfer);
+  if (!looked_up) co_return std::unexpected(looked_up.error());
   engine_->submit(*prepared);
   detail::Running running(engine_, std::move(*prepared));
 
@@ -122,6 +136,8 @@ asio::awaitable<Result<Stream>> Client::stream(Request request) {
   if (!prepared) co_return std::unexpected(prepared.error());
   auto& transfer = **prepared;
   auto deadline = clock_.deadline_after(*transfer.request.timeout);
+  auto looked_up = co_await detail::look_up(lookup_threads_, lookup_, clock_, deadline, transfer);
+  if (!looked_up) co_return std::unexpected(looked_up.error());
   engine_->submit(*prepared);
   detail::Running running(engine_, std::move(*prepared));
 

@@ -1,5 +1,6 @@
 // The backend's HTTP client: libcurl's multi interface driven by one thread of its own, awaited
-// from the workers. Every exchange is https only, verified against the built-in root list (plus
+// from the workers, with host names looked up beforehand on lookup threads of its own (see
+// lookup.h). Every exchange is https only, verified against the built-in root list (plus
 // the configured extra roots) and nothing else, with redirects never followed (a 3xx is an
 // answer), no proxy, no cookies, HTTP/1.1, a total time-out on the injected Clock and a cap on
 // the reply body. Completions are posted to the awaiting task's executor.
@@ -7,6 +8,10 @@
 // Cancelling the awaiting task (its cancellation slot, say as the losing side of `||`), or
 // dropping it, withdraws the transfer from the curl thread at once; its reply, if one still
 // comes, is never seen.
+//
+// Build the Request as a named variable, not inside the co_await expression
+// (`Request request{...}; co_await client.fetch(std::move(request));`): g++ 12 destroys
+// temporaries created inside a co_await expression twice.
 #pragma once
 
 #include <expected>
@@ -15,8 +20,10 @@
 #include <string>
 
 #include "platform/http/error.h"
+#include "platform/http/lookup.h"
 #include "platform/http/message.h"
 #include "platform/runtime/asio.h"
+#include "platform/runtime/blocking_pool.h"
 #include "platform/runtime/clock.h"
 
 namespace orvane::http {
@@ -29,6 +36,7 @@ class Running;
 struct ClientOptions {
   runtime::Duration timeout = std::chrono::seconds(15);
   std::string extra_roots_pem{};  // appended to the built-in list; must parse when given
+  Lookup lookup = system_lookup;  // how host names become addresses (see lookup.h)
 };
 
 class Stream;
@@ -39,7 +47,8 @@ class Client {
   // certificates. The clock must outlive the client.
   static std::expected<std::unique_ptr<Client>, std::string> create(runtime::Clock& clock,
                                                                     ClientOptions options);
-  // Ends the curl thread; exchanges still waiting end with ErrorCode::cancelled.
+  // Ends the curl thread and the lookup threads (a lookup still running is waited for);
+  // exchanges still waiting end with ErrorCode::cancelled.
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -53,11 +62,18 @@ class Client {
   asio::awaitable<Result<Stream>> stream(Request request);
 
  private:
-  Client(runtime::Clock& clock, runtime::Duration timeout, std::shared_ptr<detail::Engine> engine);
+  // Lookups that hang each hold one thread until the system resolver gives up; the others
+  // carry on.
+  static constexpr unsigned kLookupThreads = 4;
+
+  Client(runtime::Clock& clock, runtime::Duration timeout, Lookup lookup,
+         std::shared_ptr<detail::Engine> engine);
 
   runtime::Clock& clock_;
   runtime::Duration timeout_;
+  Lookup lookup_;
   std::shared_ptr<detail::Engine> engine_;
+  runtime::BlockingPool lookup_threads_;  // a request still waiting for it ends as cancelled
 };
 
 class Stream {

@@ -153,6 +153,11 @@ bool configure(Transfer& transfer, const std::string& trusted_pem) {
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(backstop_ms));
   set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_cap));
   set(CURLOPT_HTTPHEADER, transfer.header_list);
+  if (!transfer.resolve.empty()) {
+    transfer.resolve_list = curl_slist_append(nullptr, transfer.resolve.c_str());
+    ok = ok && transfer.resolve_list != nullptr;  // never let curl look the name up itself
+    set(CURLOPT_RESOLVE, transfer.resolve_list);
+  }
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
   set(CURLOPT_WRITEFUNCTION, &on_body);
@@ -274,6 +279,7 @@ void Engine::release(Transfer& transfer) {
   curl_multi_remove_handle(multi_, easy);  // harmless for a handle that was never added
   curl_easy_cleanup(easy);
   curl_slist_free_all(std::exchange(transfer.header_list, nullptr));
+  curl_slist_free_all(std::exchange(transfer.resolve_list, nullptr));
   running_.erase(easy);  // may drop the last reference to `transfer`: nothing after this
 }
 

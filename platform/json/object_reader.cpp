@@ -12,7 +12,7 @@ Result<ObjectReader> ObjectReader::open(const nlohmann::json& value) {
 Result<void> ObjectReader::allow_only(std::initializer_list<std::string_view> names) const {
   for (const auto& [key, value] : object_->items()) {
     if (std::find(names.begin(), names.end(), key) == names.end()) {
-      return std::unexpected(Error{key, "is not allowed here"});
+      return std::unexpected(Error{"", "is not allowed here"}.in_member(key));
     }
   }
   return {};

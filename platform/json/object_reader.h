@@ -31,7 +31,7 @@ class ObjectReader {
   template <class T>
   Result<T> required(std::string_view name) const {
     const nlohmann::json* member = find(name);
-    if (member == nullptr) return std::unexpected(Error{std::string(name), "is required"});
+    if (member == nullptr) return std::unexpected(Error{"", "is required"}.in_member(name));
     return named(name, read<T>(*member));
   }
 

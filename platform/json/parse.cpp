@@ -106,6 +106,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 Result<nlohmann::json> parse(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) return std::unexpected(Error{"", "byte order mark"});
+  // nlohmann's lexer takes a NUL byte for the end of the input and ignores what follows.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return std::unexpected(Error{"", "NUL at byte " + std::to_string(nul)});
+  }
   StrictBuilder builder;
   try {
     if (!json::sax_parse(text.begin(), text.end(), &builder))

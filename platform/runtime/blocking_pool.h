@@ -21,6 +21,10 @@ class BlockingPool {
   // Runs job() on the pool and gives its result to the awaiting task, or Closed when the job
   // ended without one (it threw, reported under the task failure policy, or the pool stopped
   // before it ran). A result nobody takes is destroyed normally.
+  //
+  // Name the job before the co_await (`auto job = [path] {...};
+  // co_await pool.run(std::move(job));`): g++ 12 destroys the captures of a lambda written
+  // inside a co_await expression twice.
   template <typename Job>
   asio::awaitable<Received<std::invoke_result_t<Job&>>> run(Job job) {
     using Result = std::invoke_result_t<Job&>;

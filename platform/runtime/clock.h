@@ -80,7 +80,14 @@ template <typename T>
 using InTime = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
 
 // Runs op until the deadline. Whichever ends first decides; the other is cancelled and
-// awaited, so op never outlives the call. An exception from op passes through.
+// awaited, so op never outlives the call. An exception from op passes through. A result op
+// gives after the deadline won is dropped, as op may have made it out of its cancellation
+// (an error code as a value, say); an operation whose result must not be lost gives it back
+// when cancelled, as OneShot does.
+//
+// When op comes from a coroutine lambda with captures, name the lambda first
+// (`auto work = [x]() -> asio::awaitable<int> {...}; co_await with_timeout(clock, 1s, work());`):
+// g++ 12 destroys the captures of a lambda written inside a co_await expression twice.
 template <typename T>
 asio::awaitable<InTime<T>> with_deadline(Clock& clock, Instant deadline, asio::awaitable<T> op) {
   auto executor = co_await asio::this_coro::executor;

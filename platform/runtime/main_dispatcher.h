@@ -25,6 +25,10 @@ class MainDispatcher {
 // Runs fn() on the main thread and gives its result, or Closed when the closure was dropped
 // unrun (or fn threw: reported under the task failure policy). Await it from a task, never
 // from the main thread itself, which would wait on its own queue.
+//
+// Name the lambda before the co_await (`auto read = [view] {...};
+// co_await on_main(main, std::move(read));`): g++ 12 destroys the captures of a lambda written
+// inside a co_await expression twice.
 template <typename Fn>
 asio::awaitable<Received<std::invoke_result_t<Fn&>>> on_main(MainDispatcher& main, Fn fn) {
   using Result = std::invoke_result_t<Fn&>;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/runtime/pending_completion.h"
@@ -100,6 +101,7 @@ void ManualClock::run_ready() {
 }
 
 void ManualClock::advance(Duration step) {
+  if (step < Duration::zero()) throw std::invalid_argument("ManualClock::advance: negative step");
   Instant target;
   {
     std::lock_guard lock(state_->mutex);

@@ -26,7 +26,8 @@ class ManualClock final : public Clock {
   // completes in deadline order (equal deadlines in the order they were set) with now() at
   // its deadline, and the tasks it wakes run, setting further sleeps that may fire in the
   // same call, before the next one. advance(Duration(0)) just runs what is ready. Call it
-  // from the test's thread, never from a task.
+  // from the test's thread, never from a task. Uptime never goes back: a negative step throws
+  // std::invalid_argument and changes nothing.
   void advance(Duration step);
 
   // Sets the wall clock alone, as after a suspend or a clock change; uptime does not move.

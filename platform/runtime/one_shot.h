@@ -5,6 +5,7 @@
 // Its own shared state, not an Asio channel: those lose a buffered value when closed.
 #pragma once
 
+#include <boost/system/system_error.hpp>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -150,8 +151,30 @@ class OneShotReceiver {
   ~OneShotReceiver() { release(); }
 
   // The sent value (once), or Closed. One receive at a time; a cancelled receive (e.g. the
-  // losing side of `||`) takes nothing, so a later receive still gets the value.
+  // losing side of `||`, or of with_timeout) takes nothing, so a later receive still gets the
+  // value. That holds too when the value had already been handed over as the cancellation
+  // came: the receive gives it back and ends with operation_aborted, as its rival's winner
+  // would throw it away.
   asio::awaitable<Received<T>> receive() {
+    auto got = co_await take();
+    asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
+    if (got && cancellation.cancelled() != asio::cancellation_type::none) {
+      if constexpr (std::is_void_v<T>) {
+        give_back(std::monostate{});
+      } else {
+        give_back(std::move(*got));
+      }
+      throw boost::system::system_error(detail::aborted());
+    }
+    co_return got;
+  }
+
+ private:
+  template <typename U>
+  friend std::pair<OneShotSender<U>, OneShotReceiver<U>> one_shot();
+  explicit OneShotReceiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  asio::awaitable<Received<T>> take() {
     auto initiate = [this](auto handler) {  // `this`, not the state: see PendingCompletion
       auto& state = state_;
       auto slot = asio::get_associated_cancellation_slot(handler);
@@ -181,10 +204,11 @@ class OneShotReceiver {
                                                                               asio::use_awaitable);
   }
 
- private:
-  template <typename U>
-  friend std::pair<OneShotSender<U>, OneShotReceiver<U>> one_shot();
-  explicit OneShotReceiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  // Puts a taken value back, for the next receive.
+  void give_back(typename State::Value value) {
+    std::lock_guard lock(state_->mutex);
+    state_->value = std::move(value);
+  }
 
   // A value that arrives after this point is dropped at once.
   void release() {

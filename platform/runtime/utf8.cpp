@@ -99,7 +99,8 @@ std::string_view utf8_cut(std::string_view text, std::size_t count) {
   return text.substr(0, end);
 }
 
-void utf8_append(std::string& out, char32_t scalar) {
+bool utf8_append(std::string& out, char32_t scalar) {
+  if ((scalar >= 0xD800 && scalar <= 0xDFFF) || scalar > 0x10FFFF) return false;
   const auto put = [&](char32_t bits) { out += static_cast<char>(bits); };
   if (scalar < 0x80) {
     put(scalar);
@@ -116,6 +117,7 @@ void utf8_append(std::string& out, char32_t scalar) {
     put(0x80 | (scalar >> 6 & 0x3F));
     put(0x80 | (scalar & 0x3F));
   }
+  return true;
 }
 
 }  // namespace orvane::runtime

@@ -28,6 +28,8 @@ std::size_t utf8_scalar_count(std::string_view text);
 // The longest prefix of `text` holding at most `count` scalars.
 std::string_view utf8_cut(std::string_view text, std::size_t count);
 
-void utf8_append(std::string& out, char32_t scalar);
+// Appends the UTF-8 form of a Unicode scalar value; false, and nothing appended, for a
+// surrogate (U+D800 to U+DFFF) or a value past U+10FFFF, which have none.
+bool utf8_append(std::string& out, char32_t scalar);
 
 }  // namespace orvane::runtime

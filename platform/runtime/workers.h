@@ -1,5 +1,12 @@
 // The workers: one io_context run by several threads, carrying the application's tasks.
 // Start tasks with spawn() (spawn.h), which gives each one its own strand.
+//
+// Lifetime: an object that tasks wait on (Notifier, AsyncMutex, OneShot, MainDispatcher,
+// ManualClock, BlockingPool) holds each waiting task, and destroying a task needs this
+// context. So declare the Workers before the objects its tasks use, and stop() and join() it
+// before they go: then no task runs while they are destroyed, the tasks they held are
+// destroyed into the stopped context, and the context goes last. An object destroyed after
+// its Workers while a task still waits on it touches the freed context.
 #pragma once
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -23,8 +30,7 @@ class Workers {
   asio::io_context& context() { return context_; }
 
   // Any thread: the threads finish the handler they are running and end. Tasks still pending
-  // are destroyed with the context, after every object they wait on that lives longer than
-  // this Workers (an Asio rule: waited-on objects must be destroyed before their context).
+  // are destroyed with the context (see Lifetime above).
   void stop();
   // Not from a worker thread.
   void join();

@@ -17,6 +17,8 @@ std::shared_ptr<GlibMainDispatcher> GlibMainDispatcher::create() {
 }
 
 bool GlibMainDispatcher::try_post(std::move_only_function<void()> fn) {
+  // A refused fn is destroyed by the caller, after the lock is released.
+  std::lock_guard lock(accepting_);
   if (closed_.load(std::memory_order_acquire)) return false;
   auto* posted = new Posted{shared_from_this(), std::move(fn)};
   // A default-priority idle source, not g_main_context_invoke: a post from the main thread
@@ -41,7 +43,10 @@ bool GlibMainDispatcher::is_main_thread() const {
 }
 
 void GlibMainDispatcher::close() {
-  closed_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(accepting_);
+    closed_.store(true, std::memory_order_release);
+  }
   // Destroy what is still queued, here on the main thread.
   while (g_main_context_iteration(g_main_context_default(), FALSE)) {
   }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/runtime/main_dispatcher.h"
@@ -29,6 +30,9 @@ class GlibMainDispatcher final : public runtime::MainDispatcher,
  private:
   GlibMainDispatcher() = default;
   std::thread::id main_thread_ = std::this_thread::get_id();
+  // Held while a post is accepted and queued, and while closing: a post is either queued
+  // before close() drains the queue, or refused.
+  std::mutex accepting_;
   std::atomic<bool> closed_{false};
 };
 

@@ -1,5 +1,6 @@
-// The stand-in's TLS material: a throw-away test CA and a certificate for 127.0.0.1 (IP SAN)
-// signed by it, made with the openssl command (no shell) into a folder of the caller's.
+// The stand-in's TLS material: a throw-away test CA and a certificate for 127.0.0.1 (IP SAN) and
+// localhost (for clients that are handed its address) signed by it, made with the openssl
+// command (no shell) into a folder of the caller's.
 //
 //   import { makeTestCertificates } from './certs.mjs';
 //   const { caPath, certPath, keyPath } = makeTestCertificates(dir);
@@ -34,7 +35,7 @@ export function makeTestCertificates(dir) {
     'basicConstraints=critical,CA:FALSE',
     'keyUsage=critical,digitalSignature',
     'extendedKeyUsage=serverAuth',
-    'subjectAltName=IP:127.0.0.1',
+    'subjectAltName=IP:127.0.0.1,DNS:localhost',
     '',
   ].join('\n'));
   openssl(['x509', '-req', '-in', csr, '-CA', paths.caPath, '-CAkey', caKey, '-set_serial',

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/steady_timer.hpp>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -323,6 +326,126 @@ TEST_F(ClientTest, StreamingDeliversPiecesAndStops) {
       fetch(Request{.url = backend_->base_url() + "/storage/v1/object/sign/creatives/none.png"});
   ASSERT_TRUE(missing) << missing.error().detail;
   EXPECT_EQ(missing->status, 404);
+}
+
+// Looks names up without any network: "localhost" and "other.test" are 127.0.0.1, "slow.test"
+// hangs until released (or destroyed), and other names have no address.
+class FakeLookup {
+ public:
+  FakeLookup() : state_(std::make_shared<State>()) {}
+  ~FakeLookup() { release(); }
+
+  Lookup lookup() const {
+    return [state = state_](const std::string& host) -> Found {
+      std::unique_lock lock(state->mutex);
+      state->asked.push_back(host);
+      state->changed.notify_all();
+      if (host == "slow.test") {
+        state->changed.wait(lock, [&] { return state->released; });
+        return std::unexpected(std::string("released"));
+      }
+      if (host == "localhost" || host == "other.test") return std::vector<std::string>{"127.0.0.1"};
+      return std::unexpected(std::string("unknown name"));
+    };
+  }
+
+  // Waits (real time) until `host` has been asked for.
+  bool wait_for(const std::string& host) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(
+        lock, 5s, [&] { return std::ranges::find(state_->asked, host) != state_->asked.end(); });
+  }
+
+  std::vector<std::string> asked() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->asked;
+  }
+
+  void release() {
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+    state_->changed.notify_all();
+  }
+
+ private:
+  using Found = std::expected<std::vector<std::string>, std::string>;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> asked;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_;
+};
+
+class LookupTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return;
+    auto client =
+        Client::create(clock_, {.extra_roots_pem = backend_->ca_pem(), .lookup = names_.lookup()});
+    ASSERT_TRUE(client) << client.error();
+    client_ = std::move(*client);
+  }
+  void TearDown() override {
+    names_.release();  // before the client waits for its lookup threads
+  }
+
+  // The stand-in's user route at `host`.
+  Request user_at(std::string_view host) const {
+    auto request = to("/auth/v1/user");
+    request.url.replace(std::string_view("https://").size(), std::string_view("127.0.0.1").size(),
+                        host);
+    return request;
+  }
+
+  FakeLookup names_;
+};
+
+// A lookup that never answers takes the time-out of its own request only: exchanges by
+// address and by other names go on while it still hangs.
+TEST_F(LookupTest, HangingLookupHoldsUpNoOtherExchange) {
+  Outcome<Result<Response>> stuck;
+  start(tasks_, client_->fetch(user_at("slow.test")), stuck);
+  ASSERT_TRUE(names_.wait_for("slow.test"));
+  clock_.advance(15s);
+  ASSERT_TRUE(stuck.done());
+  EXPECT_EQ(stuck.value->error().code, ErrorCode::timed_out);
+
+  for (std::string_view host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    Outcome<Result<Response>> healthy;
+    start(tasks_, client_->fetch(user_at(host)), healthy);
+    ASSERT_TRUE(run_until(
+        tasks_, [&] { return healthy.done(); }, 5s));
+    ASSERT_TRUE(*healthy.value) << healthy.value->error().detail;
+  }
+  EXPECT_EQ(backend_->log()->size(), 2u);
+}
+
+// curl is handed the looked-up address, and the certificate is still checked against the
+// name in the URL, never against the address.
+TEST_F(LookupTest, LookedUpAddressIsUsedAndTheNameStillVerified) {
+  struct Case {
+    std::string_view host;
+    std::optional<ErrorCode> failure;
+  };
+  for (const Case& c :
+       {Case{"localhost", std::nullopt}, Case{"other.test", ErrorCode::tls_failed},
+        Case{"unknown.test", ErrorCode::connect_failed}, Case{"127.0.0.1", std::nullopt}}) {
+    SCOPED_TRACE(c.host);
+    auto reply = fetch(user_at(c.host));
+    if (c.failure) {
+      ASSERT_FALSE(reply);
+      EXPECT_EQ(reply.error().code, *c.failure) << reply.error().detail;
+    } else {
+      EXPECT_TRUE(reply) << reply.error().detail;
+    }
+  }
+  // An address is never looked up.
+  EXPECT_EQ(names_.asked(), (std::vector<std::string>{"localhost", "other.test", "unknown.test"}));
+  EXPECT_EQ(backend_->log()->size(), 2u);
 }
 
 }  // namespace

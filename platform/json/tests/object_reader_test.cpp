@@ -55,6 +55,7 @@ TEST(ObjectReader, RefusesNamingTheKey) {
            Refusal{R"({"hour": 1, "stamp": 1, "stamp": 1})", "stamp", "duplicate key"},
            Refusal{R"({"hour": 1, "note": 5})", "note", "must be a string"},
            Refusal{R"({"hour": 1, "minute": 2, "zone": 3})", "minute", "is not allowed here"},
+           Refusal{R"({"hour": 1, "x\ty": 2})", "x\\x09y", "is not allowed here"},
            Refusal{R"({"stamp": 1})", "hour", "is required"},
            Refusal{R"([1, 2])", "", "must be an object"},
            Refusal{"\xEF\xBB\xBF{\"hour\": 1}", "", "byte order mark"},

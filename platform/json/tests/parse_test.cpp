@@ -19,6 +19,8 @@ TEST(Parse, RefusesWhatNlohmannLetsThrough) {
            Refusal{"{} x", "", "invalid JSON at byte"},
            Refusal{"{}{}", "", "invalid JSON at byte"},
            Refusal{"1 2", "", "invalid JSON at byte"},
+           Refusal{"{}\0garbage"sv, "", "NUL at byte 2"},
+           Refusal{"{\"role\":\"user\"}\0{\"role\":\"admin\"}"sv, "", "NUL at byte 15"},
            Refusal{R"({"a": 1, "a": 1})", "a", "duplicate key"},
            Refusal{R"({"a": {"b": [0, {"c": 1, "d": 2, "c": 3}]}})", "a.b[1].c", "duplicate key"},
            Refusal{R"([{"x": 1}, {"x": 2, "x": 3}])", "[1].x", "duplicate key"},
@@ -61,6 +63,34 @@ TEST(Parse, ErrorsNeverQuoteTheInput) {
   ASSERT_FALSE(value.has_value());
   EXPECT_EQ(value.error().key, "access_token");
   EXPECT_EQ(value.error().describe().find("s3cr3t"), std::string::npos);
+}
+
+TEST(Parse, ErrorKeysShowMemberNamesEscapedAndCut) {
+  // A name one character too long, twice in one object; the cut falls between characters.
+  const auto repeated = [](std::string_view name) {
+    std::string text = R"({")";
+    for (std::size_t i = 0; i <= kMaxShownNameScalars; ++i) text += name;
+    return text + R"(": 1, ")" + text.substr(2) + R"(": 2})";
+  };
+  const auto cut = [](std::string_view name) {
+    std::string key;
+    for (std::size_t i = 0; i < kMaxShownNameScalars; ++i) key += name;
+    return key + "...";
+  };
+  const std::string long_ascii = repeated("n"), long_accented = repeated("\\u00e9");
+  const std::string ascii_cut = cut("n"), accented_cut = cut("\u00e9");
+  for (const Refusal& c : {
+           Refusal{R"({"a\nb": 1, "a\nb": 2})", "a\\x0ab", "duplicate key"},
+           Refusal{R"({"\u001b[2J\u0000": {"c": 1, "c": 2}})", "\\x1b[2J\\x00.c", "duplicate key"},
+           Refusal{long_ascii, ascii_cut, "duplicate key"},
+           Refusal{long_accented, accented_cut, "duplicate key"},
+       }) {
+    SCOPED_TRACE(c.text);
+    const auto value = parse(c.text);
+    ASSERT_FALSE(value.has_value());
+    EXPECT_EQ(value.error().key, c.key);
+    EXPECT_TRUE(value.error().message.starts_with(c.message)) << value.error().message;
+  }
 }
 
 TEST(Parse, KeepsIntegersExactAndApart) {

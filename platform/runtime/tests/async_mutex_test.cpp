@@ -73,13 +73,13 @@ TEST(AsyncMutexTest, CancelledRequestLeavesTheQueue) {
 }
 
 TEST(AsyncMutexTest, GuardReleasedOnAnotherThreadWakesTheNextTask) {
+  Workers workers(2);
   AsyncMutex mutex;
   std::promise<AsyncMutex::Guard> first;
   std::promise<void> second;
   auto first_guard = first.get_future();
   auto second_got_it = second.get_future();
 
-  Workers workers(2);
   spawn(workers.executor(),
         [](AsyncMutex& m, std::promise<AsyncMutex::Guard>& out) -> asio::awaitable<void> {
           out.set_value(co_await m.lock());
@@ -98,9 +98,10 @@ TEST(AsyncMutexTest, GuardReleasedOnAnotherThreadWakesTheNextTask) {
 TEST(AsyncMutexTest, SerialisesTasksOnManyThreads) {
   constexpr int kTasks = 8;
   constexpr int kRounds = 500;
-  AsyncGuarded<int> counter(0);  // a plain int: TSan reports any access outside the lock
+  Workers workers(4);  // first: see the lifetime rule in workers.h
+  // A plain int: TSan reports any access outside the lock.
+  AsyncGuarded<int> counter(0);
   std::vector<std::promise<void>> finished(kTasks);
-  Workers workers(4);  // after what its tasks use, so it stops before they are destroyed
   for (auto& done : finished) {
     spawn(workers.executor(),
           [](AsyncGuarded<int>& c, std::promise<void>& done) -> asio::awaitable<void> {

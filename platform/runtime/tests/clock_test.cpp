@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,14 @@ TEST(ManualClockTest, FiresInDeadlineOrderOnlyWhenDue) {
   EXPECT_EQ(clock.pending_sleeps(), 1u);
   clock.advance(5ms);
   EXPECT_EQ(fired.back(), (std::pair<std::string, Duration>("c", 30ms)));
+}
+
+TEST(ManualClockTest, RefusesToGoBack) {
+  TestLoop loop;
+  ManualClock clock(loop.context);
+  clock.advance(1s);
+  EXPECT_THROW(clock.advance(-1ms), std::invalid_argument);
+  EXPECT_EQ(clock.now().time_since_epoch(), 1s);
 }
 
 TEST(ManualClockTest, WallClockAndLocalHour) {

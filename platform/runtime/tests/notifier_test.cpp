@@ -82,11 +82,11 @@ TEST(NotifierTest, CancelledWaitTakesNoWakeUp) {
 // A lost wake-up would leave items behind and the task waiting forever.
 TEST(NotifierTest, NoWakeUpIsLostAcrossThreads) {
   constexpr int kItems = 5000;
+  Workers workers(4);
   Notifier notifier;
   ShortLock<std::vector<int>> queue;
   std::promise<int> drained;
   auto result = drained.get_future();
-  Workers workers(4);
   spawn(workers.executor(),
         [](Notifier& n, ShortLock<std::vector<int>>& q,
            std::promise<int>& done) -> asio::awaitable<void> {

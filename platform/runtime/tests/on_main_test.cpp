@@ -68,11 +68,11 @@ TEST(OnMainTest, IsMainThreadOnlyOnTheThreadThatBuiltIt) {
 TEST(OnMainTest, ManyTasksReachTheMainThread) {
   constexpr int kTasks = 64;
   constexpr int kCalls = 20;
+  Workers workers(4);
   HeadlessDispatcher main;
   int main_only_counter = 0;
   std::atomic<int> finished{0};
   std::atomic<int> wrong{0};
-  Workers workers(4);
   for (int t = 0; t < kTasks; ++t) {
     spawn(workers.executor(),
           [](MainDispatcher& m, int& counter, std::atomic<int>& finished,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <thread>
 
 #include "platform/runtime/manual_clock.h"
+#include "platform/runtime/notifier.h"
+#include "platform/runtime/real_clock.h"
 #include "platform/runtime/tests/test_loop.h"
 #include "platform/runtime/workers.h"
 
@@ -17,6 +20,7 @@ namespace orvane::runtime {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace asio::experimental::awaitable_operators;
 using testing::TestLoop;
 
 template <typename T>
@@ -75,6 +79,55 @@ TEST(OneShotTest, CancelledReceiveLeavesTheValueForTheNextOne) {
   std::move(sender).send(42);
   clock.advance(0s);
   EXPECT_EQ(second_try, Received<int>(42));
+}
+
+// The value is handed to the receive just as its rival wins: the receive gives it back.
+TEST(OneShotTest, ValueHandedToALosingReceiveStaysInTheChannel) {
+  TestLoop loop;
+  Notifier notifier;
+  auto [sender, receiver] = one_shot<int>();
+  std::optional<std::size_t> winner;
+  std::optional<Received<int>> later;
+  loop.spawn([](OneShotReceiver<int>& r, Notifier& n, std::optional<std::size_t>& first,
+                std::optional<Received<int>>& second) -> asio::awaitable<void> {
+    first = (co_await (r.receive() || n.wait())).index();
+    second = co_await r.receive();
+  }(receiver, notifier, winner, later));
+  loop.run_ready();
+  notifier.signal();           // its completion runs first...
+  std::move(sender).send(42);  // ...then the receive's, carrying the value
+  loop.run_ready();
+  EXPECT_EQ(winner, 1u);
+  EXPECT_EQ(later, Received<int>(42));
+}
+
+// A sender on another thread races a short time-out; whichever wins, the value must reach
+// the task, at once or by a second receive.
+TEST(OneShotTest, NoValueIsLostToATimeOutAcrossThreads) {
+  constexpr int kRounds = 3000;
+  RealClock clock;
+  Workers workers(2);
+  int lost = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    auto [sender, receiver] = one_shot<int>();
+    std::promise<Received<int>> got;
+    auto result = got.get_future();
+    spawn(workers.executor(),
+          [](Clock& c, OneShotReceiver<int> r,
+             std::promise<Received<int>>& out) -> asio::awaitable<void> {
+            auto in_time = co_await with_timeout(c, 200us, r.receive());
+            if (!in_time) in_time = co_await r.receive();
+            out.set_value(std::move(*in_time));
+          }(clock, std::move(receiver), got));
+    // Sends from before the deadline to past it.
+    const auto send_at = std::chrono::steady_clock::now() + (round % 40) * 10us;
+    while (std::chrono::steady_clock::now() < send_at) {
+    }
+    std::move(sender).send(round);
+    ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+    if (result.get() != Received<int>(round)) ++lost;
+  }
+  EXPECT_EQ(lost, 0);
 }
 
 TEST(OneShotTest, SendFromAnotherThreadReachesAWaitingTask) {

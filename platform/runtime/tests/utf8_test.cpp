@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace orvane::runtime {
 namespace {
 
@@ -75,10 +77,19 @@ TEST(Utf8, CutKeepsWholeScalars) {
   EXPECT_EQ(utf8_cut("a\xE2\x82z", 2), "a\xE2\x82");
 }
 
-TEST(Utf8, AppendEncodesEveryLength) {
+TEST(Utf8, AppendEncodesEveryLengthAndRefusesNonScalars) {
   std::string out;
-  for (char32_t c : {U'A', U'\u00e9', U'\u20ac', U'\U0001F600', U'\U0010FFFF'}) utf8_append(out, c);
+  for (char32_t c : {U'A', U'\u00e9', U'\u20ac', U'\U0001F600', U'\U0010FFFF'}) {
+    EXPECT_TRUE(utf8_append(out, c));
+  }
   EXPECT_EQ(out, "A\u00e9\u20ac\U0001F600\U0010FFFF");
+  for (char32_t c :
+       {char32_t(0xD800), char32_t(0xDFFF), char32_t(0x110000), char32_t(0xFFFFFFFF)}) {
+    EXPECT_FALSE(utf8_append(out, c)) << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_EQ(out, "A\u00e9\u20ac\U0001F600\U0010FFFF");
+  EXPECT_TRUE(utf8_append(out, 0xD7FF) && utf8_append(out, 0xE000));
+  EXPECT_EQ(out, "A\u00e9\u20ac\U0001F600\U0010FFFF\uD7FF\uE000");
 }
 
 }  // namespace

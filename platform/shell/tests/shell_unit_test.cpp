@@ -2,8 +2,11 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/shell/command.h"
 #include "platform/shell/command_key.h"
@@ -152,6 +155,28 @@ TEST(GlibMainDispatcherTest, RunsPostsInOrderOnTheMainThreadAndDropsThemOnceClos
   EXPECT_EQ(*queued, 0);  // destroyed unrun
   EXPECT_EQ(queued.use_count(), 1);
   EXPECT_EQ(late.use_count(), 1);
+}
+
+// Posters race close(): each post is either refused or queued before close() drains the queue,
+// so once close() has returned every accepted closure has been destroyed.
+TEST(GlibMainDispatcherTest, NoPostIsStrandedByClose) {
+  constexpr int kRounds = 20;
+  constexpr int kPosters = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    auto dispatcher = GlibMainDispatcher::create();
+    auto captured = std::make_shared<int>(0);
+    std::atomic<int> accepted = 0;
+    std::vector<std::thread> posters;
+    for (int i = 0; i < kPosters; ++i) {
+      posters.emplace_back([&] {
+        while (dispatcher->try_post([captured] {})) ++accepted;
+      });
+    }
+    while (accepted < 20) g_main_context_iteration(nullptr, FALSE);
+    dispatcher->close();
+    for (auto& poster : posters) poster.join();
+    ASSERT_EQ(captured.use_count(), 1) << "round " << round << ", accepted " << accepted;
+  }
 }
 
 }  // namespace
