@@ -153,8 +153,8 @@ class OneShotReceiver {
   // The sent value (once), or Closed. One receive at a time; a cancelled receive (e.g. the
   // losing side of `||`, or of with_timeout) takes nothing, so a later receive still gets the
   // value. That holds too when the value had already been handed over as the cancellation
-  // came: the receive gives it back and ends with operation_aborted, as its rival's winner
-  // would throw it away.
+  // came, since whoever cancelled would throw it away: the receive gives it back and ends
+  // with operation_aborted.
   asio::awaitable<Received<T>> receive() {
     auto got = co_await take();
     asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
