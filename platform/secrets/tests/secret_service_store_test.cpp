@@ -44,12 +44,20 @@ class SecretServiceStoreTest : public ::testing::Test {
   }
 
   // How many items carry the attributes, locked ones included.
+  // Through the service's own search: libsecret's password search leaks the items it builds
+  // when it finds more than one.
   static int items_stored() {
-    GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, nullptr,
-                                               "service", session_item.service.c_str(), "account",
-                                               session_item.account.c_str(), nullptr);
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    if (!service) return -1;
+    GHashTable* attributes =
+        secret_attributes_build(schema(), "service", session_item.service.c_str(), "account",
+                                session_item.account.c_str(), nullptr);
+    GList* items = secret_service_search_sync(service, schema(), attributes, SECRET_SEARCH_ALL,
+                                              nullptr, nullptr);
     int count = static_cast<int>(g_list_length(items));
     g_list_free_full(items, g_object_unref);
+    g_hash_table_unref(attributes);
+    g_object_unref(service);
     return count;
   }
 
