@@ -12,6 +12,11 @@ export function setClock({ now, advance }) {
   return nowSeconds();
 }
 
+// A time of the clock as the hosted function writes times: ISO 8601 in UTC with milliseconds.
+export function isoTime(seconds) {
+  return new Date(seconds * 1000).toISOString();
+}
+
 export function resetClock() {
   frozenAt = null;
 }

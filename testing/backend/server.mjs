@@ -2,12 +2,13 @@
 // client uses them, in memory, with control routes (routes/control.mjs) to script faults and
 // read the request log. Node's standard library only.
 //
-//   node server.mjs --tls-dir DIR [--port N] [--publishable-key KEY]
-//   node server.mjs --http [--port N] [--publishable-key KEY]
+//   node server.mjs --tls-dir DIR [--port N] [--publishable-key KEY] [--seed]
+//   node server.mjs --http [--port N] [--publishable-key KEY] [--seed]
 //
 // HTTPS on 127.0.0.1 with a certificate from a test CA made into DIR (DIR/ca.pem is the root
 // to trust); --http serves plain HTTP instead, for browser tests that route requests to it.
-// Once listening it prints one line to stdout: {"port": N}.
+// Once listening it prints one line to stdout: {"port": N}. --seed fills the store for the
+// development run first (seed.mjs).
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
@@ -21,6 +22,7 @@ import { control, controlPrefix } from './routes/control.mjs';
 import { logout } from './routes/logout.mjs';
 import { authorize, providerSettings } from './routes/google.mjs';
 import { creativesPrefix, getCreative } from './routes/storage.mjs';
+import { seed } from './seed.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -28,12 +30,14 @@ const { values: options } = parseArgs({
     http: { type: 'boolean', default: false },
     port: { type: 'string', default: '0' },
     'publishable-key': { type: 'string', default: 'stand-in-publishable-key' },
+    seed: { type: 'boolean', default: false },
   },
 });
 if (!options.http && !options['tls-dir']) {
   console.error('server.mjs: give --tls-dir DIR (or --http)');
   process.exit(2);
 }
+if (options.seed) seed();
 
 const kMaxRequestBytes = 10 * 1024 * 1024;
 const hung = new Set(); // sockets of requests that were told to hang

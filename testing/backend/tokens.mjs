@@ -67,12 +67,18 @@ export function resetTokens() {
   refreshTokens.clear();
 }
 
-// A new server session (and its account when new); the first pair of tokens with its ids.
-export function createSession({ user_id, email, aal = 'aal1', expires_in = 3600, factors = [] }) {
+// The account of `user_id` (a new id when none), made when new; gives its id.
+export function ensureAccount({ user_id, email, factors = [] }) {
   const id = user_id ?? randomUUID();
   if (!accounts.has(id)) {
     accounts.set(id, { id, email: email ?? `${id.slice(0, 8)}@example.test`, factors });
   }
+  return id;
+}
+
+// A new server session (and its account when new); the first pair of tokens with its ids.
+export function createSession({ user_id, email, aal = 'aal1', expires_in = 3600, factors = [] }) {
+  const id = ensureAccount({ user_id, email, factors });
   const session = { id: randomUUID(), userId: id, aal, lifetime: expires_in, revoked: false };
   sessions.set(session.id, session);
   return { user_id: id, session_id: session.id, ...issuePair(session, newRefreshToken(session)) };

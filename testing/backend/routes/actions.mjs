@@ -2,21 +2,24 @@
 // answered, in this order of precedence, by the next reply queued for it
 // (POST /__control/actions/queue, taken once each, in order), by the reply set for it
 // (POST /__control/actions, kept until reset), by its default reply (below and
-// routes/delivery.mjs), or by 200 {}. Errors are {"error": code} as the hosted function
-// answers them. Every call is logged with its action and payload, whichever reply it gets.
-// A bearer that is missing, malformed, expired or of a revoked session is refused with 401
-// before any of that, as the hosted service refuses it.
+// routes/account.mjs, policy.mjs, promo.mjs and delivery.mjs), or by 200 {}. Errors are
+// {"error": code} as the hosted function answers them. Every call is logged with its action
+// and payload, whichever reply it gets. A bearer that is missing, malformed, expired or of a
+// revoked session is refused with 401 before any of that, as the hosted service refuses it;
+// so is, with 403 "policy_required", an action that the published Terms hold back until the
+// account accepts them (routes/policy.mjs), whatever reply was queued or set for it.
 import { authenticate } from '../tokens.mjs';
 import { redact } from '../log.mjs';
+import { accountActions } from './account.mjs';
 import { ActionError } from './action_error.mjs';
 import { deliveryActions } from './delivery.mjs';
+import { policyActions, policyRefusal } from './policy.mjs';
+import { promoActions } from './promo.mjs';
 
 const builtIn = {
-  me: ({ account }) => ({ user_id: account.id, email: account.email, environment: 'test',
-    restricted: false, closure_requested_at: null, payments: { countries: [] } }),
-  account_access: ({ account }) => ({ user_id: account.id, email: account.email,
-    environment: 'test', restricted: true, closure_requested_at: null,
-    payments: { countries: [] } }),
+  ...accountActions,
+  ...policyActions,
+  ...promoActions,
   register_device: ({ payload }) => ({ device_id: payload?.id ?? null }),
   ...deliveryActions,
 };
@@ -68,6 +71,8 @@ export function actionCall({ headers, json, entry, origin }) {
   if (typeof json?.action !== 'string') return { status: 400, body: { error: 'invalid_action' } };
   const { action, payload } = json;
   Object.assign(entry, { action, payload: redact(payload) });
+  const refusal = policyRefusal(action, who.account);
+  if (refusal) return refusal;
   const next = queued.get(action)?.shift();
   if (next) return next;
   return scripted.get(action) ?? defaultReply(action, { account: who.account, payload, origin });

@@ -14,6 +14,14 @@
 //                                            the delivery actions' replies (routes/delivery.mjs)
 //   POST /__control/authorize {redirect: "code"|"error"|"none", error?, error_code?, user_id?,
 //                              email?}                                the next authorisation redirect
+//   POST /__control/account {user_id, suspended?, summary?}        the account summary of "me"
+//                                            and "account_access" (routes/account.mjs)
+//   POST /__control/policy {version?, terms?, privacy?, enforced?, actions?}
+//                                            publish or enforce the Terms (routes/policy.mjs)
+//                                            -> {enforced, current, actions}
+//   POST /__control/promo {promotion: {credit_micros, name} | null}  the launch credit offered
+//   POST /__control/seed                     the development run's store (seed.mjs)
+//                                            -> {user_id, email}
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
 //   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
@@ -22,9 +30,13 @@ import { resetClock, setClock } from '../clock.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { readLog, resetLog } from '../log.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
+import { seed } from '../seed.mjs';
+import { resetAccounts, scriptAccount } from './account.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
+import { resetPolicy, scriptPolicy } from './policy.mjs';
+import { resetPromo, scriptPromo } from './promo.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 
 export const controlPrefix = '/__control/';
@@ -41,6 +53,9 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetDelivery();
     resetStorage();
     resetGoogle();
+    resetAccounts();
+    resetPolicy();
+    resetPromo();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -60,6 +75,10 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   }
   if (method === 'POST' && route === 'display') return ok(scriptDisplay(json ?? {}));
   if (method === 'POST' && route === 'authorize') return ok({ queued: scriptAuthorize(json) });
+  if (method === 'POST' && route === 'account') return ok(scriptAccount(json));
+  if (method === 'POST' && route === 'policy') return ok(scriptPolicy(json));
+  if (method === 'POST' && route === 'promo') return ok(scriptPromo(json));
+  if (method === 'POST' && route === 'seed') return ok(seed());
   if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
   if (method === 'GET' && route === 'log') {
     return ok({ entries: readLog(query.get('route') ?? undefined) });

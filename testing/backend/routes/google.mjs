@@ -13,10 +13,18 @@ import { createSession } from '../tokens.mjs';
 const kCodeLifetimeSeconds = 300;
 const codes = new Map(); // code -> { challenge, issuedAt, account }
 const scripts = []; // the next authorisation redirects, in order
+let defaultAccount = {}; // whom an approval signs in when no script names anyone: a new account
 
 export function resetGoogle() {
   codes.clear();
   scripts.length = 0;
+  defaultAccount = {};
+}
+
+// {user_id, email}: the account that approvals sign in from now on unless a script names one
+// (the development seed's account).
+export function setDefaultSignIn(account) {
+  defaultAccount = { user_id: account.user_id, email: account.email };
 }
 
 // { redirect: "code" | "error" | "none", error?, error_code?, user_id?, email? } for the next
@@ -73,8 +81,9 @@ export function authorize({ query, entry }) {
   entry.redirect = script.redirect;
   if (script.redirect === 'code') {
     const code = randomUUID();
-    codes.set(code, { challenge, issuedAt: nowSeconds(),
-      account: { user_id: script.user_id, email: script.email } });
+    const named = script.user_id !== undefined || script.email !== undefined;
+    const { user_id, email } = named ? script : defaultAccount;
+    codes.set(code, { challenge, issuedAt: nowSeconds(), account: { user_id, email } });
     target.searchParams.append('code', code);
   } else if (script.redirect === 'error') {
     target.searchParams.append('error', script.error ?? 'access_denied');

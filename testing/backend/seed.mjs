@@ -1,0 +1,33 @@
+// The development run's store (server.mjs --seed, or POST /__control/seed): one signed-up
+// test-mode account with earnings on the way, which every Google sign-in through the stand-in
+// signs in, and the current Terms, which it accepted a month ago. Its launch credit is still
+// to be claimed. Tests start from an empty store instead and seed what they need.
+import { nowSeconds } from './clock.mjs';
+import { scriptAccount } from './routes/account.mjs';
+import { setDefaultSignIn } from './routes/google.mjs';
+import { recordAcceptance, scriptPolicy } from './routes/policy.mjs';
+import { ensureAccount } from './tokens.mjs';
+
+export const kSeededAccount = {
+  user_id: '6f1c2a9e-3b7d-4e5a-9c21-8d4f0b7e6a13',
+  email: 'sam.rivera@example.test',
+};
+const kSeededPolicyVersion = '2026-11-01';
+
+// Gives the seeded account {user_id, email}.
+export function seed() {
+  ensureAccount(kSeededAccount);
+  setDefaultSignIn(kSeededAccount);
+  scriptAccount({
+    user_id: kSeededAccount.user_id,
+    summary: {
+      available_micros: 12_480_000,
+      pending_micros: 3_152_500,
+      paid_micros: 20_000_000,
+      payout_review_approved: true,
+    },
+  });
+  scriptPolicy({ version: kSeededPolicyVersion });
+  recordAcceptance(kSeededAccount.user_id, kSeededPolicyVersion, nowSeconds() - 30 * 24 * 3600);
+  return { ...kSeededAccount };
+}
