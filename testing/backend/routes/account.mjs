@@ -21,6 +21,7 @@ function newSummary() {
       pending_seconds: 604_800,
       campaign_review_required: true,
       delivery_available: true,
+      cpm_micros: 2_000_000,
     },
     payments: {
       countries: ['AT', 'DE', 'FR', 'NL'],
