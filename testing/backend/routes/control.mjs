@@ -29,8 +29,8 @@
 import { resetClock, setClock } from '../clock.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { readLog, resetLog } from '../log.mjs';
-import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { seed } from '../seed.mjs';
+import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
