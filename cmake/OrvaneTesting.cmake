@@ -22,8 +22,11 @@ function(orvane_add_test)
   if("display" IN_LIST labels)
     set(lock RESOURCE_LOCK display)
   endif()
+  # Listing a sanitizer build's tests can take far longer than CMake's 5 s on a loaded or
+  # two-core machine, and a listing that times out fails the whole ctest run.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS "${labels}" ${lock})
 endfunction()
