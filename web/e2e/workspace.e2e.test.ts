@@ -3,9 +3,8 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
-import type { MockReply } from "../src/testing/mock-bridge";
 import { SCREENSHOTS, startHarness, type Harness } from "./harness";
+import { ACCOUNT, bridge, button, opened, region, SIGNED_IN, SIGNED_OUT } from "./workspace-page";
 
 let harness: Harness;
 
@@ -17,30 +16,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await harness?.close();
 });
-
-export const ACCOUNT = { user_id: "user-1", environment: "test", restricted: false, closure_requested_at: null };
-export const SIGNED_IN: Record<string, MockReply> = {
-  "api_call:me": { ok: ACCOUNT },
-  "api_call:promo_status": { ok: { can_claim: false, promotion: null, claim: null } },
-};
-const SIGNED_OUT: Record<string, MockReply> = { ...SIGNED_IN, "api_call:me": { error: "invalid_session" } };
-
-const bridge = {
-  reply: (page: Page, target: string, reply: MockReply) =>
-    page.evaluate(([target, reply]) => window.__mockBridge!.reply(target, reply), [target, reply] as const),
-  restore: (page: Page, target: string) => page.evaluate((target) => window.__mockBridge!.restore(target), target),
-  hold: (page: Page, target: string) => page.evaluate((target) => window.__mockBridge!.hold(target), target),
-  release: (page: Page, target: string, reply?: MockReply) =>
-    page.evaluate(([target, reply]) => window.__mockBridge!.release(target, reply), [target, reply] as const),
-  emit: (page: Page, message: string) =>
-    page.evaluate((message) => window.__mockBridge!.emit("engine", { message, data: null }), message),
-  count: (page: Page, command: string) =>
-    page.evaluate((command) => window.__mockBridge!.calls().filter((call) => call.command === command).length, command),
-};
-
-const region = (page: Page, name: string) => page.getByRole("region", { name });
-const button = (page: Page, name: string) => page.getByRole("button", { name, exact: true });
-const opened = (page: Page) => page.getByRole("status").filter({ hasText: "Opening your workspace…" }).waitFor({ state: "detached" });
 
 describe("tab choice", () => {
   it.each([
