@@ -56,7 +56,7 @@ describe("unreadable records", () => {
     ],
     ["an acceptance time with seven fraction digits", { ...accepted(), accepted_at: "2026-03-01T10:20:30.1234567Z" }],
   ])("%s shows the load failure", async (_name, status) => {
-    const { page, dialog, finish } = await openTerms(status);
+    const { dialog, finish } = await openTerms(status);
     await dialog.getByRole("alert").filter({ hasText: LOAD_FAILED }).waitFor();
     await expect(dialog.getByRole("button").allTextContents()).resolves.toEqual(["Not now", "Retry"]);
     expect(await dialog.getByRole("heading", { level: 3 }).count()).toBe(0);

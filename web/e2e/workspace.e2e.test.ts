@@ -51,6 +51,29 @@ describe("signed in", () => {
     await finish();
   });
 
+  it("offers the launch credit in the sidebar; claiming it switches to Campaigns with its notice", async () => {
+    const promotion = { credit_micros: 5_000_000 };
+    const { page, finish } = await harness.open("/", {
+      overrides: {
+        ...SIGNED_IN,
+        "api_call:promo_status": { ok: { can_claim: true, promotion, claim: null } },
+        "api_call:campaigns": { ok: [] },
+      },
+    });
+    await opened(page);
+    const ticket = page.locator(".sidebar .credit-ticket");
+    await expect(ticket.locator(".credit-ticket-amount").textContent()).resolves.toBe("€5");
+    await bridge.reply(page, "api_call:promo_status", {
+      ok: { can_claim: false, promotion, claim: { id: "claim-1", state: "claimed", expires_at: "2026-04-01T00:00:00Z", promotion: { credit_micros: 5_000_000, name: "Launch" } } },
+    });
+    await button(page, "Claim credit").click();
+    await page.getByRole("status").filter({ hasText: "Credit claimed. Create your campaign below to use it." }).waitFor();
+    await expect(page.locator(".page-heading .eyebrow").textContent()).resolves.toBe("Campaigns");
+    expect(await ticket.count()).toBe(0);
+    expect(await bridge.count(page, "api_call:promo_claim")).toBe(1);
+    await finish();
+  });
+
   it("an engine message invalid_session shows Sign-in recovery; Sign in again signs out to the sign-in panel", async () => {
     const { page, finish } = await harness.open("/", { overrides: SIGNED_IN });
     await opened(page);

@@ -17,6 +17,11 @@ export function App() {
   const enabled = workspace.enabled;
   const heading = tabHeading(tab, me);
   const revealKey = `${me?.user_id ?? "signed-out"}${me?.restricted ? ":restricted" : ""}`;
+  const promotion = workspace.promo?.promotion;
+  const sidebarPromo =
+    me !== null && !me.restricted && !sessionIssue && workspace.promoReady === "ready" && workspace.promo?.can_claim && promotion
+      ? { creditMicros: promotion.credit_micros, claim: () => void workspace.claimPromo(() => setTab("Campaigns")) }
+      : null;
   const closePolicy = () => {
     workspace.setPolicyPrompt(null);
     workspace.setPolicyReviewOpen(false);
@@ -35,6 +40,7 @@ export function App() {
         enabled={enabled}
         signedIn={me !== null}
         revealKey={revealKey}
+        sidebarPromo={sidebarPromo}
         accountLabel={accountLabel(info, me)}
       >
         <PageHeading

@@ -1,5 +1,6 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { api } from "../client/api";
 import { render, type Rendered } from "../testing/render";
 import { useWorkspace } from "./useWorkspace";
 import type { Workspace } from "./workspace";
@@ -7,7 +8,7 @@ import type { Workspace } from "./workspace";
 const bridge = window.__mockBridge!;
 const ACCOUNT = { user_id: "user-1", environment: "test", restricted: false, closure_requested_at: null };
 const PROMO = { can_claim: false, promotion: null, claim: null };
-const TOUCHED = ["api_call:me", "api_call:account_access", "api_call:promo_status", "take_offer_request", "sign_out"];
+const TOUCHED = ["api_call:me", "api_call:account_access", "api_call:promo_status", "api_call:campaigns", "take_offer_request", "sign_out"];
 
 let workspace: Workspace;
 let view: Rendered | null = null;
@@ -128,5 +129,23 @@ describe("a paused account", () => {
     await settle();
     expect(workspace.me?.restricted).toBe(true);
     expect([apiCalls("promo_status") - promo, apiCalls("campaigns") - campaigns]).toEqual([0, 0]);
+  });
+});
+
+describe("step-up and policy answers", () => {
+  it.each([
+    ["signed in, opens the prompt", { ok: ACCOUNT }, { action: "campaigns" }],
+    ["signed out, opens nothing", { error: "invalid_session" }, null],
+  ])("%s", async (_name, me, prompt) => {
+    bridge.reply("api_call:me", me);
+    await mount();
+    for (const [answer, read] of [
+      ["mfa_required", () => workspace.mfaPrompt],
+      ["policy_required", () => workspace.policyPrompt],
+    ] as const) {
+      bridge.reply("api_call:campaigns", { error: answer });
+      await act(() => api("campaigns").catch(() => undefined));
+      expect(read()).toEqual(prompt);
+    }
   });
 });

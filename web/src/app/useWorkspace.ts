@@ -2,18 +2,19 @@
 // the policy handler and the reactions to a moved sign-in epoch.
 import { useCallback, useEffect, useRef, useState } from "react";
 import * as commands from "../client/commands";
-import { registerPolicyHandler } from "../client/prompt-handlers";
+import { registerPolicyHandler, registerStepUpHandler, type PromptHandler } from "../client/prompt-handlers";
 import { subscribeSignInEpoch } from "../client/state";
 import { payoutCountry } from "./state/payout-country";
 import { PAUSED_STATUS, useAccount } from "./state/useAccount";
 import { useCampaignDraft } from "./state/useCampaignDraft";
+import { useClaimPromo } from "./state/useClaimPromo";
 import { useDialogs } from "./state/useDialogs";
 import { useEngineListener } from "./state/useEngineListener";
 import { useOperations } from "./state/useOperations";
 import { useStartup } from "./state/useStartup";
 import { useTabData, useTabLoad } from "./state/useTabData";
 import { initialTab, type Tab } from "./tabs";
-import type { Workspace } from "./workspace";
+import type { Prompt, Setter, Workspace } from "./workspace";
 
 export function useWorkspace(): Workspace {
   const [tab, setTab] = useState<Tab>(() => initialTab(location.search));
@@ -73,17 +74,30 @@ export function useWorkspace(): Workspace {
     [setPolicyPrompt, setPolicyReviewOpen, resetPromo, setReload],
   );
 
-  // Actions answered "policy_required" open the Terms dialog, only for the signed-in account.
+  // Answers "mfa_required" and "policy_required" open their dialogs, only for the signed-in account.
   const meRef = useRef(me);
   meRef.current = me;
-  useEffect(
-    () =>
-      registerPolicyHandler((action, userId) => {
+  const { setMfaPrompt } = dialogs;
+  useEffect(() => {
+    const opening =
+      (setPrompt: Setter<Prompt | null>): PromptHandler =>
+      (action, userId) => {
         const signedIn = meRef.current;
-        if (signedIn && (userId === undefined || userId === signedIn.user_id)) setPolicyPrompt({ action });
-      }),
-    [setPolicyPrompt],
-  );
+        if (signedIn && (userId === undefined || userId === signedIn.user_id)) setPrompt({ action });
+      };
+    const unregister = [registerStepUpHandler(opening(setMfaPrompt)), registerPolicyHandler(opening(setPolicyPrompt))];
+    return () => unregister.forEach((clear) => clear());
+  }, [setMfaPrompt, setPolicyPrompt]);
+
+  const claimPromo = useClaimPromo({
+    work: operations.work,
+    reportError,
+    setPromo: data.setPromo,
+    setPromoReady: data.setPromoReady,
+    setLoadError: data.setLoadError,
+    setNotice: operations.setNotice,
+    setReload,
+  });
 
   const signOut = useCallback(async () => {
     signInAgain.current = true;
@@ -179,6 +193,7 @@ export function useWorkspace(): Workspace {
     campaigns: data.campaigns,
     promo: data.promo,
     promoReady: data.promoReady,
+    claimPromo,
     country,
     setCountry,
     email,

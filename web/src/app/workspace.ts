@@ -74,6 +74,8 @@ export interface Workspace extends CampaignDraft {
   campaigns: CampaignRecord[];
   promo: PromoStatus | null;
   promoReady: PromoReady;
+  /** Claims the launch credit through `work`; `followUp` runs once the credit is claimed. */
+  claimPromo(followUp?: () => void): Promise<void>;
   country: string;
   setCountry: Setter<string>;
   email: string;

@@ -23,3 +23,7 @@ export function readPromoStatus(reply: unknown): PromoStatus {
 export async function loadPromoStatus(): Promise<PromoStatus> {
   return readPromoStatus(await api("promo_status"));
 }
+
+export function claimPromotion(): Promise<unknown> {
+  return api("promo_claim");
+}
