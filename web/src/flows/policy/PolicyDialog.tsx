@@ -16,7 +16,7 @@ function longDate(time: string): string | null {
   return Number.isNaN(date.getTime()) ? null : new Intl.DateTimeFormat(undefined, { dateStyle: "long" }).format(date);
 }
 
-function Document({ document }: { document: PolicyDocument }) {
+function PolicyText({ document }: { document: PolicyDocument }) {
   return (
     <section className="policy-document">
       <Heading level={3}>{document.title}</Heading>
@@ -75,8 +75,8 @@ export function PolicyDialog({ workspace, blocked, close }: PolicyDialogProps) {
         )}
         {!blocked && agreedOn !== null && <Text>{`You agreed to the current Terms and Privacy Policy on ${agreedOn}.`}</Text>}
         <div className="policy-documents">
-          <Document document={record.current.terms} />
-          <Document document={record.current.privacy} />
+          <PolicyText document={record.current.terms} />
+          <PolicyText document={record.current.privacy} />
         </div>
         {record.accepted && !pending ? (
           <div className="modal-actions">
