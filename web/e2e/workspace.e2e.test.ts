@@ -180,3 +180,22 @@ describe("sign-in panel", () => {
     await finish();
   });
 });
+
+describe("layout in a narrower window", () => {
+  it("the heading's action and the header's platform keep one line while the title wraps", async () => {
+    const heights = async (width: number) => {
+      const { page, finish } = await harness.open("/", { overrides: SIGNED_OUT, viewport: { width, height: 700 } });
+      await region(page, "Sign in").waitFor();
+      const measured = await page.evaluate(() =>
+        [".page-heading > .button", ".header-platform", ".page-heading h1"].map((selector) =>
+          Math.round(document.querySelector(selector)!.getBoundingClientRect().height),
+        ),
+      );
+      await finish();
+      return measured;
+    };
+    const [wide, narrow] = [await heights(1280), await heights(1040)];
+    expect(narrow.slice(0, 2)).toEqual(wide.slice(0, 2));
+    expect(narrow[2]).toBeGreaterThan(wide[2]);
+  });
+});
