@@ -8,7 +8,15 @@ import type { Workspace } from "./workspace";
 const bridge = window.__mockBridge!;
 const ACCOUNT = { user_id: "user-1", environment: "test", restricted: false, closure_requested_at: null };
 const PROMO = { can_claim: false, promotion: null, claim: null };
-const TOUCHED = ["api_call:me", "api_call:account_access", "api_call:promo_status", "api_call:campaigns", "take_offer_request", "sign_out"];
+const TOUCHED = [
+  "api_call:me",
+  "api_call:account_access",
+  "api_call:promo_status",
+  "api_call:promo_claim",
+  "api_call:campaigns",
+  "take_offer_request",
+  "sign_out",
+];
 
 let workspace: Workspace;
 let view: Rendered | null = null;
@@ -147,5 +155,31 @@ describe("step-up and policy answers", () => {
       await act(() => api("campaigns").catch(() => undefined));
       expect(read()).toEqual(prompt);
     }
+  });
+});
+
+describe("claiming the launch credit", () => {
+  const claimed = { can_claim: false, promotion: null, claim: { id: "c1", state: "claimed", expires_at: "2026-04-01T00:00:00Z", promotion: { credit_micros: 5_000_000, name: "Launch" } } };
+
+  it.each<[string, { ok: unknown } | { error: unknown }, string]>([
+    ["a new claim", { ok: { id: "c1" } }, "Credit claimed. Create your campaign below to use it."],
+    ["one already claimed", { error: "promo_already_claimed" }, "Launch credit already claimed. Create your campaign below to use it."],
+  ])("%s ends with its notice and the follow-up", async (_name, reply, notice) => {
+    await mount();
+    bridge.reply("api_call:promo_claim", reply);
+    bridge.reply("api_call:promo_status", { ok: claimed });
+    const followUp = vi.fn();
+    await act(() => workspace.claimPromo(followUp));
+    expect([workspace.notice, workspace.promoReady, workspace.error]).toEqual([notice, "ready", ""]);
+    expect(followUp).toHaveBeenCalledTimes(1);
+  });
+
+  it("another claim failure ends it in the error banner", async () => {
+    await mount();
+    bridge.reply("api_call:promo_claim", { error: "promo_pool_exhausted" });
+    const followUp = vi.fn();
+    await act(() => workspace.claimPromo(followUp));
+    expect(workspace.error).toBe("All launch credits have been claimed. Watch for the next one.");
+    expect(followUp).not.toHaveBeenCalled();
   });
 });
