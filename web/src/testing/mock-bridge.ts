@@ -15,10 +15,14 @@ export interface MockBridgeControl {
   calls(): MockCall[];
   /** Replaces the reply of a command, or of one backend action with "api_call:" + action. */
   reply(target: string, reply: MockReply): void;
+  /** Gives a target its usual reply back. */
+  restore(target: string): void;
   /** Keeps the next calls of a target waiting until `release`. */
   hold(target: string): void;
   /** Answers every held call of a target (with `reply`, else its usual reply). */
   release(target: string, reply?: MockReply): number;
+  /** Answers the oldest held call of a target and keeps holding; false when none waits. */
+  releaseOldest(target: string, reply?: MockReply): boolean;
   /** Sends a native event to every listener of it. */
   emit(event: string, payload: unknown): void;
   /** Messages sent to the progress channel of the running update installation. */
@@ -100,6 +104,10 @@ export function installMockBridge(overrides: Record<string, MockReply> = {}): vo
     reply(target, reply) {
       replies[target] = reply;
     },
+    restore(target) {
+      if (target in defaults) replies[target] = defaults[target];
+      else delete replies[target];
+    },
     hold(target) {
       holding.add(target);
     },
@@ -109,6 +117,11 @@ export function installMockBridge(overrides: Record<string, MockReply> = {}): vo
       held.delete(target);
       for (const answer of waiting) answer(reply);
       return waiting.length;
+    },
+    releaseOldest(target, reply) {
+      const answer = held.get(target)?.shift();
+      answer?.(reply);
+      return answer !== undefined;
     },
     emit(event, payload) {
       for (const [id, listener] of listeners) {

@@ -1,0 +1,123 @@
+// The App root: the shell layout with the tab's heading, the statuses and banners, the account
+// flows and the tab's view, then the dialogs.
+import { desktop } from "../bridge/bridge";
+import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, WorkspaceShell } from "../design";
+import { PolicyDialog } from "../flows/policy/PolicyDialog";
+import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
+import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
+import { accountLabel } from "./account-label";
+import { tabHeading } from "./tab-headings";
+import { isTab, NAVIGATION, tabIcon } from "./tabs";
+import { useWorkspace } from "./useWorkspace";
+import "./workspace.css";
+
+export function App() {
+  const workspace = useWorkspace();
+  const { info, me, tab, setTab, busy, loading, initializing, startupError, sessionIssue, error, notice, loadError } = workspace;
+  const enabled = workspace.enabled;
+  const heading = tabHeading(tab, me);
+  const revealKey = `${me?.user_id ?? "signed-out"}${me?.restricted ? ":restricted" : ""}`;
+  const promotion = workspace.promo?.promotion;
+  const sidebarPromo =
+    me !== null && !me.restricted && !sessionIssue && workspace.promoReady === "ready" && workspace.promo?.can_claim && promotion
+      ? { creditMicros: promotion.credit_micros, claim: () => void workspace.claimPromo(() => setTab("Campaigns")) }
+      : null;
+  const closePolicy = () => {
+    workspace.setPolicyPrompt(null);
+    workspace.setPolicyReviewOpen(false);
+  };
+
+  return (
+    <>
+      <WorkspaceShell
+        navigation={NAVIGATION}
+        desktop={desktop}
+        activePage={tab}
+        navigate={(name) => {
+          if (isTab(name)) setTab(name);
+        }}
+        busy={busy || loading || initializing}
+        enabled={enabled}
+        signedIn={me !== null}
+        revealKey={revealKey}
+        sidebarPromo={sidebarPromo}
+        accountLabel={accountLabel(info, me)}
+      >
+        <PageHeading
+          label={tab}
+          icon={tabIcon(tab)}
+          title={heading.title}
+          description={heading.description}
+          action={
+            tab === "Overview" && (
+              <Button variant="primary" onClick={() => setTab("Campaigns")}>
+                <Icon name="plus" />
+                New campaign
+              </Button>
+            )
+          }
+        />
+        <div className="page-statuses">
+          <Badge size="md" tone={enabled ? "accent" : "neutral"} leading={<Dot active={enabled} />}>
+            {desktop ? (enabled ? "Ads enabled" : "Ads paused") : "Web account"}
+          </Badge>
+          <Badge size="md" leading={<Icon name="monitor" size="caption" />}>
+            {info?.preferences.mode === "card" ? "Notification cards" : "Menu bar ads"}
+          </Badge>
+          <Badge size="md" leading={<Icon name="shield" size="caption" />}>
+            Offers stay in the app
+          </Badge>
+        </div>
+        {!desktop && (
+          <Text>
+            {"Manage campaigns, payments and earnings here. "}
+            <TextLink href="/start.html">The Mac app</TextLink>
+            {" displays ads on your desktop."}
+          </Text>
+        )}
+        {initializing && <Text role="status">Opening your workspace…</Text>}
+        {!initializing && startupError === "" && info !== null && !info.configured && (
+          <Notice>
+            <strong>Your app preview is ready.</strong>{" "}
+            Explore the interface and ad appearance. Sign-in and delivery become available after setup.
+          </Notice>
+        )}
+        {me?.environment === "test" && (
+          <Notice tone="warning">
+            <strong>TEST MODE</strong> All balances are simulated. They cannot be withdrawn as real money.
+          </Notice>
+        )}
+        {error !== "" && (
+          <Notice tone="error" onDismiss={() => workspace.setError("")}>
+            {error}
+          </Notice>
+        )}
+        {notice !== "" && (
+          <Notice tone="success" onDismiss={() => workspace.setNotice("")}>
+            {notice}
+          </Notice>
+        )}
+        {startupError !== "" && !initializing && <WorkspaceRecovery workspace={workspace} />}
+        {sessionIssue && <SignInRecovery workspace={workspace} />}
+        {workspace.remoteSignOutPending && <ServerSignOutNotice workspace={workspace} />}
+        {loadError !== "" && !sessionIssue && (
+          <Notice
+            tone="error"
+            action={
+              <Button variant="plain" disabled={loading} onClick={() => workspace.setReload((count) => count + 1)}>
+                Retry loading
+              </Button>
+            }
+          >
+            {loadError}
+          </Notice>
+        )}
+        {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
+        {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
+      </WorkspaceShell>
+      {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (
+        <PolicyDialog workspace={workspace} blocked={workspace.policyPrompt !== null} close={closePolicy} />
+      )}
+    </>
+  );
+}

@@ -1,0 +1,59 @@
+// Start-up: the app info, then the account summary; rerun whenever the attempt counter rises.
+// Nothing is written once a sign-out raised the account generation meanwhile.
+import { useEffect, useState, type RefObject } from "react";
+import { toCommandError } from "../../bridge/reason-text";
+import { loadAccountSummary, type AccountSummary } from "../../client/account";
+import * as commands from "../../client/commands";
+import type { AppInfo } from "../../client/types";
+import { errorText } from "../../messages/error-text";
+import { isSessionError } from "../../messages/session-errors";
+import type { Setter } from "../workspace";
+
+interface StartupInputs {
+  generation: RefObject<number>;
+  setInfo: Setter<AppInfo | null>;
+  setMe: Setter<AccountSummary | null>;
+  setStatus: Setter<string>;
+}
+
+export function useStartup({ generation, setInfo, setMe, setStatus }: StartupInputs) {
+  const [initializing, setInitializing] = useState(true);
+  const [startupError, setStartupError] = useState("");
+  const [startupAttempt, setStartupAttempt] = useState(0);
+
+  useEffect(() => {
+    const captured = generation.current;
+    const current = () => generation.current === captured;
+    setInitializing(true);
+    setStartupError("");
+
+    async function run() {
+      let info: AppInfo;
+      try {
+        info = await commands.start();
+      } catch (reason) {
+        if (current()) setStartupError(errorText(reason));
+        return;
+      }
+      if (!current()) return;
+      setInfo(info);
+      if (info.preferences.enabled) {
+        setStatus(info.restoring_delivery ? "Restoring your saved sign-in before ads resume." : "Ads are enabled. Waiting for an eligible ad.");
+      }
+      if (!info.configured) return;
+      try {
+        const summary = await loadAccountSummary();
+        if (current()) setMe(summary);
+      } catch (reason) {
+        // A session that is gone leaves nobody signed in: the sign-in panel shows.
+        if (current() && !isSessionError(toCommandError(reason).message)) setStartupError(errorText(reason));
+      }
+    }
+
+    void run().finally(() => {
+      if (current()) setInitializing(false);
+    });
+  }, [startupAttempt, generation, setInfo, setMe, setStatus]);
+
+  return { initializing, setInitializing, startupError, setStartupError, setStartupAttempt };
+}
