@@ -27,3 +27,18 @@ endif()
 if(ORVANE_BACKEND_URL AND NOT ORVANE_BACKEND_URL MATCHES "^https://[^/]+$")
   message(FATAL_ERROR "ORVANE_BACKEND_URL must be an https origin without a trailing slash")
 endif()
+
+# WebDriver automation (the real-application tests): development and test builds only. A
+# build without it compiles none of it, and no inspector server starts whatever the
+# environment says.
+if(ORVANE_SHIPPING_BUILD)
+  set(automation_default OFF)
+else()
+  set(automation_default ON)
+endif()
+option(ORVANE_AUTOMATION "Let WebDriver drive the program started with --automation"
+       ${automation_default})
+if(ORVANE_AUTOMATION AND ORVANE_SHIPPING_BUILD)
+  message(FATAL_ERROR "ORVANE_AUTOMATION is for development and test builds, not for \
+Release, RelWithDebInfo, MinSizeRel or a multi-config generator")
+endif()

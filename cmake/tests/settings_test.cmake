@@ -1,5 +1,5 @@
-# Which build types take ORVANE_EXTRA_ROOTS_PEM: OrvaneSettings.cmake is configured alone, in
-# script mode, once per build type.
+# Which build types take ORVANE_EXTRA_ROOTS_PEM and ORVANE_AUTOMATION: OrvaneSettings.cmake is
+# configured alone, in script mode, once per case.
 #   cmake -DSETTINGS=cmake/OrvaneSettings.cmake -DWORK_DIR=<scratch folder> -P settings_test.cmake
 cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -31,6 +31,37 @@ foreach(case IN LISTS cases)
     math(EXPR failures "${failures} + 1")
   endif()
 endforeach()
+
+# Automation: off by default where a build may ship, on elsewhere, and refused when asked for in
+# a build that may ship. build type|ORVANE_AUTOMATION given|outcome
+set(automation_cases
+  "Release||OFF" "RelWithDebInfo||OFF" "MinSizeRel||OFF" "Debug||ON" "||ON"
+  "Release|ON|refused" "MinSizeRel|ON|refused" "Debug|OFF|OFF" "Debug|ON|ON")
+foreach(case IN LISTS automation_cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 build_type)
+  list(GET fields 1 given)
+  list(GET fields 2 expected)
+  set(args -DCMAKE_BUILD_TYPE=${build_type})
+  if(NOT given STREQUAL "")
+    list(APPEND args -DORVANE_AUTOMATION=${given})
+  endif()
+  file(WRITE ${WORK_DIR}/automation.cmake
+    "include(${SETTINGS})\nmessage(STATUS \"automation=\${ORVANE_AUTOMATION}\")\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} ${args} -P ${WORK_DIR}/automation.cmake
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE error)
+  if(status EQUAL 0 AND output MATCHES "automation=(ON|OFF)")
+    set(outcome ${CMAKE_MATCH_1})
+  elseif(error MATCHES "ORVANE_AUTOMATION is for development and test builds")
+    set(outcome refused)
+  else()
+    set(outcome "failed otherwise: ${error}")
+  endif()
+  if(NOT outcome STREQUAL expected)
+    message(SEND_ERROR "build type '${build_type}', automation '${given}': ${outcome}, expected ${expected}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
 if(failures)
-  message(FATAL_ERROR "${failures} build types handled the extra roots wrongly")
+  message(FATAL_ERROR "${failures} cases of the build settings went wrong")
 endif()

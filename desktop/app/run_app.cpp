@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "desktop/account/account_commands.h"
 #include "desktop/app/setup.h"
@@ -45,6 +47,11 @@ std::expected<AppContext, std::string> build_context_on_large_stack() {
   return result;
 }
 
+// WebDriver starts the program with this flag; builds without automation ignore it.
+bool started_for_automation(int argc, char** argv) {
+  return std::ranges::find(argv + 1, argv + argc, std::string_view("--automation")) != argv + argc;
+}
+
 int could_not_start(const std::string& error) {
   std::fprintf(stderr, "orvane could not start. %s\n", error.c_str());
   return 1;
@@ -76,6 +83,7 @@ int run_app(int argc, char** argv) {
   config.capability = context->capability;
   config.website_data_directory = *folder / "webkit";
   config.developer_extras = build_settings::kDeveloperBuild;
+  if (started_for_automation(argc, argv)) config.automation_window = context->windows.front().label;
   auto app = shell::Application::create(std::move(config), argc, argv);
   if (!app) return could_not_start(app.error());
   shell::Application& shell = **app;

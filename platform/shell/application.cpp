@@ -9,6 +9,7 @@
 #include "platform/shell/command_key.h"
 #include "platform/shell/json_text.h"
 #include "platform/shell/view_handle.h"
+#include "platform/shell/web_context.h"
 
 namespace orvane::shell {
 namespace {
@@ -136,6 +137,9 @@ std::expected<std::unique_ptr<Application>, std::string> Application::create(App
   if (g_application_exists.exchange(true)) {
     return std::unexpected("Another application object exists in this process.");
   }
+  if (!detail::accept_automation(!config.automation_window.empty())) {
+    config.automation_window.clear();
+  }
   std::vector<std::string> args(argv, argv + argc);
   if (!gtk_init_check(&argc, &argv)) {
     g_application_exists = false;
@@ -159,7 +163,10 @@ Application::Application(AppConfig config, std::vector<std::string> argv)
     data = webkit_website_data_manager_new("base-data-directory", base.c_str(),
                                            "base-cache-directory", cache.c_str(), nullptr);
   }
-  context_ = webkit_web_context_new_with_website_data_manager(data);
+  context_ = detail::new_web_context(data, !config_.automation_window.empty(), [this] {
+    Window* driven = window(config_.automation_window);
+    return driven ? driven->web_view() : nullptr;
+  });
   g_object_unref(data);
 
   // Secure makes the pages a secure context (crypto.subtle, randomUUID); CORS-enabled lets
@@ -209,8 +216,13 @@ std::expected<Window*, std::string> Application::open_window(const WindowConfig&
   webkit_user_content_manager_add_script(window->content_, user_script);
   webkit_user_script_unref(user_script);
 
+  // Decided before the view exists: the property is construct-only. The label is kept only
+  // when automation was accepted.
+  const gboolean driven =
+      !config_.automation_window.empty() && config.label == config_.automation_window;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                            "user-content-manager", window->content_, nullptr));
+                                            "user-content-manager", window->content_,
+                                            "is-controlled-by-automation", driven, nullptr));
   handle->view = view;
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, config_.developer_extras);

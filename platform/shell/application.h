@@ -43,6 +43,9 @@ struct AppConfig {
   Capability capability;
   std::filesystem::path website_data_directory;  // localStorage and the like survive here
   bool developer_extras = false;                 // the web inspector
+  // Started for automation: the label of the window whose view a WebDriver session drives.
+  // Empty, or a build without automation: nothing can attach (web_context.h).
+  std::string automation_window;
 };
 
 using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
