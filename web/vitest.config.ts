@@ -9,5 +9,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}", "*.test.ts"],
     setupFiles: ["src/testing/unit-setup.ts"],
+    // A large render in jsdom takes seconds on a loaded two-core machine; the tests check what
+    // happens, never how fast, so the limit only has to catch a hang.
+    testTimeout: 30_000,
   },
 });
