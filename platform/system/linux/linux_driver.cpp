@@ -70,16 +70,22 @@ class LinuxDriver : public Driver {
 
   void observe_network_path(std::function<void(bool)> observer) override {
     path_observers_.push_back(std::move(observer));
-    if (!network_ || network_handler_) return;
-    network_handler_ =
+    if (!network_ || network_handlers_[0]) return;
+    // NetworkManager's monitor tells its state only through the property; "network-changed"
+    // comes from the routes, and carries their answer rather than NetworkManager's.
+    network_handlers_[0] =
         g_signal_connect(network_, "network-changed", G_CALLBACK(on_network_changed), this);
+    network_handlers_[1] = g_signal_connect(network_, "notify::network-available",
+                                            G_CALLBACK(on_network_available), this);
     // The monitor reports the current path first, as a path monitor does when started.
     initial_report_ = g_idle_add(report_initial_path, this);
   }
 
   void stop_network_path() override {
-    if (network_ && network_handler_) g_signal_handler_disconnect(network_, network_handler_);
-    network_handler_ = 0;
+    for (gulong& handler : network_handlers_) {
+      if (handler) g_signal_handler_disconnect(network_, handler);
+      handler = 0;
+    }
     path_observers_.clear();
   }
 
@@ -98,14 +104,20 @@ class LinuxDriver : public Driver {
     for (std::size_t i = 0; i < path_observers_.size(); ++i) path_observers_[i](satisfied);
   }
 
-  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
-    static_cast<LinuxDriver*>(self)->report_path(available);
+  void report_current_path() { report_path(g_network_monitor_get_network_available(network_)); }
+
+  // The monitor's own answer counts, not the signal's.
+  static void on_network_changed(GNetworkMonitor*, gboolean, gpointer self) {
+    static_cast<LinuxDriver*>(self)->report_current_path();
+  }
+  static void on_network_available(GObject*, GParamSpec*, gpointer self) {
+    static_cast<LinuxDriver*>(self)->report_current_path();
   }
 
   static gboolean report_initial_path(gpointer self) {
     auto* driver = static_cast<LinuxDriver*>(self);
     driver->initial_report_ = 0;
-    driver->report_path(g_network_monitor_get_network_available(driver->network_));
+    driver->report_current_path();
     return G_SOURCE_REMOVE;
   }
 
@@ -114,7 +126,7 @@ class LinuxDriver : public Driver {
   StatusNotifierHost tray_;
   GNetworkMonitor* network_;  // owned by GIO
   GPowerProfileMonitor* power_;
-  gulong network_handler_ = 0;
+  gulong network_handlers_[2] = {0, 0};  // network-changed, notify::network-available
   guint initial_report_ = 0;
   std::vector<std::function<void(Event)>> observers_;
   std::vector<std::function<void(bool)>> path_observers_;

@@ -1,5 +1,5 @@
-// The Linux system driver against stand-ins for logind (python3-dbusmock, on the session bus
-// standing in for the system bus) and for the desktop's screensaver.
+// The Linux system driver against stand-ins for logind and NetworkManager (python3-dbusmock, on
+// the session bus standing in for the system bus) and for the desktop's screensaver.
 
 #include "platform/system/linux/linux_driver.h"
 
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@ using namespace std::chrono_literals;
 constexpr char logind_name[] = "org.freedesktop.login1";
 constexpr char session_path[] = "/org/freedesktop/login1/session/auto";
 constexpr char session_interface[] = "org.freedesktop.login1.Session";
+constexpr char network_manager_name[] = "org.freedesktop.NetworkManager";
 
 bool name_has_owner(GDBusConnection* bus, const char* name) {
   GVariant* reply = g_dbus_connection_call_sync(
@@ -51,7 +53,11 @@ class LinuxDriverOnBus : public ::testing::Test {
     ASSERT_TRUE(logind_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "logind"}));
     ASSERT_TRUE(screensaver_.spawn(
         {ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session", "--template", "gnome_screensaver"}));
-    for (const char* name : {logind_name, "org.gnome.ScreenSaver"}) {
+    // Before the first driver: GIO chooses its network monitor once, and NetworkManager's only
+    // when NetworkManager is on the bus.
+    ASSERT_TRUE(
+        network_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "networkmanager"}));
+    for (const char* name : {logind_name, "org.gnome.ScreenSaver", network_manager_name}) {
       ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, name); }, 10s)) << name;
     }
     ASSERT_TRUE(call(logind_name, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock",
@@ -108,6 +114,7 @@ class LinuxDriverOnBus : public ::testing::Test {
   GDBusConnection* bus_ = nullptr;
   StandIn logind_;
   StandIn screensaver_;
+  StandIn network_;
   std::unique_ptr<Driver> driver_;
   std::vector<Event> events_;
 };
@@ -208,6 +215,34 @@ TEST_F(LinuxDriverOnBus, TheScreensaverPutsTheScreensToSleepAndWakesThem) {
   ASSERT_TRUE(set_screensaver(false));
   EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_wake});
   EXPECT_TRUE(system.session_screen_usable());
+}
+
+TEST_F(LinuxDriverOnBus, TheNetworkPathFollowsNetworkManagersState) {
+  struct Step {
+    const char* name;
+    std::uint32_t state;  // NMState
+    std::vector<bool> reports;
+  };
+  const Step steps[] = {
+      {"disconnected", 20, {false}},
+      {"connected globally", 70, {true}},
+      {"connected to the local network alone", 50, {false}},
+      {"connected to the site", 60, {true}},
+      {"asleep", 10, {false}},
+  };
+  Driver& system = driver();
+  std::vector<bool> reports;
+  system.observe_network_path([&](bool satisfied) { reports.push_back(satisfied); });
+  spin_for(300ms);
+  EXPECT_EQ(std::exchange(reports, {}), std::vector<bool>{true}) << "the path at start";
+  for (const Step& step : steps) {
+    ASSERT_TRUE(call(network_manager_name, "/org/freedesktop/NetworkManager",
+                     "org.freedesktop.DBus.Mock", "SetGlobalConnectionState",
+                     g_variant_new("(u)", step.state)))
+        << step.name;
+    spin_for(300ms);
+    EXPECT_EQ(std::exchange(reports, {}), step.reports) << step.name;
+  }
 }
 
 TEST_F(LinuxDriverOnBus, TheIdleTimeRisesUntilInputResetsIt) {
