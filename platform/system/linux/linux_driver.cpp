@@ -8,14 +8,40 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/system/linux/idle_monitor.h"
 #include "platform/system/linux/logind_session.h"
 #include "platform/system/linux/screensaver.h"
 #include "platform/system/linux/status_notifier_host.h"
 
 namespace orvane::system {
 namespace {
+
+// A Wayland compositor runs the session, even when GDK talks to its XWayland.
+bool wayland_session() {
+  const char* display = g_getenv("WAYLAND_DISPLAY");
+  return display && *display;
+}
+
+// The X server's count since the last input (XScreenSaver); none without an X display that
+// offers it.
+std::optional<double> x_idle_seconds() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  int event_base = 0, error_base = 0;
+  if (!XScreenSaverQueryExtension(x, &event_base, &error_base)) return std::nullopt;
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  if (!info) return std::nullopt;
+  std::optional<double> seconds;
+  if (XScreenSaverQueryInfo(x, DefaultRootWindow(x), info)) {
+    seconds = static_cast<double>(info->idle) / 1000;
+  }
+  XFree(info);
+  return seconds;
+}
 
 class LinuxDriver : public Driver {
  public:
@@ -35,20 +61,13 @@ class LinuxDriver : public Driver {
   bool session_screen_usable() override { return logind_.usable() && !screensaver_.active(); }
 
   double seconds_since_last_input() override {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::numeric_limits<double>::quiet_NaN();
-    Display* x = gdk_x11_display_get_xdisplay(display);
-    int event_base = 0, error_base = 0;
-    if (!XScreenSaverQueryExtension(x, &event_base, &error_base)) {
-      return std::numeric_limits<double>::quiet_NaN();
+    // Through XWayland the X server counts only the input its own windows get: on Wayland the
+    // compositor's count tells, else logind's idle hint.
+    if (!wayland_session()) {
+      if (std::optional<double> seconds = x_idle_seconds()) return *seconds;
     }
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
-    if (!info) return std::numeric_limits<double>::quiet_NaN();
-    double seconds = XScreenSaverQueryInfo(x, DefaultRootWindow(x), info)
-                         ? static_cast<double>(info->idle) / 1000
-                         : std::numeric_limits<double>::quiet_NaN();
-    XFree(info);
-    return seconds;
+    if (std::optional<double> seconds = idle_monitor_.seconds()) return *seconds;
+    return logind_.idle_seconds().value_or(std::numeric_limits<double>::quiet_NaN());
   }
 
   bool menu_bar_shown() override { return tray_.present(); }
@@ -123,6 +142,7 @@ class LinuxDriver : public Driver {
 
   LogindSession logind_;
   ScreenSaver screensaver_;
+  IdleMonitor idle_monitor_;
   StatusNotifierHost tray_;
   GNetworkMonitor* network_;  // owned by GIO
   GPowerProfileMonitor* power_;

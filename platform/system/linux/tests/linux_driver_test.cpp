@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,7 @@ class LinuxDriverOnBus : public ::testing::Test {
     if (!session) GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
     if (!std::filesystem::exists(ORVANE_DBUS_PYTHON)) GTEST_SKIP() << "no " ORVANE_DBUS_PYTHON;
     g_setenv("DBUS_SYSTEM_BUS_ADDRESS", session, TRUE);
+    g_unsetenv("WAYLAND_DISPLAY");  // an X11 session, or none, unless a test says otherwise
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_NE(bus_, nullptr);
     ASSERT_TRUE(logind_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "logind"}));
@@ -242,6 +244,68 @@ TEST_F(LinuxDriverOnBus, TheNetworkPathFollowsNetworkManagersState) {
         << step.name;
     spin_for(300ms);
     EXPECT_EQ(std::exchange(reports, {}), step.reports) << step.name;
+  }
+}
+
+// GNOME's idle monitor, a stand-in that answers this many milliseconds since the last input.
+bool start_idle_monitor(StandIn& monitor, GDBusConnection* bus) {
+  constexpr char name[] = "org.gnome.Mutter.IdleMonitor";
+  return monitor.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session", name,
+                        "/org/gnome/Mutter/IdleMonitor/Core", name}) &&
+         spin_until([&] { return name_has_owner(bus, name); }, 10s);
+}
+bool set_idle_time(LinuxDriverOnBus& t, std::uint64_t milliseconds) {
+  std::string code = "ret = " + std::to_string(milliseconds);
+  return t.call("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                "org.freedesktop.DBus.Mock", "AddMethod",
+                g_variant_new("(sssss)", "", "GetIdletime", "", "t", code.c_str()));
+}
+
+TEST_F(LinuxDriverOnBus, OnWaylandTheIdleTimeComesFromTheIdleMonitorElseFromLogind) {
+  g_setenv("WAYLAND_DISPLAY", "wayland-test", TRUE);
+  const std::int64_t idle_since = g_get_real_time() - 600'000'000;  // ten minutes ago
+  auto set_idle_hint = [idle_since](bool idle) {
+    return [idle, idle_since](LinuxDriverOnBus& t) {
+      GVariantBuilder dict;
+      g_variant_builder_init(&dict, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&dict, "{sv}", "IdleHint", g_variant_new_boolean(idle));
+      g_variant_builder_add(&dict, "{sv}", "IdleSinceHint",
+                            g_variant_new_uint64(static_cast<std::uint64_t>(idle_since)));
+      return t.call(logind_name, session_path, "org.freedesktop.DBus.Mock", "UpdateProperties",
+                    g_variant_new("(sa{sv})", session_interface, &dict));
+    };
+  };
+  std::optional<StandIn> monitor;
+  struct Step {
+    const char* name;
+    std::function<bool(LinuxDriverOnBus&)> act;
+    std::optional<double> seconds;  // none: the time since the idle hint rose
+  };
+  const Step steps[] = {
+      {"logind: the session is not idle", set_idle_hint(false), 0},
+      {"logind: idle for ten minutes", set_idle_hint(true), std::nullopt},
+      {"the idle monitor comes",
+       [&](LinuxDriverOnBus& t) {
+         return start_idle_monitor(monitor.emplace(), t.bus_) && set_idle_time(t, 4200);
+       },
+       4.2},
+      {"the idle monitor's count rises",
+       [](LinuxDriverOnBus& t) { return set_idle_time(t, 130000); }, 130},
+      {"input resets it", [](LinuxDriverOnBus& t) { return set_idle_time(t, 20); }, 0.02},
+      {"the idle monitor leaves: logind again",
+       [&](LinuxDriverOnBus& t) {
+         monitor.reset();
+         return spin_until([&] { return !name_has_owner(t.bus_, "org.gnome.Mutter.IdleMonitor"); },
+                           10s);
+       },
+       std::nullopt},
+  };
+  Driver& system = driver();
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.act(*this)) << step.name;
+    spin_for(100ms);  // the changed properties reach the driver
+    double expected = step.seconds.value_or((g_get_real_time() - idle_since) / 1e6);
+    EXPECT_NEAR(system.seconds_since_last_input(), expected, 0.5) << step.name;
   }
 }
 
