@@ -5,7 +5,7 @@
 namespace orvane::surface {
 namespace {
 
-bool set(const char* name) {
+bool is_set(const char* name) {
   const char* value = g_getenv(name);
   return value && *value;
 }
@@ -13,7 +13,7 @@ bool set(const char* name) {
 }  // namespace
 
 void prefer_x11_on_wayland() {
-  if (set("WAYLAND_DISPLAY") && set("DISPLAY") && !set("GDK_BACKEND")) {
+  if (is_set("WAYLAND_DISPLAY") && is_set("DISPLAY") && !is_set("GDK_BACKEND")) {
     gdk_set_allowed_backends("x11");
   }
 }
