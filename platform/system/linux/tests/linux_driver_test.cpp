@@ -1,5 +1,6 @@
 // The Linux system driver against stand-ins for logind and NetworkManager (python3-dbusmock, on
-// the session bus standing in for the system bus) and for the desktop's screensaver.
+// the session bus standing in for the system bus) and for the desktop's screensaver and idle
+// monitor.
 
 #include "platform/system/linux/linux_driver.h"
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -247,7 +249,7 @@ TEST_F(LinuxDriverOnBus, TheNetworkPathFollowsNetworkManagersState) {
   }
 }
 
-// GNOME's idle monitor, a stand-in that answers this many milliseconds since the last input.
+// A stand-in for GNOME's idle monitor, and the milliseconds since the last input it answers.
 bool start_idle_monitor(StandIn& monitor, GDBusConnection* bus) {
   constexpr char name[] = "org.gnome.Mutter.IdleMonitor";
   return monitor.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session", name,
@@ -303,9 +305,16 @@ TEST_F(LinuxDriverOnBus, OnWaylandTheIdleTimeComesFromTheIdleMonitorElseFromLogi
   Driver& system = driver();
   for (const Step& step : steps) {
     ASSERT_TRUE(step.act(*this)) << step.name;
-    spin_for(100ms);  // the changed properties reach the driver
-    double expected = step.seconds.value_or((g_get_real_time() - idle_since) / 1e6);
-    EXPECT_NEAR(system.seconds_since_last_input(), expected, 0.5) << step.name;
+    double seconds = 0, expected = 0;
+    // Until the changed properties reach the driver.
+    EXPECT_TRUE(spin_until(
+        [&] {
+          seconds = system.seconds_since_last_input();
+          expected = step.seconds.value_or((g_get_real_time() - idle_since) / 1e6);
+          return std::abs(seconds - expected) < 0.5;
+        },
+        3s))
+        << step.name << ": " << seconds << " s, not " << expected;
   }
 }
 
