@@ -23,6 +23,7 @@
 #include "platform/runtime/real_clock.h"
 #include "platform/runtime/workers.h"
 #include "platform/shell/single_instance.h"
+#include "platform/surface/gtk/display_backend.h"
 
 namespace orvane::desktop {
 namespace {
@@ -84,6 +85,8 @@ int run_app(int argc, char** argv) {
   config.website_data_directory = *folder / "webkit";
   config.developer_extras = build_settings::kDeveloperBuild;
   if (started_for_automation(argc, argv)) config.automation_window = context->windows.front().label;
+  // GTK starts with the application: the card and the strip need windows they can place.
+  surface::prefer_x11_on_wayland();
   auto app = shell::Application::create(std::move(config), argc, argv);
   if (!app) return could_not_start(app.error());
   shell::Application& shell = **app;

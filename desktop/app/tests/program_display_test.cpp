@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/native/tests/headless_compositor.h"
 #include "desktop/native/tests/stub_process.h"
 #include "testing/support/files.h"
 #include "testing/support/temp_dir.h"
@@ -49,9 +50,11 @@ bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds lim
   return true;
 }
 
-// The program with this home folder and display, its standard error going to a file.
+// The program with this home folder and display (and Wayland display, when given), its
+// standard error going to a file.
 pid_t start_program(const std::filesystem::path& home, const char* display,
-                    const std::filesystem::path& error_file) {
+                    const std::filesystem::path& error_file,
+                    const char* wayland_display = nullptr) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     std::string_view text = *entry;
@@ -63,6 +66,7 @@ pid_t start_program(const std::filesystem::path& home, const char* display,
   }
   env.push_back("HOME=" + home.string());
   if (display) env.push_back(std::string("DISPLAY=") + display);
+  if (wayland_display) env.push_back(std::string("WAYLAND_DISPLAY=") + wayland_display);
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -88,7 +92,8 @@ std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit = 60
 }
 
 // The program's normal top-level windows titled "orvane", by the process id GTK sets on them
-// (its client leader window has the same title, but no window type).
+// (its client leader window has the same title, but no window type), wherever a window
+// manager has put them in the tree.
 class Screen {
  public:
   Screen() : display_(XOpenDisplay(nullptr)) {}
@@ -99,30 +104,7 @@ class Screen {
 
   std::vector<Window> windows_of(pid_t pid) {
     std::vector<Window> found;
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
-    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", False);
-    const Atom type_atom = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
-    for (unsigned i = 0; i < count; ++i) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* value = nullptr;
-      if (XGetWindowProperty(display_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
-                             &format, &items, &after, &value) == Success &&
-          value && items == 1 &&
-          *reinterpret_cast<unsigned long*>(value) == static_cast<unsigned long>(pid)) {
-        char* name = nullptr;
-        if (has_property(children[i], type_atom) && XFetchName(display_, children[i], &name) &&
-            name && std::strcmp(name, "orvane") == 0) {
-          found.push_back(children[i]);
-        }
-        if (name) XFree(name);
-      }
-      if (value) XFree(value);
-    }
-    if (children) XFree(children);
+    add_windows_of(pid, DefaultRootWindow(display_), found);
     return found;
   }
 
@@ -146,6 +128,34 @@ class Screen {
   }
 
  private:
+  void add_windows_of(pid_t pid, Window parent_window, std::vector<Window>& found) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, parent_window, &root, &parent, &children, &count)) return;
+    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", False);
+    const Atom type_atom = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+    for (unsigned i = 0; i < count; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* value = nullptr;
+      if (XGetWindowProperty(display_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
+                             &format, &items, &after, &value) == Success &&
+          value && items == 1 &&
+          *reinterpret_cast<unsigned long*>(value) == static_cast<unsigned long>(pid)) {
+        char* name = nullptr;
+        if (has_property(children[i], type_atom) && XFetchName(display_, children[i], &name) &&
+            name && std::strcmp(name, "orvane") == 0) {
+          found.push_back(children[i]);
+        }
+        if (name) XFree(name);
+      }
+      if (value) XFree(value);
+      add_windows_of(pid, children[i], found);
+    }
+    if (children) XFree(children);
+  }
+
   bool has_property(Window window, Atom property) {
     int count = 0;
     Atom* properties = XListProperties(display_, window, &count);
@@ -167,6 +177,8 @@ class Program : public ::testing::Test {
     }
   }
 
+  // Declared first, so that it stops after the program.
+  std::optional<native::HeadlessCompositor> compositor_;
   testing_support::TempDir home_;
   std::filesystem::path folder_ = home_.path() / ".local" / "share" / "com.orvane.desktop";
   pid_t first_ = -1;
@@ -229,6 +241,20 @@ TEST_F(Program, WithoutAStatusNotifierHostItKeepsRunning) {
   // The status item's tray fallback used to bring the process down within seconds.
   EXPECT_FALSE(wait_until([&] { return ::waitpid(first_, nullptr, WNOHANG) != 0; }, 5s))
       << read_file(home_.path() / "first.err");
+}
+
+TEST_F(Program, OnAWaylandSessionItsWindowsGoThroughXWayland) {
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "run inside dbus-run-session";
+  if (!std::filesystem::exists(ORVANE_WESTON)) GTEST_SKIP() << "no weston (scripts/bootstrap)";
+  std::string failure;
+  ASSERT_TRUE(compositor_.emplace().start(ORVANE_WESTON, failure)) << failure;
+  Screen screen;  // XWayland's
+  ASSERT_TRUE(screen.open());
+  first_ = start_program(home_.path(), std::getenv("DISPLAY"), home_.path() / "first.err",
+                         std::getenv("WAYLAND_DISPLAY"));
+  ASSERT_GT(first_, 0);
+  EXPECT_TRUE(wait_until([&] { return screen.windows_of(first_).size() == 1; }))
+      << "the main window on XWayland; " << read_file(home_.path() / "first.err");
 }
 
 TEST_F(Program, AStartWithoutADisplayFailsWithTheReason) {

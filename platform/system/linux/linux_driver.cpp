@@ -8,14 +8,40 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/system/linux/idle_monitor.h"
 #include "platform/system/linux/logind_session.h"
 #include "platform/system/linux/screensaver.h"
 #include "platform/system/linux/status_notifier_host.h"
 
 namespace orvane::system {
 namespace {
+
+// A Wayland compositor runs the session, even when GDK talks to its XWayland.
+bool wayland_session() {
+  const char* display = g_getenv("WAYLAND_DISPLAY");
+  return display && *display;
+}
+
+// The X server's count since the last input (XScreenSaver); none without an X display that
+// offers it.
+std::optional<double> x_idle_seconds() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  int event_base = 0, error_base = 0;
+  if (!XScreenSaverQueryExtension(x, &event_base, &error_base)) return std::nullopt;
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  if (!info) return std::nullopt;
+  std::optional<double> seconds;
+  if (XScreenSaverQueryInfo(x, DefaultRootWindow(x), info)) {
+    seconds = static_cast<double>(info->idle) / 1000;
+  }
+  XFree(info);
+  return seconds;
+}
 
 class LinuxDriver : public Driver {
  public:
@@ -35,20 +61,13 @@ class LinuxDriver : public Driver {
   bool session_screen_usable() override { return logind_.usable() && !screensaver_.active(); }
 
   double seconds_since_last_input() override {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::numeric_limits<double>::quiet_NaN();
-    Display* x = gdk_x11_display_get_xdisplay(display);
-    int event_base = 0, error_base = 0;
-    if (!XScreenSaverQueryExtension(x, &event_base, &error_base)) {
-      return std::numeric_limits<double>::quiet_NaN();
+    // Through XWayland the X server counts only the input its own windows get: on Wayland the
+    // compositor's count tells, else logind's idle hint.
+    if (!wayland_session()) {
+      if (std::optional<double> seconds = x_idle_seconds()) return *seconds;
     }
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
-    if (!info) return std::numeric_limits<double>::quiet_NaN();
-    double seconds = XScreenSaverQueryInfo(x, DefaultRootWindow(x), info)
-                         ? static_cast<double>(info->idle) / 1000
-                         : std::numeric_limits<double>::quiet_NaN();
-    XFree(info);
-    return seconds;
+    if (std::optional<double> seconds = idle_monitor_.seconds()) return *seconds;
+    return logind_.idle_seconds().value_or(std::numeric_limits<double>::quiet_NaN());
   }
 
   bool menu_bar_shown() override { return tray_.present(); }
@@ -70,16 +89,22 @@ class LinuxDriver : public Driver {
 
   void observe_network_path(std::function<void(bool)> observer) override {
     path_observers_.push_back(std::move(observer));
-    if (!network_ || network_handler_) return;
-    network_handler_ =
+    if (!network_ || network_handlers_[0]) return;
+    // NetworkManager's monitor tells its state only through the property; "network-changed"
+    // comes from the routes, and carries their answer rather than NetworkManager's.
+    network_handlers_[0] =
         g_signal_connect(network_, "network-changed", G_CALLBACK(on_network_changed), this);
+    network_handlers_[1] = g_signal_connect(network_, "notify::network-available",
+                                            G_CALLBACK(on_network_available), this);
     // The monitor reports the current path first, as a path monitor does when started.
     initial_report_ = g_idle_add(report_initial_path, this);
   }
 
   void stop_network_path() override {
-    if (network_ && network_handler_) g_signal_handler_disconnect(network_, network_handler_);
-    network_handler_ = 0;
+    for (gulong& handler : network_handlers_) {
+      if (handler) g_signal_handler_disconnect(network_, handler);
+      handler = 0;
+    }
     path_observers_.clear();
   }
 
@@ -98,23 +123,30 @@ class LinuxDriver : public Driver {
     for (std::size_t i = 0; i < path_observers_.size(); ++i) path_observers_[i](satisfied);
   }
 
-  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
-    static_cast<LinuxDriver*>(self)->report_path(available);
+  void report_current_path() { report_path(g_network_monitor_get_network_available(network_)); }
+
+  // The monitor's own answer counts, not the signal's.
+  static void on_network_changed(GNetworkMonitor*, gboolean, gpointer self) {
+    static_cast<LinuxDriver*>(self)->report_current_path();
+  }
+  static void on_network_available(GObject*, GParamSpec*, gpointer self) {
+    static_cast<LinuxDriver*>(self)->report_current_path();
   }
 
   static gboolean report_initial_path(gpointer self) {
     auto* driver = static_cast<LinuxDriver*>(self);
     driver->initial_report_ = 0;
-    driver->report_path(g_network_monitor_get_network_available(driver->network_));
+    driver->report_current_path();
     return G_SOURCE_REMOVE;
   }
 
   LogindSession logind_;
   ScreenSaver screensaver_;
+  IdleMonitor idle_monitor_;
   StatusNotifierHost tray_;
   GNetworkMonitor* network_;  // owned by GIO
   GPowerProfileMonitor* power_;
-  gulong network_handler_ = 0;
+  gulong network_handlers_[2] = {0, 0};  // network-changed, notify::network-available
   guint initial_report_ = 0;
   std::vector<std::function<void(Event)>> observers_;
   std::vector<std::function<void(bool)>> path_observers_;

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -84,6 +85,21 @@ bool LogindSession::usable() const {
   std::string state = cached_string(session_, "State");
   if (state != "active" && state != "online") return false;
   return !locked();
+}
+
+std::optional<double> LogindSession::idle_seconds() const {
+  if (!session_) return std::nullopt;
+  if (!cached_bool(session_, "IdleHint", false)) return 0.0;
+  GVariant* value = g_dbus_proxy_get_cached_property(session_, "IdleSinceHint");
+  if (!value) return std::nullopt;
+  std::optional<double> seconds;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT64)) {
+    // Microseconds of the wall clock; a clock set back since counts as no time.
+    const double since = static_cast<double>(g_variant_get_uint64(value));
+    seconds = std::max(0.0, (static_cast<double>(g_get_real_time()) - since) / 1e6);
+  }
+  g_variant_unref(value);
+  return seconds;
 }
 
 void LogindSession::set_lock_requested(bool requested) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/system/driver.h"
 
@@ -10,7 +11,8 @@ namespace orvane::system {
 
 // The login manager and the caller's session, over D-Bus. Turns PrepareForSleep into sleep
 // and wake, Lock and Unlock (and the session's locked hint) into screen lock and unlock, and
-// the session's Active property into session activity. A Lock request holds until Unlock,
+// the session's Active property into session activity, and its idle hint into the time since
+// the last input. A Lock request holds until Unlock,
 // the locked hint turning false or the screensaver turning inactive: many screen lockers
 // never keep the hint.
 class LogindSession {
@@ -23,6 +25,11 @@ class LogindSession {
   // On the console (Active), logged in (State "active" or "online") and not locked; read in
   // that order, stopping at the first failure. False without a session.
   bool usable() const;
+
+  // Seconds since the session turned idle (IdleSinceHint) while its idle hint holds, else 0:
+  // logind keeps no time of the last input, and the desktop raises the hint only after its own
+  // idle delay. None without a session.
+  std::optional<double> idle_seconds() const;
 
   // The screensaver turned inactive: whatever locked the screen is over.
   void screensaver_inactive() { set_lock_requested(false); }

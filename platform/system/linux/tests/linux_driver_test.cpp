@@ -1,5 +1,6 @@
-// The Linux system driver against stand-ins for logind (python3-dbusmock, on the session bus
-// standing in for the system bus) and for the desktop's screensaver.
+// The Linux system driver against stand-ins for logind and NetworkManager (python3-dbusmock, on
+// the session bus standing in for the system bus) and for the desktop's screensaver and idle
+// monitor.
 
 #include "platform/system/linux/linux_driver.h"
 
@@ -9,9 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +30,7 @@ using namespace std::chrono_literals;
 constexpr char logind_name[] = "org.freedesktop.login1";
 constexpr char session_path[] = "/org/freedesktop/login1/session/auto";
 constexpr char session_interface[] = "org.freedesktop.login1.Session";
+constexpr char network_manager_name[] = "org.freedesktop.NetworkManager";
 
 bool name_has_owner(GDBusConnection* bus, const char* name) {
   GVariant* reply = g_dbus_connection_call_sync(
@@ -46,12 +51,17 @@ class LinuxDriverOnBus : public ::testing::Test {
     if (!session) GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
     if (!std::filesystem::exists(ORVANE_DBUS_PYTHON)) GTEST_SKIP() << "no " ORVANE_DBUS_PYTHON;
     g_setenv("DBUS_SYSTEM_BUS_ADDRESS", session, TRUE);
+    g_unsetenv("WAYLAND_DISPLAY");  // an X11 session, or none, unless a test says otherwise
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_NE(bus_, nullptr);
     ASSERT_TRUE(logind_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "logind"}));
     ASSERT_TRUE(screensaver_.spawn(
         {ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session", "--template", "gnome_screensaver"}));
-    for (const char* name : {logind_name, "org.gnome.ScreenSaver"}) {
+    // Before the first driver: GIO chooses its network monitor once, and NetworkManager's only
+    // when NetworkManager is on the bus.
+    ASSERT_TRUE(
+        network_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "networkmanager"}));
+    for (const char* name : {logind_name, "org.gnome.ScreenSaver", network_manager_name}) {
       ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, name); }, 10s)) << name;
     }
     ASSERT_TRUE(call(logind_name, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock",
@@ -108,6 +118,7 @@ class LinuxDriverOnBus : public ::testing::Test {
   GDBusConnection* bus_ = nullptr;
   StandIn logind_;
   StandIn screensaver_;
+  StandIn network_;
   std::unique_ptr<Driver> driver_;
   std::vector<Event> events_;
 };
@@ -208,6 +219,103 @@ TEST_F(LinuxDriverOnBus, TheScreensaverPutsTheScreensToSleepAndWakesThem) {
   ASSERT_TRUE(set_screensaver(false));
   EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_wake});
   EXPECT_TRUE(system.session_screen_usable());
+}
+
+TEST_F(LinuxDriverOnBus, TheNetworkPathFollowsNetworkManagersState) {
+  struct Step {
+    const char* name;
+    std::uint32_t state;  // NMState
+    std::vector<bool> reports;
+  };
+  const Step steps[] = {
+      {"disconnected", 20, {false}},
+      {"connected globally", 70, {true}},
+      {"connected to the local network alone", 50, {false}},
+      {"connected to the site", 60, {true}},
+      {"asleep", 10, {false}},
+  };
+  Driver& system = driver();
+  std::vector<bool> reports;
+  system.observe_network_path([&](bool satisfied) { reports.push_back(satisfied); });
+  spin_for(300ms);
+  EXPECT_EQ(std::exchange(reports, {}), std::vector<bool>{true}) << "the path at start";
+  for (const Step& step : steps) {
+    ASSERT_TRUE(call(network_manager_name, "/org/freedesktop/NetworkManager",
+                     "org.freedesktop.DBus.Mock", "SetGlobalConnectionState",
+                     g_variant_new("(u)", step.state)))
+        << step.name;
+    spin_for(300ms);
+    EXPECT_EQ(std::exchange(reports, {}), step.reports) << step.name;
+  }
+}
+
+// A stand-in for GNOME's idle monitor, and the milliseconds since the last input it answers.
+bool start_idle_monitor(StandIn& monitor, GDBusConnection* bus) {
+  constexpr char name[] = "org.gnome.Mutter.IdleMonitor";
+  return monitor.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session", name,
+                        "/org/gnome/Mutter/IdleMonitor/Core", name}) &&
+         spin_until([&] { return name_has_owner(bus, name); }, 10s);
+}
+bool set_idle_time(LinuxDriverOnBus& t, std::uint64_t milliseconds) {
+  std::string code = "ret = " + std::to_string(milliseconds);
+  return t.call("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                "org.freedesktop.DBus.Mock", "AddMethod",
+                g_variant_new("(sssss)", "", "GetIdletime", "", "t", code.c_str()));
+}
+
+TEST_F(LinuxDriverOnBus, OnWaylandTheIdleTimeComesFromTheIdleMonitorElseFromLogind) {
+  g_setenv("WAYLAND_DISPLAY", "wayland-test", TRUE);
+  const std::int64_t idle_since = g_get_real_time() - 600'000'000;  // ten minutes ago
+  auto set_idle_hint = [idle_since](bool idle) {
+    return [idle, idle_since](LinuxDriverOnBus& t) {
+      GVariantBuilder dict;
+      g_variant_builder_init(&dict, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&dict, "{sv}", "IdleHint", g_variant_new_boolean(idle));
+      g_variant_builder_add(&dict, "{sv}", "IdleSinceHint",
+                            g_variant_new_uint64(static_cast<std::uint64_t>(idle_since)));
+      return t.call(logind_name, session_path, "org.freedesktop.DBus.Mock", "UpdateProperties",
+                    g_variant_new("(sa{sv})", session_interface, &dict));
+    };
+  };
+  std::optional<StandIn> monitor;
+  struct Step {
+    const char* name;
+    std::function<bool(LinuxDriverOnBus&)> act;
+    std::optional<double> seconds;  // none: the time since the idle hint rose
+  };
+  const Step steps[] = {
+      {"logind: the session is not idle", set_idle_hint(false), 0},
+      {"logind: idle for ten minutes", set_idle_hint(true), std::nullopt},
+      {"the idle monitor comes",
+       [&](LinuxDriverOnBus& t) {
+         return start_idle_monitor(monitor.emplace(), t.bus_) && set_idle_time(t, 4200);
+       },
+       4.2},
+      {"the idle monitor's count rises",
+       [](LinuxDriverOnBus& t) { return set_idle_time(t, 130000); }, 130},
+      {"input resets it", [](LinuxDriverOnBus& t) { return set_idle_time(t, 20); }, 0.02},
+      {"the idle monitor leaves: logind again",
+       [&](LinuxDriverOnBus& t) {
+         monitor.reset();
+         return spin_until([&] { return !name_has_owner(t.bus_, "org.gnome.Mutter.IdleMonitor"); },
+                           10s);
+       },
+       std::nullopt},
+  };
+  Driver& system = driver();
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.act(*this)) << step.name;
+    double seconds = 0, expected = 0;
+    // Until the changed properties reach the driver.
+    EXPECT_TRUE(spin_until(
+        [&] {
+          seconds = system.seconds_since_last_input();
+          expected = step.seconds.value_or((g_get_real_time() - idle_since) / 1e6);
+          return std::abs(seconds - expected) < 0.5;
+        },
+        3s))
+        << step.name << ": " << seconds << " s, not " << expected;
+  }
 }
 
 TEST_F(LinuxDriverOnBus, TheIdleTimeRisesUntilInputResetsIt) {
