@@ -28,7 +28,7 @@ setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 base=$(setting ORVANE_BACKEND_URL)
 key=$(setting ORVANE_PUBLISHABLE_KEY)
 ca=$(setting ORVANE_EXTRA_ROOTS_PEM)
-program="$build/desktop/shell/orvane"
+program="$build/orvane"
 if [[ ! "$base" =~ ^https://127\.0\.0\.1:[0-9]+$ ]] || [ -z "$key" ] || [ ! -f "$ca" ]; then
   echo "refused_grant: $build is not configured for the stand-in (see scripts/run)" >&2
   exit 2
