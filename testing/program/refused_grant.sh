@@ -28,7 +28,7 @@ setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 base=$(setting ORVANE_BACKEND_URL)
 key=$(setting ORVANE_PUBLISHABLE_KEY)
 ca=$(setting ORVANE_EXTRA_ROOTS_PEM)
-program="$build/desktop/shell/orvane"
+program="$build/orvane"
 if [[ ! "$base" =~ ^https://127\.0\.0\.1:[0-9]+$ ]] || [ -z "$key" ] || [ ! -f "$ca" ]; then
   echo "refused_grant: $build is not configured for the stand-in (see scripts/run)" >&2
   exit 2
@@ -124,12 +124,13 @@ backend POST /__control/faults \
 
 # The program under gdb, which prints every engine message as it is sent (the engine's own
 # waiting reasons too) and ends the program when it is itself ended (cleanup).
-cat >"$work/gdb.commands" <<'GDB'
-set pagination off
-set breakpoint pending on
 # At the very entry, so the text is where the calling convention puts it whatever the
-# optimisation: its length in rsi, its bytes at rdx.
-break *orvane::shell::emit_engine_event
+# optimisation: its length in rsi, its bytes at rdx. Named by its linkage name, which the symbol
+# table holds also in a build without debug information.
+entry=$(nm "$program" | sed -n 's/^[0-9a-f]* T \(_ZN6orvane5shell17emit_engine_event.*\)$/\1/p')
+[ -n "$entry" ] || { echo "refused_grant: $program has no emit_engine_event" >&2; exit 2; }
+printf 'set pagination off\nset breakpoint pending on\nbreak *%s\n' "$entry" >"$work/gdb.commands"
+cat >>"$work/gdb.commands" <<'GDB'
 commands
 silent
 eval "printf \"engine message: %%.%lus\\n\", (const char*) $rdx", (unsigned long) $rsi
