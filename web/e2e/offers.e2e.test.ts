@@ -172,6 +172,7 @@ describe("contact inbox", () => {
     const { page, finish } = await harness.open("/?tab=Offers", {
       overrides: {
         ...SIGNED_IN,
+        "api_call:offers_page": { ok: { items: [], next_offset: null } },
         "api_call:contacts_page": {
           ok: {
             items: [

@@ -52,7 +52,7 @@ export function ContactItem({ contact, actions }: { contact: Contact; actions: C
         </div>
       )}
       {!advertiser && contact.state !== "blocked" && (
-        <div className="offer-list-item">
+        <div className="contact-actions">
           {open && (
             <Button variant="plain" disabled={actions.busy} onClick={() => actions.close(contact.id)}>
               Close conversation
