@@ -146,10 +146,11 @@ export const replyToContact = (id: string, kind: ReplyKind) => api("contact_repl
 export const closeContact = (id: string) => api("contact_close", { id });
 export const blockContact = (id: string) => api("contact_block", { id });
 
-export const loadSavedOffers = async (offset: number) =>
-  readPage(await api("offers_page", { offset }), readSavedOffer, "saved offers");
-export const loadContacts = async (offset: number) =>
-  readPage(await api("contacts_page", { offset }), readContact, "contact inbox");
+export const readSavedOfferPage = (reply: unknown) => readPage(reply, readSavedOffer, "saved offers");
+export const readContactPage = (reply: unknown) => readPage(reply, readContact, "contact inbox");
+
+export const loadSavedOffers = async (offset: number) => readSavedOfferPage(await api("offers_page", { offset }));
+export const loadContacts = async (offset: number) => readContactPage(await api("contacts_page", { offset }));
 
 export interface AdReport {
   idempotency_key: string;
