@@ -220,6 +220,51 @@ describe("saved offers pager", () => {
   });
 });
 
+describe("showing again", () => {
+  const becomeVisible = (page: Page) => page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+
+  it("the lists empty and load page 0, the offer loads again", async () => {
+    const { page, finish } = await openAt("Overview", OFFER);
+    await button(page, "Save offer").waitFor();
+    await becomeVisible(page);
+    await expect.poll(() => bridge.count(page, "api_call:offer_open")).toBe(2);
+    await button(page, "Close offer").click();
+
+    await bridge.reply(page, "api_call:offers_page", { ok: { items: [{ campaign_id: "c-1", placement_id: "p-1", headline: "Offer 1" }], next_offset: null } });
+    await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name: "Offers" }).click();
+    const saved = region(page, "Saved offers");
+    await saved.getByText("Offer 1").waitFor();
+    await bridge.hold(page, "api_call:offers_page");
+    await becomeVisible(page);
+    await saved.getByText("Loading offers…").waitFor();
+    expect(await saved.getByText("Offer 1").count()).toBe(0);
+    await bridge.release(page, "api_call:offers_page");
+    await saved.getByText("Offer 1").waitFor();
+    await expect(payloads(page, "offers_page")).resolves.toEqual([{ offset: 0 }, { offset: 0 }]);
+    await finish();
+  });
+});
+
+describe("mounting", () => {
+  it.each([
+    ["signed out, a real offer", false, 0],
+    ["signed out, the example offer", true, 1],
+  ])("%s", async (_, demo, dialogs) => {
+    const { page, finish } = await harness.open("/", {
+      overrides: {
+        "api_call:me": { error: "invalid_session" },
+        "take_offer_request": { ok: { placement: "placement-1", demo } },
+      },
+    });
+    await opened(page);
+    await expect.poll(() => bridge.count(page, "take_offer_request")).toBeGreaterThan(0);
+    await page.getByRole("button", { name: "Continue with Google" }).waitFor();
+    expect(await dialog(page).count()).toBe(dialogs);
+    expect(await bridge.count(page, "api_call:offer_open")).toBe(0);
+    await finish();
+  });
+});
+
 describe("report ad", () => {
   it("a new idempotency key after a change of reason, the same one for a plain retry", async () => {
     const { page, finish } = await openAt("Overview", OFFER);
