@@ -11,14 +11,21 @@ const kHeight = 160;
 const catalogue = [
   { id: '0b7d5a3e-4f1c-4d8e-9a61-2c3b5d7e9f01', name: 'coffee',
     headline: 'Fresh coffee, roasted this week', background: '#3B2A24',
+    description: 'Small-batch beans, roasted on Mondays and sent the same week.',
     from: [120, 72, 48], to: [222, 170, 110], fit: 'cover' },
   { id: '5c2e8f14-7a9b-4c3d-8e6f-1a2b3c4d5e02', name: 'trail',
     headline: 'Weekend trail maps, free to print', background: '#E4F2E7',
+    description: 'Printable maps of short walks near you, with parking and water points.',
     from: [46, 125, 80], to: [168, 214, 150], fit: 'fit' },
   { id: '9e4a1b7c-3d5f-4a2e-b6c8-7d9e0f1a2b03', name: 'studio',
     headline: 'A quiet studio for focused work', background: '#1F2A44',
+    description: 'Desks by the day in a calm room, coffee included.',
     from: [60, 80, 160], to: [200, 120, 180], fit: 'cover' },
 ];
+
+// The campaigns behind the creatives, whose offers a click on one of them opens.
+export const standInCampaigns = catalogue.map(({ id, headline, description }) =>
+  ({ id, headline, description }));
 
 function blend(from, to, t) {
   return from.map((c, i) => Math.round(c + (to[i] - c) * t));

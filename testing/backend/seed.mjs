@@ -1,10 +1,14 @@
 // The development run's store (server.mjs --seed, or POST /__control/seed): one signed-up
 // test-mode account with earnings on the way, which every Google sign-in through the stand-in
 // signs in, and the current Terms, which it accepted a month ago. Its launch credit is still
-// to be claimed. Tests start from an empty store instead and seed what they need.
-import { nowSeconds } from './clock.mjs';
+// to be claimed. It has two saved offers, a request it sent and one about its own campaign.
+// Tests start from an empty store instead and seed what they need.
+import { randomUUID } from 'node:crypto';
+import { isoTime, nowSeconds } from './clock.mjs';
+import { standInCampaigns } from './creatives.mjs';
 import { scriptAccount } from './routes/account.mjs';
 import { setDefaultSignIn } from './routes/google.mjs';
+import { notePlacement, recordContact, recordSaved, scriptOffer } from './routes/offers.mjs';
 import { recordAcceptance, scriptPolicy } from './routes/policy.mjs';
 import { ensureAccount } from './tokens.mjs';
 
@@ -13,6 +17,26 @@ export const kSeededAccount = {
   email: 'sam.rivera@example.test',
 };
 const kSeededPolicyVersion = '2026-11-01';
+
+function seedOffers(userId) {
+  const day = 24 * 3600;
+  const bikes = scriptOffer({ headline: 'Bike repairs while you work',
+    description: 'Drop your bike off in the morning.\nCollect it tuned up by five.',
+    perk: { title: 'First service at half price', terms: 'One service per person.',
+      expires_at: isoTime(nowSeconds() + 14 * day), redemption_code: 'SPOKE50' } });
+  const lessons = scriptOffer({ headline: 'Language lessons over lunch', partnership: true,
+    website: 'lunchlessons.example.test' });
+  recordSaved(userId, lessons.placement_id);
+  recordSaved(userId, bikes.placement_id);
+  const coffee = randomUUID();
+  notePlacement(coffee, standInCampaigns[0].id);
+  recordContact(userId, coffee, { request_kind: 'availability', reply_kind: 'available',
+    created_at: isoTime(nowSeconds() - 3 * day) });
+  const mugs = scriptOffer({ owner: userId, headline: 'Hand-thrown mugs from our studio' });
+  const neighbour = ensureAccount({ email: 'alex.moreau@example.test' });
+  recordContact(neighbour, mugs.placement_id, { request_kind: 'pricing',
+    created_at: isoTime(nowSeconds() - day) });
+}
 
 // Gives the seeded account {user_id, email}.
 export function seed() {
@@ -29,5 +53,6 @@ export function seed() {
   });
   scriptPolicy({ version: kSeededPolicyVersion });
   recordAcceptance(kSeededAccount.user_id, kSeededPolicyVersion, nowSeconds() - 30 * 24 * 3600);
+  seedOffers(kSeededAccount.user_id);
   return { ...kSeededAccount };
 }

@@ -29,6 +29,8 @@ export interface OpenOptions {
   overrides?: Record<string, MockReply>;
   reducedMotion?: "reduce" | "no-preference";
   viewport?: { width: number; height: number };
+  /** Installs the fake clock at this time before the page loads. */
+  clock?: number;
 }
 
 export interface OpenedPage {
@@ -67,6 +69,7 @@ export async function startHarness(): Promise<Harness> {
   async function openAt(address: string, options: OpenOptions): Promise<OpenedPage> {
     const page = await context.newPage();
     if (options.viewport) await page.setViewportSize(options.viewport);
+    if (options.clock !== undefined) await page.clock.install({ time: options.clock });
     const problems: string[] = [];
     await page.emulateMedia({ reducedMotion: options.reducedMotion ?? "no-preference" });
     await page.addInitScript(() => {

@@ -2,7 +2,7 @@
 // answered, in this order of precedence, by the next reply queued for it
 // (POST /__control/actions/queue, taken once each, in order), by the reply set for it
 // (POST /__control/actions, kept until reset), by its default reply (below and
-// routes/account.mjs, policy.mjs, promo.mjs and delivery.mjs), or by 200 {}. Errors are
+// routes/account.mjs, policy.mjs, promo.mjs, delivery.mjs and offers.mjs), or by 200 {}. Errors are
 // {"error": code} as the hosted function answers them. Every call is logged with its action
 // and payload, whichever reply it gets. A bearer that is missing, malformed, expired or of a
 // revoked session is refused with 401 before any of that, as the hosted service refuses it;
@@ -13,6 +13,7 @@ import { redact } from '../log.mjs';
 import { accountActions } from './account.mjs';
 import { ActionError } from './action_error.mjs';
 import { deliveryActions } from './delivery.mjs';
+import { offerActions } from './offers.mjs';
 import { policyActions, policyRefusal } from './policy.mjs';
 import { promoActions } from './promo.mjs';
 
@@ -22,6 +23,7 @@ const builtIn = {
   ...promoActions,
   register_device: ({ payload }) => ({ device_id: payload?.id ?? null }),
   ...deliveryActions,
+  ...offerActions,
 };
 
 const scripted = new Map(); // action -> { status, body }

@@ -22,6 +22,8 @@
 //   POST /__control/promo {promotion: {credit_micros, name} | null}  the launch credit offered
 //   POST /__control/seed                     the development run's store (seed.mjs)
 //                                            -> {user_id, email}
+//   POST /__control/offer {owner?, headline, description?, partnership?, website?, perk?}
+//                                            a campaign's offer -> {campaign_id, placement_id}
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
 //   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
@@ -35,6 +37,7 @@ import { resetAccounts, scriptAccount } from './account.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
+import { resetOffers, scriptOffer } from './offers.mjs';
 import { resetPolicy, scriptPolicy } from './policy.mjs';
 import { resetPromo, scriptPromo } from './promo.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
@@ -56,6 +59,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetAccounts();
     resetPolicy();
     resetPromo();
+    resetOffers();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -79,6 +83,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'policy') return ok(scriptPolicy(json));
   if (method === 'POST' && route === 'promo') return ok(scriptPromo(json));
   if (method === 'POST' && route === 'seed') return ok(seed());
+  if (method === 'POST' && route === 'offer') return ok(scriptOffer(json ?? {}));
   if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
   if (method === 'GET' && route === 'log') {
     return ok({ entries: readLog(query.get('route') ?? undefined) });

@@ -2,11 +2,13 @@
 // hands out the stand-in's creatives in turn (a fresh placement id each time), "begin" answers
 // "displaying", "heartbeat" answers "displaying" until the sequence set by
 // POST /__control/display, which completes the display, "display_lease" authorises the
-// menu-bar hold again, and "cancel" acknowledges. Placements are not tracked: any placement id
-// is accepted, so that tests may script their own "reserve" replies.
+// menu-bar hold again, and "cancel" acknowledges. Placements are tracked only for the offer
+// a click opens (offers.mjs): any placement id is accepted here, so that tests may script their
+// own "reserve" replies.
 import { randomUUID } from 'node:crypto';
 import { standInCreative } from '../creatives.mjs';
 import { ActionError } from './action_error.mjs';
+import { notePlacement } from './offers.mjs';
 
 const kDefaultScript = { completed_at_sequence: 3, display_lease_seconds: 30, lease_seconds: 30 };
 let script = { ...kDefaultScript };
@@ -34,9 +36,11 @@ export function resetDelivery() {
 }
 
 export const deliveryActions = {
-  reserve: ({ origin }) => ({
-    placement: { id: randomUUID(), creative: standInCreative(reservations++, origin) },
-  }),
+  reserve: ({ origin }) => {
+    const placement = { id: randomUUID(), creative: standInCreative(reservations++, origin) };
+    notePlacement(placement.id, placement.creative.id);
+    return { placement };
+  },
   begin: () => ({ state: 'displaying' }),
   heartbeat: ({ payload }) => {
     if (!isCount(payload?.sequence)) throw new ActionError(400, 'invalid_request');

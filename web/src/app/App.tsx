@@ -5,6 +5,8 @@ import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, Workspac
 import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
+import { OffersView } from "../views/offers/OffersView";
+import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { accountLabel } from "./account-label";
 import { tabHeading } from "./tab-headings";
 import { isTab, NAVIGATION, tabIcon } from "./tabs";
@@ -114,7 +116,9 @@ export function App() {
         )}
         {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
+        {tab === "Offers" && <OffersView workspace={workspace} />}
       </WorkspaceShell>
+      <RequestedOffer workspace={workspace} />
       {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (
         <PolicyDialog workspace={workspace} blocked={workspace.policyPrompt !== null} close={closePolicy} />
       )}
