@@ -10,6 +10,7 @@ import { authenticate } from '../tokens.mjs';
 import { redact } from '../log.mjs';
 import { ActionError } from './action_error.mjs';
 import { deliveryActions } from './delivery.mjs';
+import { securityStatus } from './security_status.mjs';
 
 const builtIn = {
   me: ({ account }) => ({ user_id: account.id, email: account.email, environment: 'test',
@@ -18,6 +19,7 @@ const builtIn = {
     environment: 'test', restricted: true, closure_requested_at: null,
     payments: { countries: [] } }),
   register_device: ({ payload }) => ({ device_id: payload?.id ?? null }),
+  security_status: securityStatus,
   ...deliveryActions,
 };
 
@@ -70,5 +72,6 @@ export function actionCall({ headers, json, entry, origin }) {
   Object.assign(entry, { action, payload: redact(payload) });
   const next = queued.get(action)?.shift();
   if (next) return next;
-  return scripted.get(action) ?? defaultReply(action, { account: who.account, payload, origin });
+  return scripted.get(action) ?? defaultReply(action, { account: who.account,
+    sessionId: who.claims.session_id, payload, origin });
 }

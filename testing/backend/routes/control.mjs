@@ -15,6 +15,8 @@
 //   POST /__control/authorize {redirect: "code"|"error"|"none", error?, error_code?, user_id?,
 //                              email?}                                the next authorisation redirect
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
+//   POST /__control/factors, GET /__control/factors/code          (see routes/factors.mjs)
+//   POST /__control/security {...}    the security status reply (routes/security_status.mjs)
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
 //   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
 //                                            -> {stored: byte count}   (framing: storage.mjs)
@@ -24,8 +26,10 @@ import { readLog, resetLog } from '../log.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
+import { factorControl, resetFactors } from './factors.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
+import { resetSecurityStatus, scriptSecurityStatus } from './security_status.mjs';
 
 export const controlPrefix = '/__control/';
 
@@ -41,6 +45,8 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetDelivery();
     resetStorage();
     resetGoogle();
+    resetFactors();
+    resetSecurityStatus();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -60,6 +66,9 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   }
   if (method === 'POST' && route === 'display') return ok(scriptDisplay(json ?? {}));
   if (method === 'POST' && route === 'authorize') return ok({ queued: scriptAuthorize(json) });
+  const factors = factorControl({ method, route, query, json });
+  if (factors) return ok(factors);
+  if (method === 'POST' && route === 'security') return ok(scriptSecurityStatus(json));
   if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
   if (method === 'GET' && route === 'log') {
     return ok({ entries: readLog(query.get('route') ?? undefined) });
