@@ -72,13 +72,14 @@ class FactorVerifyTest : public FactorTest {
     EXPECT_EQ(links(), 1u);
   }
 
-  // The upgraded session is current under the same generation.
-  void expect_upgraded() {
+  // The upgraded session is current under the same generation; its expiry counts from
+  // `replied_at`, when the verification answered (now unless given).
+  void expect_upgraded(std::optional<std::uint64_t> replied_at = std::nullopt) {
     SessionCache now = cache();
     ASSERT_TRUE(now.session);
     EXPECT_NE(now.session->access_token, session_.access_token);
     EXPECT_NE(now.session->refresh_token, session_.refresh_token);
-    EXPECT_EQ(now.session->expires_at, now_epoch_seconds(clock()) + 3600);
+    EXPECT_EQ(now.session->expires_at, replied_at.value_or(now_epoch_seconds(clock())) + 3600);
     EXPECT_EQ(now.session->project_url, backend_->base_url());
     EXPECT_EQ(now.generation, 7u);
     auto claims = parse_token_claims(now.session->access_token);
@@ -199,6 +200,7 @@ TEST_F(FactorVerifyTest, TheNewTokenIsConfirmedInAtMostThreeAttemptsHalfASecondA
     return [this, count, before] { return logged(kUserRoute) >= before + count; };
   };
   ASSERT_TRUE(run_until(requests(2)));
+  const std::uint64_t replied_at = now_epoch_seconds(clock());
   auto first_pause = advance_until(requests(3));
   auto second_pause = advance_until(requests(4));
   EXPECT_GE(first_pause, kConfirmationPause);
@@ -206,7 +208,7 @@ TEST_F(FactorVerifyTest, TheNewTokenIsConfirmedInAtMostThreeAttemptsHalfASecondA
   EXPECT_LT(first_pause + second_pause, std::chrono::milliseconds(1'200));
   EXPECT_EQ(answer_of(verifying), kVerified);
   EXPECT_EQ(logged(kUserRoute), before + 4);
-  expect_upgraded();
+  expect_upgraded(replied_at);
 }
 
 TEST_F(FactorVerifyTest, ARefusedOrUnconfirmedNewTokenAsksForANewSignIn) {
