@@ -6,6 +6,7 @@
 #include "desktop/account/apply_session.h"
 #include "desktop/account/backend_action.h"
 #include "desktop/account/device_reset.h"
+#include "desktop/account/factors/factor_commands.h"
 #include "desktop/account/google_sign_in.h"
 #include "desktop/account/payment_link_opening.h"
 #include "desktop/account/session_text.h"
@@ -144,7 +145,8 @@ bool register_account_commands(shell::CommandTable& table) {
                                  run_reset_device) &&
          shell::add_task_command(table, "save_account_export", shell::text_argument("content"),
                                  run_save_account_export) &&
-         shell::add_task_command(table, "open_browser", decode_browser, run_open_browser);
+         shell::add_task_command(table, "open_browser", decode_browser, run_open_browser) &&
+         register_factor_commands(table);
 }
 
 }  // namespace orvane::account

@@ -1,7 +1,7 @@
 // The account module's commands of the workspace: api_call (the gate in front of the backend's
 // action endpoint), session_set (a session handed over by the page), google_sign_in and
-// google_cancel, sign_out and retry_sign_out, and reset_device, save_account_export and
-// open_browser.
+// google_cancel, sign_out and retry_sign_out, reset_device, save_account_export and
+// open_browser, and the factor commands (mfa_list to mfa_retry_persistence).
 #pragma once
 
 #include "platform/shell/command_table.h"

@@ -1,7 +1,5 @@
 #include "desktop/account/session_refresh.h"
 
-#include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "desktop/account/backend_request.h"
@@ -26,22 +24,6 @@ std::unexpected<std::string> fail(std::string_view text) {
   return std::unexpected(std::string(text));
 }
 
-const std::string* acceptable_token(const nlohmann::json& reply, std::string_view key) {
-  if (!reply.is_object()) return nullptr;
-  auto member = reply.find(key);
-  if (member == reply.end() || !member->is_string()) return nullptr;
-  const auto& token = member->get_ref<const std::string&>();
-  return token.empty() || token.size() > kMaxTokenBytes ? nullptr : &token;
-}
-
-// The lifetime the backend gave the new pair, at most a day; an hour when it gave none usable
-// (absent, negative, fractional or not a number).
-std::uint64_t token_lifetime(const nlohmann::json& reply) {
-  auto member = reply.find("expires_in");
-  if (member == reply.end() || !member->is_number_unsigned()) return kDefaultTokenLifetimeSeconds;
-  return std::min(member->get<std::uint64_t>(), kMaxTokenLifetimeSeconds);
-}
-
 // Exchanges the cached refresh token for a new pair and makes it the saved session.
 asio::awaitable<RefreshResult> exchange_refresh_token(std::shared_ptr<shell::AppState> state,
                                                       SessionCache& cache,
@@ -58,12 +40,10 @@ asio::awaitable<RefreshResult> exchange_refresh_token(std::shared_ptr<shell::App
   if (reply->status >= 200 && reply->status <= 299) {
     auto value = json::parse(reply->body);
     if (!value) co_return fail(shell::kGenericFailure);
-    const std::string* access_token = acceptable_token(*value, "access_token");
-    const std::string* refresh_token = acceptable_token(*value, "refresh_token");
-    if (access_token == nullptr || refresh_token == nullptr) {
-      co_return fail(kIncompleteCredentials);
-    }
-    Session renewed{*access_token, *refresh_token,
+    auto access_token = read_token_member(*value, "access_token");
+    auto refresh_token = read_token_member(*value, "refresh_token");
+    if (!access_token || !refresh_token) co_return fail(kIncompleteCredentials);
+    Session renewed{std::move(*access_token), std::move(*refresh_token),
                     saturating_add(now_epoch_seconds(state->clock), token_lifetime(*value)),
                     state->backend_base};
     replace_cached_session(cache, std::move(renewed));

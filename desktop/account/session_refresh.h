@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "desktop/account/sign_in_texts.h"  // kSignInServiceUnavailable
+#include "desktop/account/token_reply.h"    // kIncompleteCredentials
 #include "platform/runtime/asio.h"
 
 namespace orvane::shell {
@@ -23,16 +24,11 @@ namespace orvane::account {
 
 inline constexpr std::string_view kSessionChanged = "Session changed. Please retry.";
 inline constexpr std::string_view kSignInToContinue = "Sign in to continue.";
-inline constexpr std::string_view kIncompleteCredentials =
-    "Sign-in service returned incomplete credentials. Please retry.";
 // The code, not a sentence: the workspace maps it to its own "session expired" text.
 inline constexpr std::string_view kInvalidSessionCode = "invalid_session";
 
 // A token exchange happens once the cached token has at most this long left.
 inline constexpr std::uint64_t kRefreshMarginSeconds = 60;
-inline constexpr std::size_t kMaxTokenBytes = 16'384;
-inline constexpr std::uint64_t kMaxTokenLifetimeSeconds = 86'400;
-inline constexpr std::uint64_t kDefaultTokenLifetimeSeconds = 3'600;
 
 // An access token and the SessionCache generation it was taken from; a caller keeps it for
 // its whole call to tell whether a reply still belongs to the same signed-in session.

@@ -19,6 +19,7 @@ import { beginEntry, redact } from './log.mjs';
 import { actionCall } from './routes/actions.mjs';
 import { currentUser, tokenGrant } from './routes/auth.mjs';
 import { control, controlPrefix } from './routes/control.mjs';
+import { findFactorRoute } from './routes/factors.mjs';
 import { logout } from './routes/logout.mjs';
 import { authorize, providerSettings } from './routes/google.mjs';
 import { creativesPrefix, getCreative } from './routes/storage.mjs';
@@ -57,6 +58,8 @@ function findRoute(method, path) {
   if (method === 'GET' && path.startsWith(creativesPrefix)) {
     return { route: creativesPrefix, handler: getCreative, keyed: false };
   }
+  const factor = findFactorRoute(method, path);
+  if (factor) return factor;
   const found = routes.find(([m, p]) => m === method && p === path);
   return found && { route: found[1], handler: found[2], keyed: found[3] };
 }

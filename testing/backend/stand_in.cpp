@@ -226,6 +226,28 @@ Result<std::int64_t> StandIn::advance_clock(std::int64_t seconds) {
   return (*done)["now"].get<std::int64_t>();
 }
 
+Result<std::string> StandIn::add_factor(std::string_view user_id, std::string_view friendly_name,
+                                        bool verified) {
+  nlohmann::json body{{"user_id", user_id}, {"friendly_name", friendly_name},
+                      {"verified", verified}};
+  auto added = control(http::Method::post, "/__control/factors", body.dump());
+  if (!added) return std::unexpected(added.error());
+  return (*added)["id"].get<std::string>();
+}
+
+Result<std::string> StandIn::factor_code(std::string_view factor_id) {
+  auto read = control(http::Method::get,
+                      "/__control/factors/code?factor_id=" + std::string(factor_id), {});
+  if (!read) return std::unexpected(read.error());
+  return (*read)["code"].get<std::string>();
+}
+
+Result<void> StandIn::script_security_status(nlohmann::json fields) {
+  auto done = control(http::Method::post, "/__control/security", fields.dump());
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
 Result<void> StandIn::put_creative(std::string_view path, std::string bytes,
                                    std::string_view content_length) {
   std::string route = "/__control/storage/creatives/" + std::string(path);

@@ -97,6 +97,15 @@ class StandIn {
   // The stand-in's clock (seconds since the epoch), frozen once set.
   Result<std::int64_t> set_clock(std::int64_t now_seconds);
   Result<std::int64_t> advance_clock(std::int64_t seconds);
+  // A TOTP factor of the account with a fresh secret, unverified unless asked (see
+  // testing/backend/routes/factors.mjs); gives its id.
+  Result<std::string> add_factor(std::string_view user_id, std::string_view friendly_name,
+                                 bool verified = false);
+  // The code an authenticator shows for the factor at the stand-in's now.
+  Result<std::string> factor_code(std::string_view factor_id);
+  // Members that replace those of the derived "security_status" reply, until reset
+  // (testing/backend/routes/security_status.mjs).
+  Result<void> script_security_status(nlohmann::json fields);
   // Stores a creative under the signed creatives path. `content_length` frames its reply:
   // empty for its exact Content-Length, "none" for a chunked body without one, or decimal
   // digits to announce whatever the bytes are (the connection then closes after them).

@@ -61,6 +61,10 @@ export function publicUser(account) {
     factors: account.factors };
 }
 
+export function findAccount(userId) {
+  return accounts.get(userId);
+}
+
 export function resetTokens() {
   accounts.clear();
   sessions.clear();
@@ -88,6 +92,24 @@ export function revokeSession(sessionId) {
   const session = sessions.get(sessionId);
   if (session) session.revoked = true;
   return Boolean(session);
+}
+
+// A second factor verified in the session: the same server session, now at "aal2", with a new
+// pair whose refresh token follows the current one (which counts as used, so the old one is
+// forgiven as after a lost reply). Remembers when and with which factor, for the security
+// status.
+export function stepUpSession(sessionId, factorId) {
+  const session = sessions.get(sessionId);
+  const previous = refreshTokens.get(session.current);
+  previous.usedAt ??= nowSeconds();
+  Object.assign(session, { aal: 'aal2', verifiedAt: nowSeconds(), verifiedFactor: factorId });
+  return issuePair(session, newRefreshToken(session, session.current));
+}
+
+// { aal, verifiedAt, verifiedFactor } of a server session (verifiedAt null before any step-up).
+export function sessionAssurance(sessionId) {
+  const { aal, verifiedAt = null, verifiedFactor = null } = sessions.get(sessionId);
+  return { aal, verifiedAt, verifiedFactor };
 }
 
 // The refresh-token grant. { status, body, exchanged, reused }: exchanged when a new pair was

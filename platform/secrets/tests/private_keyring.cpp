@@ -103,6 +103,23 @@ std::string default_collection(GDBusConnection* bus) {
   return result;
 }
 
+// Whether the default keyring is served and unlocked.
+bool default_collection_unlocked(GDBusConnection* bus) {
+  std::string collection = default_collection(bus);
+  if (collection.empty()) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.secrets", collection.c_str(), "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), nullptr,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
+  if (!reply) return false;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  bool unlocked = !g_variant_get_boolean(value);
+  g_variant_unref(value);
+  g_variant_unref(reply);
+  return unlocked;
+}
+
 GDBusConnection* session_bus() {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   // The private bus goes away before the test process does; that must not end the process.
@@ -138,11 +155,16 @@ std::expected<std::unique_ptr<PrivateKeyring>, std::string> PrivateKeyring::star
   if (!address || address->empty()) return std::unexpected("dbus-daemon gave no address");
   setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
   env.push_back("DBUS_SESSION_BUS_ADDRESS=" + *address);
+  keyring->env_ = std::move(env);
+  if (auto started = keyring->start_daemon(); !started) return std::unexpected(started.error());
+  return keyring;
+}
 
+std::expected<void, std::string> PrivateKeyring::start_daemon() {
   auto daemon =
-      spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, &env);
+      spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, &env_);
   if (!daemon) return std::unexpected(daemon.error());
-  keyring->keyring_pid_ = daemon->pid;
+  keyring_pid_ = daemon->pid;
   // --unlock reads the password from stdin until it is closed.
   bool written = write(daemon->stdin_fd, test_password, sizeof test_password - 1) ==
                  static_cast<ssize_t>(sizeof test_password - 1);
@@ -153,15 +175,21 @@ std::expected<std::unique_ptr<PrivateKeyring>, std::string> PrivateKeyring::star
   GDBusConnection* connection = session_bus();
   if (!connection) return std::unexpected("the private bus cannot be reached");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (default_collection(connection).empty()) {
+  while (!default_collection_unlocked(connection)) {
     if (std::chrono::steady_clock::now() > deadline) {
       g_object_unref(connection);
-      return std::unexpected("gnome-keyring-daemon served no default keyring");
+      return std::unexpected("gnome-keyring-daemon served no unlocked default keyring");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   g_object_unref(connection);
-  return keyring;
+  return {};
+}
+
+bool PrivateKeyring::restart_unlocked() {
+  stop(keyring_pid_);
+  keyring_pid_ = -1;
+  return start_daemon().has_value();
 }
 
 PrivateKeyring::~PrivateKeyring() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A throw-away Secret Service for tests: a private session bus (dbus-daemon, as
 // dbus-run-session starts it) with gnome-keyring-daemon on it, in a temporary HOME and XDG
@@ -19,11 +20,17 @@ class PrivateKeyring {
   pid_t keyring_pid() const { return keyring_pid_; }
   // Locks the default keyring (locking involves no prompt).
   bool lock_default_keyring();
+  // Unlocks it again the way a login does, without any prompt: the daemon is stopped and
+  // started anew with --unlock and the password on its standard input. True once the new
+  // daemon serves the default keyring unlocked.
+  bool restart_unlocked();
 
  private:
   PrivateKeyring() = default;
+  std::expected<void, std::string> start_daemon();
 
   std::filesystem::path root_;
+  std::vector<std::string> env_;  // the daemon's environment
   pid_t bus_pid_ = -1;
   pid_t keyring_pid_ = -1;
 };

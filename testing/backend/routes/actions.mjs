@@ -16,12 +16,14 @@ import { deliveryActions } from './delivery.mjs';
 import { offerActions } from './offers.mjs';
 import { policyActions, policyRefusal } from './policy.mjs';
 import { promoActions } from './promo.mjs';
+import { securityStatus } from './security_status.mjs';
 
 const builtIn = {
   ...accountActions,
   ...policyActions,
   ...promoActions,
   register_device: ({ payload }) => ({ device_id: payload?.id ?? null }),
+  security_status: securityStatus,
   ...deliveryActions,
   ...offerActions,
 };
@@ -77,5 +79,6 @@ export function actionCall({ headers, json, entry, origin }) {
   if (refusal) return refusal;
   const next = queued.get(action)?.shift();
   if (next) return next;
-  return scripted.get(action) ?? defaultReply(action, { account: who.account, payload, origin });
+  return scripted.get(action) ?? defaultReply(action, { account: who.account,
+    sessionId: who.claims.session_id, payload, origin });
 }

@@ -25,6 +25,8 @@
 //   POST /__control/offer {owner?, headline, description?, partnership?, website?, perk?}
 //                                            a campaign's offer -> {campaign_id, placement_id}
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
+//   POST /__control/factors, GET /__control/factors/code          (see routes/factors.mjs)
+//   POST /__control/security {...}    the security status reply (routes/security_status.mjs)
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
 //   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
 //                                            -> {stored: byte count}   (framing: storage.mjs)
@@ -36,11 +38,13 @@ import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
+import { factorControl, resetFactors } from './factors.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
 import { resetOffers, scriptOffer } from './offers.mjs';
 import { resetPolicy, scriptPolicy } from './policy.mjs';
 import { resetPromo, scriptPromo } from './promo.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
+import { resetSecurityStatus, scriptSecurityStatus } from './security_status.mjs';
 
 export const controlPrefix = '/__control/';
 
@@ -60,6 +64,8 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetPolicy();
     resetPromo();
     resetOffers();
+    resetFactors();
+    resetSecurityStatus();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -84,6 +90,9 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'promo') return ok(scriptPromo(json));
   if (method === 'POST' && route === 'seed') return ok(seed());
   if (method === 'POST' && route === 'offer') return ok(scriptOffer(json ?? {}));
+  const factors = factorControl({ method, route, query, json });
+  if (factors) return ok(factors);
+  if (method === 'POST' && route === 'security') return ok(scriptSecurityStatus(json));
   if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
   if (method === 'GET' && route === 'log') {
     return ok({ entries: readLog(query.get('route') ?? undefined) });
