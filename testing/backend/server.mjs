@@ -21,6 +21,7 @@ import { control, controlPrefix } from './routes/control.mjs';
 import { logout } from './routes/logout.mjs';
 import { authorize, providerSettings } from './routes/google.mjs';
 import { creativesPrefix, getCreative } from './routes/storage.mjs';
+import { getManifest, getRelease, manifestRoute, releasesPrefix } from './routes/updates.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -47,11 +48,15 @@ const routes = [
   ['GET', '/auth/v1/user', currentUser, true],
   ['POST', '/auth/v1/logout', logout, true],
   ['POST', '/functions/v1/api', actionCall, true],
+  ['GET', manifestRoute, getManifest, false],  // the updater sends no key
 ];
 
 function findRoute(method, path) {
   if (method === 'GET' && path.startsWith(creativesPrefix)) {
     return { route: creativesPrefix, handler: getCreative, keyed: false };
+  }
+  if (method === 'GET' && path.startsWith(releasesPrefix)) {
+    return { route: releasesPrefix, handler: getRelease, keyed: false };
   }
   const found = routes.find(([m, p]) => m === method && p === path);
   return found && { route: found[1], handler: found[2], keyed: found[3] };

@@ -18,6 +18,7 @@
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
 //   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
 //                                            -> {stored: byte count}   (framing: storage.mjs)
+//   POST /__control/updates/...              the update manifest and packages (updates.mjs)
 import { resetClock, setClock } from '../clock.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { readLog, resetLog } from '../log.mjs';
@@ -26,6 +27,7 @@ import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
+import { resetUpdates, updatesControl } from './updates.mjs';
 
 export const controlPrefix = '/__control/';
 
@@ -41,6 +43,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetDelivery();
     resetStorage();
     resetGoogle();
+    resetUpdates();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -69,5 +72,6 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
       query.get('content_length') ?? undefined);
     return ok({ stored: raw.length });
   }
-  return { status: 404, body: { error: 'unknown_control_route' } };
+  return updatesControl({ method, route, query, raw, json }) ??
+    { status: 404, body: { error: 'unknown_control_route' } };
 }
