@@ -71,6 +71,8 @@ std::vector<std::uint8_t> make_package(std::span<const TarEntry> entries) {
   size_t used = 0;
   archive* writer = archive_write_new();
   archive_write_add_filter_gzip(writer);
+  // No time stamp in the gzip header: the same entries make the same bytes.
+  archive_write_set_filter_option(writer, "gzip", "timestamp", nullptr);
   archive_write_set_format_pax_restricted(writer);
   if (archive_write_open_memory(writer, out.data(), out.size(), &used) != ARCHIVE_OK) {
     throw std::runtime_error("cannot write a package");
