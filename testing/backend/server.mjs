@@ -4,6 +4,7 @@
 //
 //   node server.mjs --tls-dir DIR [--port N] [--publishable-key KEY]
 //   node server.mjs --http [--port N] [--publishable-key KEY]
+//   ... [--release-tree DIR --release-key FILE]   what updates/publish-next packs and signs
 //
 // HTTPS on 127.0.0.1 with a certificate from a test CA made into DIR (DIR/ca.pem is the root
 // to trust); --http serves plain HTTP instead, for browser tests that route requests to it.
@@ -21,7 +22,8 @@ import { control, controlPrefix } from './routes/control.mjs';
 import { logout } from './routes/logout.mjs';
 import { authorize, providerSettings } from './routes/google.mjs';
 import { creativesPrefix, getCreative } from './routes/storage.mjs';
-import { getManifest, getRelease, manifestRoute, releasesPrefix } from './routes/updates.mjs';
+import { configureReleases, getManifest, getRelease, manifestRoute, releasesPrefix }
+  from './routes/updates.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -29,8 +31,11 @@ const { values: options } = parseArgs({
     http: { type: 'boolean', default: false },
     port: { type: 'string', default: '0' },
     'publishable-key': { type: 'string', default: 'stand-in-publishable-key' },
+    'release-tree': { type: 'string' },
+    'release-key': { type: 'string' },
   },
 });
+configureReleases(options['release-tree'], options['release-key']);
 if (!options.http && !options['tls-dir']) {
   console.error('server.mjs: give --tls-dir DIR (or --http)');
   process.exit(2);
@@ -190,6 +195,7 @@ async function handle(req, res) {
           hung.clear();
         },
         releaseHeld,
+        origin,
       }));
     } catch (e) {
       send(res, { status: 400, body: { error: String(e.message) } });

@@ -31,7 +31,7 @@ import { resetUpdates, updatesControl } from './updates.mjs';
 
 export const controlPrefix = '/__control/';
 
-export function control({ method, path, query, raw, json }, { dropHung, releaseHeld }) {
+export function control({ method, path, query, raw, json }, { dropHung, releaseHeld, origin }) {
   const route = path.slice(controlPrefix.length);
   const ok = (body) => ({ status: 200, body });
   if (method === 'POST' && route === 'reset') {
@@ -72,6 +72,6 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
       query.get('content_length') ?? undefined);
     return ok({ stored: raw.length });
   }
-  return updatesControl({ method, route, query, raw, json }) ??
+  return updatesControl({ method, route, query, raw, json, origin }) ??
     { status: 404, body: { error: 'unknown_control_route' } };
 }
