@@ -90,7 +90,7 @@ asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>> Updater::
   http::Request request{.url = offer.url,
                         .headers = {{"Accept", "application/octet-stream"}},
                         .timeout = options_.timeout,
-                        .body_cap = kPackageCap,
+                        .body_cap = options_.package_cap,
                         .connect_port = options_.connect_port};
   auto stream = co_await client_->stream(std::move(request));
   if (!stream) co_return std::unexpected(failed("package", stream.error()));

@@ -40,6 +40,7 @@ struct UpdaterOptions {
   runtime::Duration timeout;
   // Development and test builds: the port every request connects to (see http::Request).
   std::optional<std::uint16_t> connect_port{};
+  std::size_t package_cap = kPackageCap;
 };
 
 // Called after each received chunk: its length and the announced total length, if any.
@@ -56,8 +57,8 @@ class Updater {
   // Nothing when no newer version is offered for this platform.
   asio::awaitable<std::expected<std::optional<Offer>, std::string>> check();
 
-  // The whole package, collected in memory; fails past kPackageCap, on a status outside 2xx
-  // or a broken transfer.
+  // The whole package, collected in memory; fails once it streams past the package cap, on a
+  // status outside 2xx or a broken transfer.
   asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>> download(
       const Offer& offer, ChunkCallback on_chunk);
 
