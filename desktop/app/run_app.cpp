@@ -1,6 +1,7 @@
 #include "desktop/app/run_app.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "desktop/app/setup.h"
 #include "desktop/app/shell_app_handle.h"
 #include "desktop/app/status_icon.h"
+#include "desktop/app/update_wiring.h"
 #include "desktop/delivery/delivery_commands.h"
 #include "desktop/native/decode_client/decode_client.h"
 #include "desktop/shell/app_commands.h"
@@ -19,6 +21,7 @@
 #include "desktop/shell/build_settings.h"
 #include "desktop/shell/data_folder.h"
 #include "desktop/shell/window_policies.h"
+#include "desktop/updates/update_commands.h"
 #include "platform/http/backend_config.h"
 #include "platform/runtime/real_clock.h"
 #include "platform/runtime/workers.h"
@@ -61,6 +64,13 @@ int could_not_start(const std::string& error) {
 }  // namespace
 
 int run_app(int argc, char** argv) {
+  // A new version that never confirmed its first start is given up before anything else runs.
+  const InstallStart install = begin_install_start();
+  if (install.start == updater::InstallRoot::Start::rolled_back) {
+    execv(install.root->program().c_str(), argv);
+    return could_not_start("The previous version cannot be started.");
+  }
+
   auto context = build_context_on_large_stack();
   if (!context) return could_not_start(context.error());
 
@@ -91,13 +101,14 @@ int run_app(int argc, char** argv) {
   if (!app) return could_not_start(app.error());
   shell::Application& shell = **app;
 
-  // Missing: the updater plugin and its Updates state.
   shell.on_window_event([&shell](shell::Window& window, shell::WindowEvent& event) {
     close_to_hide(shell, window, event);
   });
   if (!shell::register_app_commands(shell.commands(), context->package.version) ||
       !delivery::register_delivery_commands(shell.commands()) ||
-      !account::register_account_commands(shell.commands())) {
+      !account::register_account_commands(shell.commands()) ||
+      !updates::register_update_commands(shell.commands(),
+                                         update_settings(shell, *context, install))) {
     return could_not_start("The application's commands could not be registered.");
   }
   // The decoder would otherwise live on beside the new image as a zombie.
@@ -110,8 +121,13 @@ int run_app(int argc, char** argv) {
                            .clock = &clock,
                            .executor = workers.executor(),
                            .status_icon = status_icon_png()};
-  auto status = shell.run([&context, &inputs](shell::Application& application) {
-    return setup_app(application, *context, inputs);
+  auto status = shell.run([&context, &inputs, &install](shell::Application& application) {
+    auto started = setup_app(application, *context, inputs);
+    // Set-up has built the state and opened the window: this version starts.
+    if (started && install.start == updater::InstallRoot::Start::on_trial) {
+      install.root->confirm_start();
+    }
+    return started;
   });
   workers.stop();
   workers.join();

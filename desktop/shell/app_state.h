@@ -30,20 +30,33 @@
 #include "platform/runtime/notifier.h"
 #include "platform/runtime/one_shot.h"
 #include "platform/runtime/short_lock.h"
+#include "platform/updater/manifest.h"
 
 namespace orvane::shell {
 
 inline constexpr std::string_view kGenericFailure = "The operation could not be completed.";
 
 struct PendingGoogleSignIn {
-  std::string flow_id;                         // UUID version 4 text
-  runtime::OneShotSender<bool> cancel;         // cancels the running flow
+  std::string flow_id;                  // UUID version 4 text
+  runtime::OneShotSender<bool> cancel;  // cancels the running flow
 };
 
 struct LastShown {
   bool present = false;
   std::uint64_t taken_at_ms = 0;  // ms since `started` at which it was taken
   std::uint64_t carried_ms = 0;   // ms already elapsed at that moment
+};
+
+// The offer of the last successful update check, and when it was accepted (uptime clock).
+struct PendingUpdate {
+  updater::Offer offer;
+  runtime::Instant checked_at;
+};
+
+// The two update commands' state: one operation at a time, the lock only ever tried.
+struct Updates {
+  runtime::AsyncMutex lock;
+  runtime::ShortLock<std::optional<PendingUpdate>> pending;
 };
 
 // What set-up decides before the state exists.
@@ -97,6 +110,7 @@ struct AppState {
   runtime::ShortLock<Saved> saved;
   std::atomic<bool> keychain_read_failed;
   std::atomic<bool> test_delivery_running{false};
+  Updates updates;
   // The blocking pool: creative-image jobs, which wait on the decoder process. One thread,
   // as the decode client serves one image at a time anyway.
   runtime::BlockingPool blocking_pool{1};

@@ -72,6 +72,7 @@ Result<std::shared_ptr<Transfer>> prepare(Request request, runtime::Duration tim
     transfer->lookup_host = std::move(host);
   }
   transfer->port = parsed->port().empty() ? "443" : std::string(parsed->port());
+  if (request.connect_port) transfer->connect_port = std::to_string(*request.connect_port);
   if (!request.timeout) request.timeout = timeout;
   transfer->request = std::move(request);
   return transfer;

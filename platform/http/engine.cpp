@@ -158,6 +158,12 @@ bool configure(Transfer& transfer, const std::string& trusted_pem) {
     ok = ok && transfer.resolve_list != nullptr;  // never let curl look the name up itself
     set(CURLOPT_RESOLVE, transfer.resolve_list);
   }
+  if (!transfer.connect_port.empty()) {
+    const std::string entry = ":" + transfer.port + "::" + transfer.connect_port;
+    transfer.connect_to_list = curl_slist_append(nullptr, entry.c_str());
+    ok = ok && transfer.connect_to_list != nullptr;
+    set(CURLOPT_CONNECT_TO, transfer.connect_to_list);
+  }
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
   set(CURLOPT_WRITEFUNCTION, &on_body);
@@ -280,6 +286,7 @@ void Engine::release(Transfer& transfer) {
   curl_easy_cleanup(easy);
   curl_slist_free_all(std::exchange(transfer.header_list, nullptr));
   curl_slist_free_all(std::exchange(transfer.resolve_list, nullptr));
+  curl_slist_free_all(std::exchange(transfer.connect_to_list, nullptr));
   running_.erase(easy);  // may drop the last reference to `transfer`: nothing after this
 }
 

@@ -50,7 +50,9 @@ using Found = std::expected<std::vector<std::string>, std::string>;
 // smuggle another entry into curl's list).
 std::optional<std::string> resolve_entry(const Transfer& transfer,
                                          const std::vector<std::string>& addresses) {
-  std::string entry = transfer.lookup_host + ':' + transfer.port + ':';
+  // curl looks up the port it connects to.
+  const std::string& port = transfer.connect_port.empty() ? transfer.port : transfer.connect_port;
+  std::string entry = transfer.lookup_host + ':' + port + ':';
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     const std::string& address = addresses[i];
     unsigned char binary[sizeof(in6_addr)];

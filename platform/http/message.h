@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct Request {
   // Whole exchange, from queueing to the last body byte; the client's default when absent.
   std::optional<runtime::Duration> timeout{};
   std::size_t body_cap = kActionReplyCap;
+  // Development and test builds only: connect to this port of the URL's host instead of the
+  // URL's own (a stand-in backend listens on a port of its own where an address may name none).
+  std::optional<std::uint16_t> connect_port{};
 };
 
 // Status and headers of a final (non-1xx) reply.

@@ -32,14 +32,16 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   Request request;
   std::string url;  // the parsed, serialised URL that curl is given
   bool streaming = false;
-  std::string lookup_host;  // the URL's host when it is a name to look up, else empty
-  std::string port;         // the URL's port, "443" when it names none
-  std::string resolve;      // "host:port:address,..." for curl, once looked up
+  std::string lookup_host;   // the URL's host when it is a name to look up, else empty
+  std::string port;          // the URL's port, "443" when it names none
+  std::string connect_port;  // the port connected to, when the request names another
+  std::string resolve;       // "host:port:address,..." for curl, once looked up
 
   // Curl thread only.
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   curl_slist* resolve_list = nullptr;
+  curl_slist* connect_to_list = nullptr;
   ResponseHead incoming;
   char curl_error[CURL_ERROR_SIZE] = {};
 

@@ -394,6 +394,14 @@ void Application::restart() {
   dispatcher_->post([] { gtk_main_quit(); });
 }
 
+void Application::restart_into(std::string program) {
+  {
+    std::scoped_lock lock(restart_mutex_);
+    restart_program_ = std::move(program);
+  }
+  restart();
+}
+
 std::expected<int, std::string> Application::run(SetupHook setup) {
   if (setup) {
     dispatcher_->post([this, setup = std::move(setup)] {
@@ -413,7 +421,12 @@ std::expected<int, std::string> Application::run(SetupHook setup) {
     g_object_unref(context_);  // lets the web processes end and write their data first
     context_ = nullptr;
     if (before_restart_) before_restart_();
-    execv("/proc/self/exe", args.data());
+    std::string program;
+    {
+      std::scoped_lock lock(restart_mutex_);
+      program = restart_program_;
+    }
+    execv(program.c_str(), args.data());
     return std::unexpected("The application cannot be restarted.");
   }
   return exit_status_.load();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -89,6 +90,9 @@ class Application {
   // Any thread. exit ends run() with the status; restart ends it and starts the program anew.
   void exit(int status);
   void restart();
+  // Any thread. The same as restart, into `program` instead of this image (an installed
+  // update's new version).
+  void restart_into(std::string program);
   // Main thread, before run(). Runs once the loop has ended for a restart, just before the
   // program is started anew: what must not outlive this image (child processes) ends there.
   void before_restart(std::function<void()> hook) { before_restart_ = std::move(hook); }
@@ -125,6 +129,8 @@ class Application {
   std::optional<std::string> setup_error_;
   std::atomic<int> exit_status_{0};
   std::atomic<bool> restart_requested_{false};
+  std::mutex restart_mutex_;
+  std::string restart_program_ = "/proc/self/exe";  // behind restart_mutex_
   std::function<void()> before_restart_;
 };
 

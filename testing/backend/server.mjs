@@ -4,6 +4,7 @@
 //
 //   node server.mjs --tls-dir DIR [--port N] [--publishable-key KEY] [--seed]
 //   node server.mjs --http [--port N] [--publishable-key KEY] [--seed]
+//   ... [--release-tree DIR --release-key FILE]   what updates/publish-next packs and signs
 //
 // HTTPS on 127.0.0.1 with a certificate from a test CA made into DIR (DIR/ca.pem is the root
 // to trust); --http serves plain HTTP instead, for browser tests that route requests to it.
@@ -24,6 +25,8 @@ import { logout } from './routes/logout.mjs';
 import { authorize, providerSettings } from './routes/google.mjs';
 import { creativesPrefix, getCreative } from './routes/storage.mjs';
 import { seed } from './seed.mjs';
+import { configureReleases, getManifest, getRelease, manifestRoute, releasesPrefix }
+  from './routes/updates.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -32,8 +35,11 @@ const { values: options } = parseArgs({
     port: { type: 'string', default: '0' },
     'publishable-key': { type: 'string', default: 'stand-in-publishable-key' },
     seed: { type: 'boolean', default: false },
+    'release-tree': { type: 'string' },
+    'release-key': { type: 'string' },
   },
 });
+configureReleases(options['release-tree'], options['release-key']);
 if (!options.http && !options['tls-dir']) {
   console.error('server.mjs: give --tls-dir DIR (or --http)');
   process.exit(2);
@@ -52,6 +58,7 @@ const routes = [
   ['GET', '/auth/v1/user', currentUser, true],
   ['POST', '/auth/v1/logout', logout, true],
   ['POST', '/functions/v1/api', actionCall, true],
+  ['GET', manifestRoute, getManifest, false],  // the updater sends no key
 ];
 
 function findRoute(method, path) {
@@ -60,6 +67,9 @@ function findRoute(method, path) {
   }
   const factor = findFactorRoute(method, path);
   if (factor) return factor;
+  if (method === 'GET' && path.startsWith(releasesPrefix)) {
+    return { route: releasesPrefix, handler: getRelease, keyed: false };
+  }
   const found = routes.find(([m, p]) => m === method && p === path);
   return found && { route: found[1], handler: found[2], keyed: found[3] };
 }
@@ -192,6 +202,7 @@ async function handle(req, res) {
           hung.clear();
         },
         releaseHeld,
+        origin,
       }));
     } catch (e) {
       send(res, { status: 400, body: { error: String(e.message) } });

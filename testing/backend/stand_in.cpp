@@ -257,6 +257,22 @@ Result<void> StandIn::put_creative(std::string_view path, std::string bytes,
   return {};
 }
 
+Result<void> StandIn::publish_update(nlohmann::json manifest) {
+  auto done = control(http::Method::post, "/__control/updates/manifest",
+                      nlohmann::json{{"manifest", std::move(manifest)}}.dump());
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
+Result<void> StandIn::put_release(std::string_view path, std::string bytes,
+                                  std::string_view content_length) {
+  std::string route = "/__control/updates/releases/" + std::string(path);
+  if (!content_length.empty()) route += "?content_length=" + std::string(content_length);
+  auto done = control(http::Method::post, route, std::move(bytes), "application/octet-stream");
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
 Result<void> StandIn::script_authorize(nlohmann::json script) {
   auto done = control(http::Method::post, "/__control/authorize", script.dump());
   if (!done) return std::unexpected(done.error());

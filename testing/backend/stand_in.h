@@ -51,6 +51,8 @@ inline constexpr std::string_view kActionRoute = "/functions/v1/api";
 inline constexpr std::string_view kCreativesRoute = "/storage/v1/object/sign/creatives/";
 inline constexpr std::string_view kSettingsRoute = "/auth/v1/settings";
 inline constexpr std::string_view kAuthorizeRoute = "/auth/v1/authorize";
+inline constexpr std::string_view kUpdateManifestRoute = "/functions/v1/desktop-update";
+inline constexpr std::string_view kReleasesRoute = "/storage/v1/object/public/desktop-releases/";
 
 // How the default replies of the delivery actions go (testing/backend/routes/delivery.mjs);
 // the initial values are the stand-in's own.
@@ -111,6 +113,12 @@ class StandIn {
   // digits to announce whatever the bytes are (the connection then closes after them).
   Result<void> put_creative(std::string_view path, std::string bytes,
                             std::string_view content_length = {});
+  // The update manifest served from now on; null withdraws it (the route then answers 204).
+  Result<void> publish_update(nlohmann::json manifest);
+  // Stores a package under the releases path ("0.1.7/orvane.app.tar.gz"), framed as
+  // put_creative frames its bytes.
+  Result<void> put_release(std::string_view path, std::string bytes,
+                           std::string_view content_length = {});
   // How the next authorisation request redirects (see testing/backend/routes/google.mjs):
   // {redirect: "code" | "error" | "none", error?, error_code?, user_id?, email?}. Unscripted,
   // it approves at once with a fresh code.

@@ -30,6 +30,7 @@
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
 //   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
 //                                            -> {stored: byte count}   (framing: storage.mjs)
+//   POST /__control/updates/...              the update manifest and packages (updates.mjs)
 import { resetClock, setClock } from '../clock.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { readLog, resetLog } from '../log.mjs';
@@ -45,10 +46,11 @@ import { resetPolicy, scriptPolicy } from './policy.mjs';
 import { resetPromo, scriptPromo } from './promo.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 import { resetSecurityStatus, scriptSecurityStatus } from './security_status.mjs';
+import { resetUpdates, updatesControl } from './updates.mjs';
 
 export const controlPrefix = '/__control/';
 
-export function control({ method, path, query, raw, json }, { dropHung, releaseHeld }) {
+export function control({ method, path, query, raw, json }, { dropHung, releaseHeld, origin }) {
   const route = path.slice(controlPrefix.length);
   const ok = (body) => ({ status: 200, body });
   if (method === 'POST' && route === 'reset') {
@@ -66,6 +68,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetOffers();
     resetFactors();
     resetSecurityStatus();
+    resetUpdates();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -102,5 +105,6 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
       query.get('content_length') ?? undefined);
     return ok({ stored: raw.length });
   }
-  return { status: 404, body: { error: 'unknown_control_route' } };
+  return updatesControl({ method, route, query, raw, json, origin }) ??
+    { status: 404, body: { error: 'unknown_control_route' } };
 }
