@@ -41,7 +41,8 @@ asio::awaitable<TestOutcome> show_test_placement(std::uint64_t n, TestStyle styl
 asio::awaitable<void> end_test_placement(std::uint64_t captured,
                                          std::shared_ptr<shell::AppState> state);
 
-// Shows campaigns 1, 2, 3, ... one period apart until the counter moves or a show fails.
+// Shows campaigns 1, 2, 3, ... one period apart until the counter moves or a show fails; a
+// failed show releases real delivery, as the end of a placement does.
 asio::awaitable<void> rotate_test_placements(std::chrono::milliseconds period,
                                              std::uint64_t captured, TestStyle style, bool sound,
                                              std::shared_ptr<shell::AppState> state);

@@ -213,6 +213,19 @@ TEST_F(TestDeliveryTest, APauseOrARealPlacementEndsARotationWithoutAnotherShow) 
   EXPECT_FALSE(logged("test placement could not be shown by macOS"));
 }
 
+// A step whose show fails ends the rotation; with the counter unmoved nothing else would
+// release real delivery until the next pause.
+TEST_F(TestDeliveryTest, ARotationStepThatFailsReleasesRealDelivery) {
+  ASSERT_EQ(start(TestStyle::card, true), TestOutcome{});
+  clock.advance(1min);
+  ASSERT_EQ(app->dispatcher.drop_pending(), 1u);  // the step's show never replies
+  settle();
+  EXPECT_EQ(state->test_epoch.load(), 1u);
+  EXPECT_FALSE(state->test_delivery_running.load());
+  advance(3min);
+  EXPECT_EQ(headlines(), std::vector<std::string>{"Test campaign one"});
+}
+
 TEST_F(TestDeliveryTest, AStartWhoseShowNeverRepliesFailsAndReleasesRealDelivery) {
   auto outcome = std::make_shared<std::optional<TestOutcome>>();
   runtime::spawn(tasks.get_executor(), start_into(state, TestStyle::card, false, outcome));
