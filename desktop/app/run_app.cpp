@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "desktop/account/account_commands.h"
+#include "desktop/app/build_road.h"
 #include "desktop/app/setup.h"
 #include "desktop/app/shell_app_handle.h"
 #include "desktop/app/status_icon.h"
@@ -17,7 +19,6 @@
 #include "desktop/shell/build_settings.h"
 #include "desktop/shell/data_folder.h"
 #include "desktop/shell/window_policies.h"
-#include "platform/http/backend_config.h"
 #include "platform/runtime/real_clock.h"
 #include "platform/runtime/workers.h"
 #include "platform/shell/single_instance.h"
@@ -84,8 +85,10 @@ int run_app(int argc, char** argv) {
   shell.on_window_event([&shell](shell::Window& window, shell::WindowEvent& event) {
     close_to_hide(shell, window, event);
   });
-  if (!shell::register_app_commands(shell.commands(), context->package.version) ||
-      !delivery::register_delivery_commands(shell.commands()) ||
+  BuildRoad road = build_road(*folder);
+  if (!shell::register_app_commands(shell.commands(), context->package.version,
+                                    std::move(road.switch_endpoints)) ||
+      !delivery::register_delivery_commands(shell.commands(), std::move(road.start_test_delivery)) ||
       !account::register_account_commands(shell.commands())) {
     return could_not_start("The application's commands could not be registered.");
   }
@@ -95,7 +98,7 @@ int run_app(int argc, char** argv) {
       [handle = ShellAppHandle(shell)]() mutable { handle.reveal_main_window(); });
 
   const StartInputs inputs{.data_folder = *folder,
-                           .backend = http::backend_config_from_build_settings(),
+                           .endpoints = std::move(road.endpoints),
                            .clock = &clock,
                            .executor = workers.executor(),
                            .status_icon = status_icon_png()};
