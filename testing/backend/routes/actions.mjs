@@ -10,6 +10,8 @@ import { authenticate } from '../tokens.mjs';
 import { redact } from '../log.mjs';
 import { ActionError } from './action_error.mjs';
 import { deliveryActions } from './delivery.mjs';
+import { deviceActions } from './devices.mjs';
+import { sessionActions } from './sessions.mjs';
 
 const builtIn = {
   me: ({ account }) => ({ user_id: account.id, email: account.email, environment: 'test',
@@ -17,7 +19,8 @@ const builtIn = {
   account_access: ({ account }) => ({ user_id: account.id, email: account.email,
     environment: 'test', restricted: true, closure_requested_at: null,
     payments: { countries: [] } }),
-  register_device: ({ payload }) => ({ device_id: payload?.id ?? null }),
+  ...deviceActions,
+  ...sessionActions,
   ...deliveryActions,
 };
 
@@ -70,5 +73,6 @@ export function actionCall({ headers, json, entry, origin }) {
   Object.assign(entry, { action, payload: redact(payload) });
   const next = queued.get(action)?.shift();
   if (next) return next;
-  return scripted.get(action) ?? defaultReply(action, { account: who.account, payload, origin });
+  return scripted.get(action) ?? defaultReply(action,
+    { account: who.account, sessionId: who.claims.session_id, payload, origin });
 }

@@ -4,6 +4,8 @@
 //   POST /__control/session {user_id?, email?, aal?, expires_in?, factors?}
 //                                            -> {user_id, session_id, access_token,
 //                                                refresh_token, expires_in, expires_at, ...}
+//   POST /__control/sessions {user_id, count, label?}    -> {sessions: [as above, count times]}
+//                                            (routes/sessions.mjs)
 //   POST /__control/session/revoke {session_id}
 //   POST /__control/faults {route, action?, status?, body?, ...}   (see faults.mjs)
 //   POST /__control/release                                       -> {released: count}
@@ -24,6 +26,8 @@ import { readLog, resetLog } from '../log.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
+import { resetDevices } from './devices.mjs';
+import { createSessions } from './sessions.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 
@@ -39,6 +43,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetTokens();
     resetActions();
     resetDelivery();
+    resetDevices();
     resetStorage();
     resetGoogle();
     dropHung();
@@ -46,6 +51,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     return ok({ reset: true });
   }
   if (method === 'POST' && route === 'session') return ok(createSession(json ?? {}));
+  if (method === 'POST' && route === 'sessions') return ok(createSessions(json ?? {}));
   if (method === 'POST' && route === 'session/revoke') {
     return ok({ revoked: revokeSession(json?.session_id) });
   }
