@@ -88,7 +88,8 @@ int run_app(int argc, char** argv) {
   BuildRoad road = build_road(*folder);
   if (!shell::register_app_commands(shell.commands(), context->package.version,
                                     std::move(road.switch_endpoints)) ||
-      !delivery::register_delivery_commands(shell.commands(), std::move(road.start_test_delivery)) ||
+      !delivery::register_delivery_commands(shell.commands(),
+                                            std::move(road.start_test_delivery)) ||
       !account::register_account_commands(shell.commands())) {
     return could_not_start("The application's commands could not be registered.");
   }

@@ -26,7 +26,6 @@ std::expected<TestStartArguments, std::string> decode_test_start(const shell::Co
   return TestStartArguments{std::move(*style), *rotate};
 }
 
-
 // The state is stopped before the hide, so a hide that cannot be confirmed still stops.
 asio::awaitable<shell::CommandResult> stop_test_delivery(std::shared_ptr<shell::AppState> state,
                                                          shell::NoArguments) {

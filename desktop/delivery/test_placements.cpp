@@ -94,8 +94,8 @@ asio::awaitable<TestOutcome> start_test_delivery(std::shared_ptr<shell::AppState
   co_return TestOutcome{};
 }
 
-asio::awaitable<shell::CommandResult> run_test_delivery_start(std::shared_ptr<shell::AppState> state,
-                                                              TestStyle style, bool rotate) {
+asio::awaitable<shell::CommandResult> run_test_delivery_start(
+    std::shared_ptr<shell::AppState> state, TestStyle style, bool rotate) {
   TestOutcome started = co_await start_test_delivery(std::move(state), style, rotate);
   if (!started) co_return std::unexpected(std::move(started.error()));
   co_return nlohmann::json(nullptr);

@@ -32,8 +32,8 @@ asio::awaitable<TestOutcome> start_test_delivery(std::shared_ptr<shell::AppState
 
 // test_delivery_start of a developer build, once its style is known: null when the first test
 // placement was shown, else the failure's text.
-asio::awaitable<shell::CommandResult> run_test_delivery_start(std::shared_ptr<shell::AppState> state,
-                                                              TestStyle style, bool rotate);
+asio::awaitable<shell::CommandResult> run_test_delivery_start(
+    std::shared_ptr<shell::AppState> state, TestStyle style, bool rotate);
 
 // Shows built-in campaign n mod 3 while the counter still is `captured`; success without a
 // show once it has moved. Without `rotate`, the placement ends by itself after

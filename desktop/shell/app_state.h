@@ -37,8 +37,8 @@ namespace orvane::shell {
 inline constexpr std::string_view kGenericFailure = "The operation could not be completed.";
 
 struct PendingGoogleSignIn {
-  std::string flow_id;                         // UUID version 4 text
-  runtime::OneShotSender<bool> cancel;         // cancels the running flow
+  std::string flow_id;                  // UUID version 4 text
+  runtime::OneShotSender<bool> cancel;  // cancels the running flow
 };
 
 struct LastShown {

@@ -70,8 +70,8 @@ Saved repair_saved_record(std::optional<Saved> read, std::string fresh_device_id
 std::expected<std::string, std::string> serialise_saved_record(const Saved& saved) {
   nlohmann::ordered_json record;
   record["device_id"] = saved.device_id;
-  record["account_id"] =
-      saved.account_id ? nlohmann::ordered_json(*saved.account_id) : nlohmann::ordered_json(nullptr);
+  record["account_id"] = saved.account_id ? nlohmann::ordered_json(*saved.account_id)
+                                          : nlohmann::ordered_json(nullptr);
   record["preferences"] = core::preferences_to_json(saved.preferences);
   record["last_ad_shown_at_ms"] = saved.last_ad_shown_at_ms;
   return json::write(record, json::Layout::indented);

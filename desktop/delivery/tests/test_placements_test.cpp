@@ -146,9 +146,11 @@ TEST_F(TestDeliveryTest, ADeveloperBuildStartsThroughTheCommandAfterTheSameCheck
     const char* name;
     json args;
     const char* label;
-    std::string error;  // empty: started
+    std::string error;
   } refused[] = {
-      {"unknown style", {{"style", "notification"}, {"rotate", true}}, "main",
+      {"unknown style",
+       {{"style", "notification"}, {"rotate", true}},
+       "main",
        std::string(kInvalidTestStyle)},
       {"untrusted caller", {{"style", "card"}, {"rotate", true}}, "Main", "Untrusted window."},
   };

@@ -151,15 +151,14 @@ TEST_F(EndpointSwitchingTest, AFailedSignOutOrWriteEndsNothing) {
   SupervisedVariable supervised("1");
   sign_in();
   keychain_->fail_removals(secrets::Status::unavailable);
-  EXPECT_EQ(switch_to("production"), CommandResult(std::unexpected(
-                                         std::string(account::kKeychainNotCleared))));
+  EXPECT_EQ(switch_to("production"),
+            CommandResult(std::unexpected(std::string(account::kKeychainNotCleared))));
   EXPECT_FALSE(std::filesystem::exists(choice_path()));
   EXPECT_FALSE(ended());
 
   keychain_->fail_removals(std::nullopt);
   std::filesystem::create_directory(folder_.path() / "developer-environment.tmp");
-  EXPECT_EQ(switch_to("production"),
-            CommandResult(std::unexpected(std::string(kGenericFailure))));
+  EXPECT_EQ(switch_to("production"), CommandResult(std::unexpected(std::string(kGenericFailure))));
   EXPECT_FALSE(cache().session);  // the sign-out stands
   EXPECT_FALSE(std::filesystem::exists(choice_path()));
   EXPECT_FALSE(ended());
@@ -169,7 +168,8 @@ TEST_F(EndpointSwitchingTest, AnUntrustedCallerChangesNothing) {
   SupervisedVariable supervised("1");
   sign_in();
   url_ = "https://example.com/";
-  EXPECT_EQ(switch_to("production"), CommandResult(std::unexpected(std::string("Untrusted window."))));
+  EXPECT_EQ(switch_to("production"),
+            CommandResult(std::unexpected(std::string("Untrusted window."))));
   EXPECT_TRUE(signed_in());
   EXPECT_FALSE(std::filesystem::exists(choice_path()));
   EXPECT_FALSE(ended());
