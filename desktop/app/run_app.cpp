@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "desktop/account/account_commands.h"
+#include "desktop/app/build_road.h"
 #include "desktop/app/setup.h"
 #include "desktop/app/shell_app_handle.h"
 #include "desktop/app/status_icon.h"
@@ -104,8 +106,11 @@ int run_app(int argc, char** argv) {
   shell.on_window_event([&shell](shell::Window& window, shell::WindowEvent& event) {
     close_to_hide(shell, window, event);
   });
-  if (!shell::register_app_commands(shell.commands(), context->package.version) ||
-      !delivery::register_delivery_commands(shell.commands()) ||
+  BuildRoad road = build_road(*folder);
+  if (!shell::register_app_commands(shell.commands(), context->package.version,
+                                    std::move(road.switch_endpoints)) ||
+      !delivery::register_delivery_commands(shell.commands(),
+                                            std::move(road.start_test_delivery)) ||
       !account::register_account_commands(shell.commands()) ||
       !updates::register_update_commands(shell.commands(),
                                          update_settings(shell, *context, install))) {
@@ -117,7 +122,7 @@ int run_app(int argc, char** argv) {
       [handle = ShellAppHandle(shell)]() mutable { handle.reveal_main_window(); });
 
   const StartInputs inputs{.data_folder = *folder,
-                           .backend = http::backend_config_from_build_settings(),
+                           .endpoints = std::move(road.endpoints),
                            .clock = &clock,
                            .executor = workers.executor(),
                            .status_icon = status_icon_png()};

@@ -59,8 +59,12 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   shell::Saved saved = shell::repair_saved_record(std::move(found.record), fresh_id->hyphenated());
 
   shell::AppStateInit init;
-  init.backend_base = inputs.backend.base_url;
-  init.publishable_key = inputs.backend.publishable_key;
+  const shell::EndpointChoice& endpoints = inputs.endpoints;
+  init.backend_base = endpoints.backend.base_url;
+  init.publishable_key = endpoints.backend.publishable_key;
+  init.endpoint_environment = endpoints.environment;
+  init.developer_build = endpoints.developer_build;
+  init.production_configured = endpoints.production_configured;
   account::restore_session_at_start(init);
   const std::string_view session_line = account::startup_session_log_line(init);
 
@@ -72,7 +76,7 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
 
   auto client = http::Client::create(
       *inputs.clock,
-      {.timeout = kBackendTimeout, .extra_roots_pem = inputs.backend.extra_roots_pem});
+      {.timeout = kBackendTimeout, .extra_roots_pem = endpoints.backend.extra_roots_pem});
   if (!client) return std::unexpected(client.error());
 
   // The state takes the start instant and the last display (carried over on the wall clock).

@@ -12,7 +12,7 @@
 
 #include "desktop/shell/app_context.h"
 #include "desktop/shell/app_state.h"
-#include "platform/http/backend_config.h"
+#include "desktop/shell/endpoint_choice.h"
 #include "platform/runtime/asio.h"
 #include "platform/runtime/clock.h"
 #include "platform/shell/application.h"
@@ -23,7 +23,7 @@ namespace orvane::desktop {
 // What the program hands set-up.
 struct StartInputs {
   std::filesystem::path data_folder;  // created already (it holds the instance lock)
-  http::BackendConfig backend;
+  shell::EndpointChoice endpoints;
   runtime::Clock* clock = nullptr;  // outlives the state
   asio::any_io_executor executor;   // the workers'
   std::span<const std::uint8_t> status_icon;

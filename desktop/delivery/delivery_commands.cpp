@@ -1,8 +1,9 @@
 #include "desktop/delivery/delivery_commands.h"
 
+#include <utility>
+
 #include "desktop/delivery/application_ports.h"
 #include "desktop/delivery/preferences_set.h"
-#include "desktop/delivery/test_delivery_commands.h"
 #include "desktop/shell/command_bridge.h"
 
 namespace orvane::delivery {
@@ -27,10 +28,10 @@ asio::awaitable<shell::CommandResult> run_preferences_set(std::shared_ptr<shell:
 
 }  // namespace
 
-bool register_delivery_commands(shell::CommandTable& table) {
+bool register_delivery_commands(shell::CommandTable& table, TestDeliveryStart start_test) {
   bool added =
       shell::add_task_command(table, "preferences_set", decode_preferences, run_preferences_set);
-  added &= register_test_delivery_commands(table);
+  added &= register_test_delivery_commands(table, std::move(start_test));
   return added;
 }
 

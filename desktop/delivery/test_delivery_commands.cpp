@@ -1,7 +1,9 @@
 #include "desktop/delivery/test_delivery_commands.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "desktop/delivery/test_style.h"
 #include "desktop/native/bridge/main_thread_bridge.h"
@@ -24,12 +26,6 @@ std::expected<TestStartArguments, std::string> decode_test_start(const shell::Co
   return TestStartArguments{std::move(*style), *rotate};
 }
 
-asio::awaitable<shell::CommandResult> refuse_test_delivery(std::shared_ptr<shell::AppState>,
-                                                           TestStartArguments arguments) {
-  if (!parse_test_style(arguments.style)) co_return shell::command_error(kInvalidTestStyle);
-  co_return shell::command_error(kTestDeliveryRefused);
-}
-
 // The state is stopped before the hide, so a hide that cannot be confirmed still stops.
 asio::awaitable<shell::CommandResult> stop_test_delivery(std::shared_ptr<shell::AppState> state,
                                                          shell::NoArguments) {
@@ -45,9 +41,21 @@ asio::awaitable<shell::CommandResult> stop_test_delivery(std::shared_ptr<shell::
 
 }  // namespace
 
-bool register_test_delivery_commands(shell::CommandTable& table) {
+asio::awaitable<shell::CommandResult> refuse_test_delivery(std::shared_ptr<shell::AppState>,
+                                                           TestStyle, bool) {
+  co_return shell::command_error(kTestDeliveryRefused);
+}
+
+bool register_test_delivery_commands(shell::CommandTable& table, TestDeliveryStart start) {
+  auto checked_start = [start = std::move(start)](
+                           std::shared_ptr<shell::AppState> state,
+                           TestStartArguments arguments) -> asio::awaitable<shell::CommandResult> {
+    const std::optional<TestStyle> style = parse_test_style(arguments.style);
+    if (!style) co_return shell::command_error(kInvalidTestStyle);
+    co_return co_await start(std::move(state), *style, arguments.rotate);
+  };
   bool added = shell::add_task_command(table, "test_delivery_start", decode_test_start,
-                                       refuse_test_delivery);
+                                       std::move(checked_start));
   added &=
       shell::add_task_command(table, "test_delivery_stop", shell::no_arguments, stop_test_delivery);
   return added;

@@ -57,6 +57,15 @@ bridge::TestPlacement test_placement(const TestCampaign& campaign, TestStyle sty
   };
 }
 
+// The test activity of `captured` is over: real delivery may go on unless a later event has
+// taken over the flag. The engine is woken after the flag is cleared, so it sees it so.
+void release_real_delivery(shell::AppState& state, std::uint64_t captured) {
+  if (counter_holds(state, captured)) {
+    state.test_delivery_running.store(false, std::memory_order_release);
+  }
+  state.engine_notifier.signal();
+}
+
 std::string_view style_word(TestStyle style) {
   return style == TestStyle::card ? "notification" : "menu bar";
 }
@@ -74,10 +83,7 @@ asio::awaitable<TestOutcome> start_test_delivery(std::shared_ptr<shell::AppState
   TestOutcome shown =
       co_await show_test_placement(0, style, preferences.sound, rotate, captured, state);
   if (!shown) {
-    if (counter_holds(*state, captured)) {
-      state->test_delivery_running.store(false, std::memory_order_release);
-    }
-    state->engine_notifier.signal();
+    release_real_delivery(*state, captured);
     co_return shown;
   }
   if (rotate) {
@@ -86,6 +92,13 @@ asio::awaitable<TestOutcome> start_test_delivery(std::shared_ptr<shell::AppState
                    rotate_test_placements(period, captured, style, preferences.sound, state));
   }
   co_return TestOutcome{};
+}
+
+asio::awaitable<shell::CommandResult> run_test_delivery_start(
+    std::shared_ptr<shell::AppState> state, TestStyle style, bool rotate) {
+  TestOutcome started = co_await start_test_delivery(std::move(state), style, rotate);
+  if (!started) co_return std::unexpected(std::move(started.error()));
+  co_return nlohmann::json(nullptr);
 }
 
 asio::awaitable<TestOutcome> show_test_placement(std::uint64_t n, TestStyle style, bool sound,
@@ -119,10 +132,7 @@ asio::awaitable<void> end_test_placement(std::uint64_t captured,
   co_await state->clock.sleep_for(kTestPlacementShownFor);
   if (!counter_holds(*state, captured)) co_return;
   static_cast<void>(co_await bridge::hide_on_main(state));
-  state->engine_notifier.signal();
-  if (counter_holds(*state, captured)) {
-    state->test_delivery_running.store(false, std::memory_order_release);
-  }
+  release_real_delivery(*state, captured);
   state->log.append("test placement ended");
   shell::emit_engine_event(*state, "Test placement ended. It is not recorded.", {{"test", true}});
 }
@@ -134,7 +144,10 @@ asio::awaitable<void> rotate_test_placements(std::chrono::milliseconds period,
     co_await state->clock.sleep_for(period);
     if (!counter_holds(*state, captured)) co_return;
     TestOutcome shown = co_await show_test_placement(n, style, sound, true, captured, state);
-    if (!shown) co_return;
+    if (!shown) {
+      release_real_delivery(*state, captured);
+      co_return;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // Test placements of the development app: three built-in campaigns shown as previews, never
 // reserved, begun or recorded. A test activity belongs to the value of the test epoch (the
 // counter of pauses and restarts) it captured; once the counter moves, every step of it ends
-// without an effect. The application's release build does not link this.
+// without an effect. Only a developer build of the application links this.
 #pragma once
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "desktop/delivery/test_style.h"
 #include "desktop/shell/app_state.h"
 #include "platform/runtime/asio.h"
+#include "platform/shell/command.h"
 
 namespace orvane::delivery {
 
@@ -29,6 +30,11 @@ using TestOutcome = std::expected<void, std::string>;
 asio::awaitable<TestOutcome> start_test_delivery(std::shared_ptr<shell::AppState> state,
                                                  TestStyle style, bool rotate);
 
+// test_delivery_start of a developer build, once its style is known: null when the first test
+// placement was shown, else the failure's text.
+asio::awaitable<shell::CommandResult> run_test_delivery_start(
+    std::shared_ptr<shell::AppState> state, TestStyle style, bool rotate);
+
 // Shows built-in campaign n mod 3 while the counter still is `captured`; success without a
 // show once it has moved. Without `rotate`, the placement ends by itself after
 // kTestPlacementShownFor.
@@ -41,7 +47,8 @@ asio::awaitable<TestOutcome> show_test_placement(std::uint64_t n, TestStyle styl
 asio::awaitable<void> end_test_placement(std::uint64_t captured,
                                          std::shared_ptr<shell::AppState> state);
 
-// Shows campaigns 1, 2, 3, ... one period apart until the counter moves or a show fails.
+// Shows campaigns 1, 2, 3, ... one period apart until the counter moves or a show fails; a
+// failed show releases real delivery, as the end of a placement does.
 asio::awaitable<void> rotate_test_placements(std::chrono::milliseconds period,
                                              std::uint64_t captured, TestStyle style, bool sound,
                                              std::shared_ptr<shell::AppState> state);

@@ -28,7 +28,9 @@ void to_json(nlohmann::json& out, const AppInfo& info) {
 AppInfo app_info_snapshot(AppState& state) {
   AppInfo info;
   info.configured = !state.backend_base.empty() && !state.publishable_key.empty();
+  info.developer_build = state.developer_build;
   info.endpoint_environment = state.endpoint_environment;
+  info.production_configured = state.production_configured;
   info.os_support = os_support_record(state.macos_gate);
   info.supabase_key = state.publishable_key;
   info.supabase_url = state.backend_base;
@@ -51,7 +53,8 @@ nlohmann::json software_update_info(std::string_view version) {
   return {{"enabled", true}, {"version", version}};
 }
 
-bool register_app_commands(CommandTable& table, std::string app_version) {
+bool register_app_commands(CommandTable& table, std::string app_version,
+                           EndpointSwitch switch_endpoints) {
   bool added = true;
   added &= add_command_at_once(table, "app_info", no_arguments,
                                [](AppState& state, NoArguments) -> CommandResult {
@@ -72,12 +75,13 @@ bool register_app_commands(CommandTable& table, std::string app_version) {
                                 }
                                 call.answer(software_update_info(version));
                               });
-  added &= add_task_command(
-      table, "developer_environment_set", text_argument("environment"),
-      [](std::shared_ptr<AppState>, std::string) -> asio::awaitable<CommandResult> {
-        co_return command_error(desktop::kEndpointSwitchingRefused);
-      });
+  added &= add_task_command(table, "developer_environment_set", text_argument("environment"),
+                            std::move(switch_endpoints));
   return added;
+}
+
+asio::awaitable<CommandResult> refuse_endpoint_switching(std::shared_ptr<AppState>, std::string) {
+  co_return command_error(desktop::kEndpointSwitchingRefused);
 }
 
 }  // namespace orvane::shell

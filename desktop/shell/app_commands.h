@@ -1,5 +1,5 @@
 // The commands of the shell itself: the four answered at once (app_info, diagnostics_get,
-// take_offer_request, software_update_info) and the release build's developer_environment_set.
+// take_offer_request, software_update_info) and developer_environment_set.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -8,6 +8,7 @@
 
 #include "core/preferences.h"
 #include "desktop/shell/app_state.h"
+#include "desktop/shell/developer_environment.h"
 #include "platform/shell/command_table.h"
 
 namespace orvane::shell {
@@ -25,7 +26,7 @@ struct AppInfo {
   nlohmann::json os_support;  // os_support_record of the gate
   std::string platform = "macos";
   core::Preferences preferences;
-  bool production_configured = false;  // no separate production backend in this build
+  bool production_configured = false;  // a developer build with separate production endpoints
   bool restoring_delivery = false;     // saved as enabled, generation still even
   std::string supabase_key;
   std::string supabase_url;
@@ -43,8 +44,10 @@ nlohmann::json take_offer_request(AppState& state);
 // {"enabled": true, "version": version}.
 nlohmann::json software_update_info(std::string_view version);
 
-// Registers this module's commands. `app_version` is the configuration document's version.
-// False when one of them was already registered (the first one stays).
-bool register_app_commands(CommandTable& table, std::string app_version);
+// Registers this module's commands. `app_version` is the configuration document's version;
+// `switch_endpoints` is the build's developer_environment_set. False when one of them was
+// already registered (the first one stays).
+bool register_app_commands(CommandTable& table, std::string app_version,
+                           EndpointSwitch switch_endpoints);
 
 }  // namespace orvane::shell

@@ -20,6 +20,7 @@
 #include "desktop/shell/app_handle.h"
 #include "desktop/shell/delivery_generation.h"
 #include "desktop/shell/diagnostic_log.h"
+#include "desktop/shell/endpoint_choice.h"
 #include "desktop/shell/macos_gate.h"
 #include "desktop/shell/saved_record.h"
 #include "platform/http/client.h"
@@ -65,6 +66,9 @@ struct AppStateInit {
   MacosGate macos_gate;
   std::string backend_base;
   std::string publishable_key;
+  std::string endpoint_environment{kProductionEnvironment};
+  bool developer_build = false;
+  bool production_configured = false;
   std::filesystem::path data_folder;
   std::shared_ptr<http::Client> backend_client;
   runtime::Clock* clock = nullptr;
@@ -86,7 +90,10 @@ struct AppState {
   const MacosGate macos_gate;
   const std::string backend_base;
   const std::string publishable_key;
-  const std::string endpoint_environment = "production";
+  const std::string endpoint_environment;  // "production", or in a developer build "development"
+  const bool developer_build;
+  const bool production_configured;
+  const std::filesystem::path data_folder;
   const std::filesystem::path log_path;
   const std::filesystem::path saved_path;
   runtime::Clock& clock;

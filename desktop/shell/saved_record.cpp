@@ -1,8 +1,6 @@
 #include "desktop/shell/saved_record.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -18,22 +16,6 @@ constexpr std::string_view kCouldNotComplete = "The operation could not be compl
 
 std::unexpected<std::string> could_not_complete() {
   return std::unexpected(std::string(kCouldNotComplete));
-}
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -88,8 +70,8 @@ Saved repair_saved_record(std::optional<Saved> read, std::string fresh_device_id
 std::expected<std::string, std::string> serialise_saved_record(const Saved& saved) {
   nlohmann::ordered_json record;
   record["device_id"] = saved.device_id;
-  record["account_id"] =
-      saved.account_id ? nlohmann::ordered_json(*saved.account_id) : nlohmann::ordered_json(nullptr);
+  record["account_id"] = saved.account_id ? nlohmann::ordered_json(*saved.account_id)
+                                          : nlohmann::ordered_json(nullptr);
   record["preferences"] = core::preferences_to_json(saved.preferences);
   record["last_ad_shown_at_ms"] = saved.last_ad_shown_at_ms;
   return json::write(record, json::Layout::indented);
@@ -99,16 +81,7 @@ std::expected<void, std::string> write_saved_record(const std::filesystem::path&
                                                     const Saved& saved) {
   const auto text = serialise_saved_record(saved);
   if (!text) return could_not_complete();
-  std::filesystem::path temporary = path;
-  temporary.replace_extension(".tmp");
-
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return could_not_complete();
-  const bool written = write_all(fd, *text) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written) return could_not_complete();
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) return could_not_complete();
-  // The new record is in place; syncing the folder only makes the rename durable sooner.
-  sync_folder(path.parent_path());
+  if (!replace_whole_file(path, *text)) return could_not_complete();
   return {};
 }
 

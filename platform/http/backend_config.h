@@ -16,7 +16,12 @@ struct BackendConfig {
   bool connected() const { return !base_url.empty() && !publishable_key.empty(); }
 };
 
-// ORVANE_BACKEND_URL, ORVANE_PUBLISHABLE_KEY and the content of ORVANE_EXTRA_ROOTS_PEM.
+// ORVANE_BACKEND_URL, ORVANE_PUBLISHABLE_KEY and the content of ORVANE_EXTRA_ROOTS_PEM: in a
+// developer build, its development endpoints.
 BackendConfig backend_config_from_build_settings();
+
+// A developer build's production endpoints: ORVANE_PRODUCTION_BACKEND_URL and
+// ORVANE_PRODUCTION_PUBLISHABLE_KEY, trusted by the built-in roots alone. Empty elsewhere.
+BackendConfig production_backend_config_from_build_settings();
 
 }  // namespace orvane::http

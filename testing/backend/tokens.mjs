@@ -10,7 +10,8 @@ import { nowSeconds } from './clock.mjs';
 
 const secret = randomBytes(32);
 const accounts = new Map(); // user id -> { id, email, factors }
-const sessions = new Map(); // session id -> { id, userId, aal, lifetime, revoked, current }
+const sessions = new Map(); // session id -> { id, userId, aal, lifetime, revoked, current,
+//                                             label, createdAt, updatedAt }
 const refreshTokens = new Map(); // token -> { sessionId, parent, usedAt: seconds or null }
 const kReuseIntervalSeconds = 10;
 
@@ -46,6 +47,7 @@ function newRefreshToken(session, parent) {
 }
 
 function issuePair(session, refreshToken) {
+  session.updatedAt = nowSeconds();
   return {
     access_token: issueAccessToken(session),
     token_type: 'bearer',
@@ -81,11 +83,19 @@ export function ensureAccount({ user_id, email, factors = [] }) {
 }
 
 // A new server session (and its account when new); the first pair of tokens with its ids.
-export function createSession({ user_id, email, aal = 'aal1', expires_in = 3600, factors = [] }) {
+// `label` names it in the account's session list.
+export function createSession({ user_id, email, aal = 'aal1', expires_in = 3600, factors = [],
+  label = 'orvane on macOS' }) {
   const id = ensureAccount({ user_id, email, factors });
-  const session = { id: randomUUID(), userId: id, aal, lifetime: expires_in, revoked: false };
+  const session = { id: randomUUID(), userId: id, aal, lifetime: expires_in, revoked: false,
+    label, createdAt: nowSeconds() };
   sessions.set(session.id, session);
   return { user_id: id, session_id: session.id, ...issuePair(session, newRefreshToken(session)) };
+}
+
+// The account's sessions that have not ended, oldest first.
+export function liveSessions(userId) {
+  return [...sessions.values()].filter((s) => s.userId === userId && !s.revoked);
 }
 
 export function revokeSession(sessionId) {

@@ -68,7 +68,7 @@ class StartUp : public ::testing::Test {
     if (auto created = create_data_folder(folder); !created)
       return std::unexpected(created.error());
     return build_started_state(app, {.data_folder = folder,
-                                     .backend = std::move(backend),
+                                     .endpoints = {.backend = std::move(backend)},
                                      .clock = &clock,
                                      .executor = tasks.get_executor(),
                                      .status_icon = {}});

@@ -10,7 +10,7 @@ namespace {
 class DeliveryCommandsTest : public shell::CommandFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(register_delivery_commands(table));
+    ASSERT_TRUE(register_delivery_commands(table, refuse_test_delivery));
     build_state();
   }
 };

@@ -1,5 +1,6 @@
-// Test delivery over the command table and the development app's test placements, on the
-// manual clock with a headless native layer whose main thread is the test's thread.
+// Test delivery over the command table as a release build and a developer build register it,
+// and the development app's test placements, on the manual clock with a headless native layer
+// whose main thread is the test's thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,12 +36,15 @@ struct HeadlessNative final : native::NativeTest {
   void TestBody() override {}
 };
 
+// As a developer build registers the commands; ReleaseTestDeliveryTest as a release build.
 class TestDeliveryTest : public shell::CommandFixture {
  protected:
+  virtual TestDeliveryStart build_start() const { return run_test_delivery_start; }
+
   void SetUp() override {
     native.SetUp();
     native.init_enabled();
-    ASSERT_TRUE(register_delivery_commands(table));
+    ASSERT_TRUE(register_delivery_commands(table, build_start()));
     build_state();
   }
   void TearDown() override {
@@ -93,7 +97,12 @@ class TestDeliveryTest : public shell::CommandFixture {
   HeadlessNative native;
 };
 
-TEST_F(TestDeliveryTest, StartChecksItsArgumentsAndTheCallerThenRefuses) {
+class ReleaseTestDeliveryTest : public TestDeliveryTest {
+ protected:
+  TestDeliveryStart build_start() const override { return refuse_test_delivery; }
+};
+
+TEST_F(ReleaseTestDeliveryTest, StartChecksItsArgumentsAndTheCallerThenRefuses) {
   struct Case {
     const char* name;
     json args;
@@ -132,7 +141,41 @@ TEST_F(TestDeliveryTest, StartChecksItsArgumentsAndTheCallerThenRefuses) {
   EXPECT_TRUE(app->events().empty());
 }
 
-TEST_F(TestDeliveryTest, StopWithNothingRunningStillHidesLogsAndReports) {
+TEST_F(TestDeliveryTest, ADeveloperBuildStartsThroughTheCommandAfterTheSameChecks) {
+  const struct {
+    const char* name;
+    json args;
+    const char* label;
+    std::string error;
+  } refused[] = {
+      {"unknown style",
+       {{"style", "notification"}, {"rotate", true}},
+       "main",
+       std::string(kInvalidTestStyle)},
+      {"untrusted caller", {{"style", "card"}, {"rotate", true}}, "Main", "Untrusted window."},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    auto answer = dispatch("test_delivery_start", c.args, c.label);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, std::unexpected(c.error));
+  }
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(state->test_epoch.load(), 0u);
+
+  auto started = dispatch("test_delivery_start", {{"style", "menu"}, {"rotate", true}});
+  ASSERT_TRUE(started.has_value());
+  EXPECT_EQ(*started, shell::CommandResult(json(nullptr)));
+  EXPECT_TRUE(native::NativeTest::layer().strip_host() != nullptr);
+  EXPECT_TRUE(state->test_delivery_running.load());
+  advance(1min);
+  EXPECT_TRUE(logged("test placement visible: style=menu bar, creative=2"));
+  ASSERT_TRUE(dispatch("test_delivery_stop").has_value());
+  EXPECT_FALSE(shown());
+  EXPECT_FALSE(state->test_delivery_running.load());
+}
+
+TEST_F(ReleaseTestDeliveryTest, StopWithNothingRunningStillHidesLogsAndReports) {
   native::NativeTest::show({.card = true});
   ASSERT_TRUE(shown());
 
@@ -211,6 +254,19 @@ TEST_F(TestDeliveryTest, APauseOrARealPlacementEndsARotationWithoutAnotherShow) 
   advance(3min);
   EXPECT_EQ(headlines(), (std::vector<std::string>{"Test campaign one", "Test campaign one"}));
   EXPECT_FALSE(logged("test placement could not be shown by macOS"));
+}
+
+// A step whose show fails ends the rotation; with the counter unmoved nothing else would
+// release real delivery until the next pause.
+TEST_F(TestDeliveryTest, ARotationStepThatFailsReleasesRealDelivery) {
+  ASSERT_EQ(start(TestStyle::card, true), TestOutcome{});
+  clock.advance(1min);
+  ASSERT_EQ(app->dispatcher.drop_pending(), 1u);  // the step's show never replies
+  settle();
+  EXPECT_EQ(state->test_epoch.load(), 1u);
+  EXPECT_FALSE(state->test_delivery_running.load());
+  advance(3min);
+  EXPECT_EQ(headlines(), std::vector<std::string>{"Test campaign one"});
 }
 
 TEST_F(TestDeliveryTest, AStartWhoseShowNeverRepliesFailsAndReleasesRealDelivery) {

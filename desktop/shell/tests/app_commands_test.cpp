@@ -11,13 +11,15 @@ namespace {
 
 class AppCommandsTest : public CommandFixture {
  protected:
-  void SetUp() override { ASSERT_TRUE(register_app_commands(table, "0.1.6")); }
+  void SetUp() override {
+    ASSERT_TRUE(register_app_commands(table, "0.1.6", refuse_endpoint_switching));
+  }
 };
 
 const nlohmann::json kOffer = {{"demo", false}, {"placement", "p-1"}};
 
 TEST_F(AppCommandsTest, RegistersEachCommandOnce) {
-  EXPECT_FALSE(register_app_commands(table, "0.1.6"));
+  EXPECT_FALSE(register_app_commands(table, "0.1.6", refuse_endpoint_switching));
 }
 
 TEST_F(AppCommandsTest, NamesThatDifferInOneCharacterOrInCaseAreDeclined) {
@@ -53,6 +55,18 @@ TEST_F(AppCommandsTest, AppInfoByteForByteRestoringUntilEnabled) {
 
   s.saved.lock()->preferences.enabled = false;
   EXPECT_EQ(dispatch("app_info")->value()["restoring_delivery"], false);
+}
+
+TEST_F(AppCommandsTest, AppInfoOfADeveloperBuildCarriesItsEndpoints) {
+  build_state([](AppStateInit& init) {
+    init.developer_build = true;
+    init.endpoint_environment = "development";
+    init.production_configured = true;
+  });
+  auto info = dispatch("app_info")->value();
+  EXPECT_EQ(info["developer_build"], true);
+  EXPECT_EQ(info["endpoint_environment"], "development");
+  EXPECT_EQ(info["production_configured"], true);
 }
 
 TEST_F(AppCommandsTest, AppInfoIsUnconfiguredWithoutKeyAndCarriesTheGate) {

@@ -13,17 +13,20 @@ import { redact } from '../log.mjs';
 import { accountActions } from './account.mjs';
 import { ActionError } from './action_error.mjs';
 import { deliveryActions } from './delivery.mjs';
+import { deviceActions } from './devices.mjs';
 import { offerActions } from './offers.mjs';
 import { policyActions, policyRefusal } from './policy.mjs';
 import { promoActions } from './promo.mjs';
 import { securityStatus } from './security_status.mjs';
+import { sessionActions } from './sessions.mjs';
 
 const builtIn = {
   ...accountActions,
   ...policyActions,
   ...promoActions,
-  register_device: ({ payload }) => ({ device_id: payload?.id ?? null }),
   security_status: securityStatus,
+  ...deviceActions,
+  ...sessionActions,
   ...deliveryActions,
   ...offerActions,
 };

@@ -4,6 +4,8 @@
 //   POST /__control/session {user_id?, email?, aal?, expires_in?, factors?}
 //                                            -> {user_id, session_id, access_token,
 //                                                refresh_token, expires_in, expires_at, ...}
+//   POST /__control/sessions {user_id, count, label?}    -> {sessions: [as above, count times]}
+//                                            (routes/sessions.mjs)
 //   POST /__control/session/revoke {session_id}
 //   POST /__control/faults {route, action?, status?, body?, ...}   (see faults.mjs)
 //   POST /__control/release                                       -> {released: count}
@@ -39,11 +41,13 @@ import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
+import { resetDevices } from './devices.mjs';
 import { factorControl, resetFactors } from './factors.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
 import { resetOffers, scriptOffer } from './offers.mjs';
 import { resetPolicy, scriptPolicy } from './policy.mjs';
 import { resetPromo, scriptPromo } from './promo.mjs';
+import { createSessions } from './sessions.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 import { resetSecurityStatus, scriptSecurityStatus } from './security_status.mjs';
 import { resetUpdates, updatesControl } from './updates.mjs';
@@ -60,6 +64,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetTokens();
     resetActions();
     resetDelivery();
+    resetDevices();
     resetStorage();
     resetGoogle();
     resetAccounts();
@@ -74,6 +79,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     return ok({ reset: true });
   }
   if (method === 'POST' && route === 'session') return ok(createSession(json ?? {}));
+  if (method === 'POST' && route === 'sessions') return ok(createSessions(json ?? {}));
   if (method === 'POST' && route === 'session/revoke') {
     return ok({ revoked: revokeSession(json?.session_id) });
   }
