@@ -10,6 +10,7 @@ import { useCampaignDraft } from "./state/useCampaignDraft";
 import { useClaimPromo } from "./state/useClaimPromo";
 import { useDialogs } from "./state/useDialogs";
 import { useEngineListener } from "./state/useEngineListener";
+import { useGrowth } from "./state/useGrowth";
 import { useOperations } from "./state/useOperations";
 import { useStartup } from "./state/useStartup";
 import { useTabData, useTabLoad } from "./state/useTabData";
@@ -41,6 +42,7 @@ export function useWorkspace(): Workspace {
     operationTrigger: dialogs.operationTrigger,
   });
   const { reportError } = operations;
+  const growth = useGrowth(me);
   const startup = useStartup({ generation, setInfo, setMe, setStatus });
   useTabLoad({ data, tab, me, generation, refresh, reportError });
   useEngineListener({
@@ -194,6 +196,7 @@ export function useWorkspace(): Workspace {
     promo: data.promo,
     promoReady: data.promoReady,
     claimPromo,
+    growth,
     country,
     setCountry,
     email,
