@@ -5,6 +5,7 @@ import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, Workspac
 import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
+import { CommunityPanel } from "../community/CommunityPanel";
 import { OverviewView } from "../views/overview/OverviewView";
 import { SetupSection } from "../views/overview/SetupSection";
 import { accountLabel } from "./account-label";
@@ -117,7 +118,12 @@ export function App() {
         {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
         {tab === "Overview" && !initializing && <OverviewView workspace={workspace} />}
-        {tab === "Preferences" && !initializing && <SetupSection workspace={workspace} />}
+        {tab === "Preferences" && !initializing && (
+          <>
+            <SetupSection workspace={workspace} />
+            <CommunityPanel workspace={workspace} />
+          </>
+        )}
       </WorkspaceShell>
       {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (
         <PolicyDialog workspace={workspace} blocked={workspace.policyPrompt !== null} close={closePolicy} />

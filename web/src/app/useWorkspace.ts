@@ -14,6 +14,7 @@ import { useGrowth } from "./state/useGrowth";
 import { useOperations } from "./state/useOperations";
 import { useStartup } from "./state/useStartup";
 import { useTabData, useTabLoad } from "./state/useTabData";
+import { useVisitReporter } from "./state/useVisitReporter";
 import { initialTab, type Tab } from "./tabs";
 import type { Prompt, Setter, Workspace } from "./workspace";
 
@@ -43,6 +44,7 @@ export function useWorkspace(): Workspace {
   });
   const { reportError } = operations;
   const growth = useGrowth(me);
+  useVisitReporter({ info, me, sessionIssue: account.sessionIssue });
   const startup = useStartup({ generation, setInfo, setMe, setStatus });
   useTabLoad({ data, tab, me, generation, refresh, reportError });
   useEngineListener({
