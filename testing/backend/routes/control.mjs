@@ -20,6 +20,8 @@
 //                                            publish or enforce the Terms (routes/policy.mjs)
 //                                            -> {enforced, current, actions}
 //   POST /__control/promo {promotion: {credit_micros, name} | null}  the launch credit offered
+//   POST /__control/growth {user_id, profile?, discoveries?}  setup preferences and saved
+//                                            discoveries (routes/growth.mjs)
 //   POST /__control/seed                     the development run's store (seed.mjs)
 //                                            -> {user_id, email}
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
@@ -35,6 +37,7 @@ import { resetAccounts, scriptAccount } from './account.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
+import { resetGrowth, scriptGrowth } from './growth.mjs';
 import { resetPolicy, scriptPolicy } from './policy.mjs';
 import { resetPromo, scriptPromo } from './promo.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
@@ -56,6 +59,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetAccounts();
     resetPolicy();
     resetPromo();
+    resetGrowth();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -78,6 +82,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'account') return ok(scriptAccount(json));
   if (method === 'POST' && route === 'policy') return ok(scriptPolicy(json));
   if (method === 'POST' && route === 'promo') return ok(scriptPromo(json));
+  if (method === 'POST' && route === 'growth') return ok(scriptGrowth(json));
   if (method === 'POST' && route === 'seed') return ok(seed());
   if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
   if (method === 'GET' && route === 'log') {
