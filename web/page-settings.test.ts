@@ -5,7 +5,7 @@ const FILES: Record<string, string> = {
   "CMakeLists.txt": 'cmake_minimum_required(VERSION 3.25)\nproject(orvane VERSION 2.3.4 LANGUAGES C CXX)\n',
   "desktop/shell/CMakeLists.txt":
     'set(ORVANE_HOSTED_DOMAIN "hosted.example" CACHE STRING "…")\nset(ORVANE_WEB_DOMAIN "web.example" CACHE STRING "…")\n',
-  "/build/page-settings.json": '{"version": "5.6.7", "webDomain": "configured.example"}',
+  "/build/page-settings.json": '{"version": "5.6.7", "webDomain": "configured.example", "hostedDomain": "hosted.configured.example"}',
   "/build/half.json": '{"version": "5.6.7"}',
 };
 
@@ -18,8 +18,8 @@ const read = (path: string) => {
 
 describe("page settings", () => {
   it.each<[string, Record<string, string>, object]>([
-    ["the pages built on their own read the CMake files", {}, { version: "2.3.4", webDomain: "web.example" }],
-    ["a CMake build hands over its values", { ORVANE_PAGE_SETTINGS: "/build/page-settings.json" }, { version: "5.6.7", webDomain: "configured.example" }],
+    ["the pages built on their own read the CMake files", {}, { version: "2.3.4", webDomain: "web.example", hostedDomain: "hosted.example" }],
+    ["a CMake build hands over its values", { ORVANE_PAGE_SETTINGS: "/build/page-settings.json" }, { version: "5.6.7", webDomain: "configured.example", hostedDomain: "hosted.configured.example" }],
   ])("%s", (_name, env, settings) => {
     expect(pageSettings(env, read)).toEqual(settings);
   });

@@ -8,6 +8,8 @@ import { join } from "node:path";
 export interface PageSettings {
   version: string;
   webDomain: string;
+  /** The hosted backend service's domain; the community features need a backend one label under it. */
+  hostedDomain: string;
 }
 
 const ROOT = join(import.meta.dirname, "..");
@@ -26,11 +28,17 @@ export function pageSettings(env: Record<string, string | undefined> = process.e
   if (file) {
     const given = JSON.parse(read(file)) as Partial<PageSettings>;
     const text = (value: unknown, what: string) => found(typeof value === "string" ? value : "", /^(\S+)$/, what);
-    return { version: text(given.version, `version in ${file}`), webDomain: text(given.webDomain, `web domain in ${file}`) };
+    return {
+      version: text(given.version, `version in ${file}`),
+      webDomain: text(given.webDomain, `web domain in ${file}`),
+      hostedDomain: text(given.hostedDomain, `hosted domain in ${file}`),
+    };
   }
+  const shell = read(join(ROOT, "desktop/shell/CMakeLists.txt"));
   return {
     version: found(read(join(ROOT, "CMakeLists.txt")), /^project\(orvane VERSION (\S+)/m, "project version"),
-    webDomain: found(read(join(ROOT, "desktop/shell/CMakeLists.txt")), /^set\(ORVANE_WEB_DOMAIN "([^"]+)" CACHE/m, "web domain"),
+    webDomain: found(shell, /^set\(ORVANE_WEB_DOMAIN "([^"]+)" CACHE/m, "web domain"),
+    hostedDomain: found(shell, /^set\(ORVANE_HOSTED_DOMAIN "([^"]+)" CACHE/m, "hosted domain"),
   };
 }
 
@@ -39,5 +47,6 @@ export function pageDefines(settings: PageSettings): Record<string, string> {
   return {
     __ORVANE_VERSION__: JSON.stringify(settings.version),
     __ORVANE_WEB_DOMAIN__: JSON.stringify(settings.webDomain),
+    __ORVANE_HOSTED_DOMAIN__: JSON.stringify(settings.hostedDomain),
   };
 }

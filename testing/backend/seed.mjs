@@ -1,13 +1,15 @@
 // The development run's store (server.mjs --seed, or POST /__control/seed): one signed-up
 // test-mode account with earnings on the way, which every Google sign-in through the stand-in
 // signs in, and the current Terms, which it accepted a month ago. Its launch credit is still
-// to be claimed. It has two saved offers, a request it sent and one about its own campaign.
-// Tests start from an empty store instead and seed what they need.
+// to be claimed; it finished the quick setup with two interests and saved two discoveries. It has
+// two saved offers, a request it sent and one about its own campaign. Tests start from an empty
+// store instead and seed what they need.
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from './clock.mjs';
 import { standInCampaigns } from './creatives.mjs';
 import { scriptAccount } from './routes/account.mjs';
 import { setDefaultSignIn } from './routes/google.mjs';
+import { scriptGrowth } from './routes/growth.mjs';
 import { notePlacement, recordContact, recordSaved, scriptOffer } from './routes/offers.mjs';
 import { recordAcceptance, scriptPolicy } from './routes/policy.mjs';
 import { ensureAccount } from './tokens.mjs';
@@ -50,6 +52,17 @@ export function seed() {
       paid_micros: 20_000_000,
       payout_review_approved: true,
     },
+  });
+  scriptGrowth({
+    user_id: kSeededAccount.user_id,
+    profile: { role: 'recipient', interest_category_ids: ['food', 'design'], onboarding_completed_version: 1 },
+    discoveries: [
+      { placement_id: 'b3e1c9a2-5f4d-4c8b-9a7e-1d2f3c4b5a60', campaign_id: 'c-roastery',
+        headline: 'Small-batch coffee, roasted this week', category_label: 'Food and drink',
+        matches_interest: true },
+      { placement_id: 'c4f2d0b3-6a5e-4d9c-8b8f-2e3a4d5c6b71', campaign_id: 'c-atlas',
+        headline: 'A pocket atlas for slow travel', category_label: 'Travel', matches_interest: false },
+    ],
   });
   scriptPolicy({ version: kSeededPolicyVersion });
   recordAcceptance(kSeededAccount.user_id, kSeededPolicyVersion, nowSeconds() - 30 * 24 * 3600);

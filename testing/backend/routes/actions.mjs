@@ -2,9 +2,9 @@
 // answered, in this order of precedence, by the next reply queued for it
 // (POST /__control/actions/queue, taken once each, in order), by the reply set for it
 // (POST /__control/actions, kept until reset), by its default reply (below and
-// routes/account.mjs, policy.mjs, promo.mjs, delivery.mjs and offers.mjs), or by 200 {}. Errors are
-// {"error": code} as the hosted function answers them. Every call is logged with its action
-// and payload, whichever reply it gets. A bearer that is missing, malformed, expired or of a
+// routes/account.mjs, policy.mjs, promo.mjs, growth.mjs, delivery.mjs and offers.mjs), or by
+// 200 {}. Errors are {"error": code} as the hosted function answers them. Every call is logged
+// with its action and payload, whichever reply it gets. A bearer that is missing, malformed, expired or of a
 // revoked session is refused with 401 before any of that, as the hosted service refuses it;
 // so is, with 403 "policy_required", an action that the published Terms hold back until the
 // account accepts them (routes/policy.mjs), whatever reply was queued or set for it.
@@ -14,6 +14,7 @@ import { accountActions } from './account.mjs';
 import { ActionError } from './action_error.mjs';
 import { deliveryActions } from './delivery.mjs';
 import { deviceActions } from './devices.mjs';
+import { growthActions } from './growth.mjs';
 import { offerActions } from './offers.mjs';
 import { policyActions, policyRefusal } from './policy.mjs';
 import { promoActions } from './promo.mjs';
@@ -25,6 +26,7 @@ const builtIn = {
   ...policyActions,
   ...promoActions,
   security_status: securityStatus,
+  ...growthActions,
   ...deviceActions,
   ...sessionActions,
   ...deliveryActions,

@@ -22,6 +22,8 @@
 //                                            publish or enforce the Terms (routes/policy.mjs)
 //                                            -> {enforced, current, actions}
 //   POST /__control/promo {promotion: {credit_micros, name} | null}  the launch credit offered
+//   POST /__control/growth {user_id, profile?, discoveries?}  setup preferences and saved
+//                                            discoveries (routes/growth.mjs)
 //   POST /__control/seed                     the development run's store (seed.mjs)
 //                                            -> {user_id, email}
 //   POST /__control/offer {owner?, headline, description?, partnership?, website?, perk?}
@@ -44,6 +46,7 @@ import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
 import { factorControl, resetFactors } from './factors.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
+import { resetGrowth, scriptGrowth } from './growth.mjs';
 import { resetOffers, scriptOffer } from './offers.mjs';
 import { resetPolicy, scriptPolicy } from './policy.mjs';
 import { resetPromo, scriptPromo } from './promo.mjs';
@@ -74,6 +77,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetFactors();
     resetSecurityStatus();
     resetUpdates();
+    resetGrowth();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -97,6 +101,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'account') return ok(scriptAccount(json));
   if (method === 'POST' && route === 'policy') return ok(scriptPolicy(json));
   if (method === 'POST' && route === 'promo') return ok(scriptPromo(json));
+  if (method === 'POST' && route === 'growth') return ok(scriptGrowth(json));
   if (method === 'POST' && route === 'seed') return ok(seed());
   if (method === 'POST' && route === 'offer') return ok(scriptOffer(json ?? {}));
   const factors = factorControl({ method, route, query, json });

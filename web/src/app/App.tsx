@@ -5,8 +5,11 @@ import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, Workspac
 import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
+import { CommunityPanel } from "../community/CommunityPanel";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
+import { OverviewView } from "../views/overview/OverviewView";
+import { SetupSection } from "../views/overview/SetupSection";
 import { accountLabel } from "./account-label";
 import { tabHeading } from "./tab-headings";
 import { isTab, NAVIGATION, tabIcon } from "./tabs";
@@ -117,6 +120,13 @@ export function App() {
         {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
         {tab === "Offers" && <OffersView workspace={workspace} />}
+        {tab === "Overview" && !initializing && <OverviewView workspace={workspace} />}
+        {tab === "Preferences" && !initializing && (
+          <>
+            <SetupSection workspace={workspace} />
+            <CommunityPanel workspace={workspace} />
+          </>
+        )}
       </WorkspaceShell>
       <RequestedOffer workspace={workspace} />
       {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (

@@ -10,9 +10,11 @@ import { useCampaignDraft } from "./state/useCampaignDraft";
 import { useClaimPromo } from "./state/useClaimPromo";
 import { useDialogs } from "./state/useDialogs";
 import { useEngineListener } from "./state/useEngineListener";
+import { useGrowth } from "./state/useGrowth";
 import { useOperations } from "./state/useOperations";
 import { useStartup } from "./state/useStartup";
 import { useTabData, useTabLoad } from "./state/useTabData";
+import { useVisitReporter } from "./state/useVisitReporter";
 import { initialTab, type Tab } from "./tabs";
 import type { Prompt, Setter, Workspace } from "./workspace";
 
@@ -41,6 +43,8 @@ export function useWorkspace(): Workspace {
     operationTrigger: dialogs.operationTrigger,
   });
   const { reportError } = operations;
+  const growth = useGrowth(me);
+  useVisitReporter({ info, me, sessionIssue: account.sessionIssue });
   const startup = useStartup({ generation, setInfo, setMe, setStatus });
   useTabLoad({ data, tab, me, generation, refresh, reportError });
   useEngineListener({
@@ -194,6 +198,7 @@ export function useWorkspace(): Workspace {
     promo: data.promo,
     promoReady: data.promoReady,
     claimPromo,
+    growth,
     country,
     setCountry,
     email,

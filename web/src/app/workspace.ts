@@ -5,6 +5,7 @@ import type { CampaignRecord } from "../client/campaigns";
 import type { PromoStatus } from "../client/promo";
 import type { AppInfo, OfferRequest, Preferences } from "../client/types";
 import type { CampaignDraft } from "./state/useCampaignDraft";
+import type { Growth } from "./state/useGrowth";
 import type { Tab } from "./tabs";
 
 export type Setter<T> = Dispatch<SetStateAction<T>>;
@@ -76,6 +77,8 @@ export interface Workspace extends CampaignDraft {
   promoReady: PromoReady;
   /** Claims the launch credit through `work`; `followUp` runs once the credit is claimed. */
   claimPromo(followUp?: () => void): Promise<void>;
+  /** The setup preferences of the signed-in account. */
+  growth: Growth;
   country: string;
   setCountry: Setter<string>;
   email: string;

@@ -1,0 +1,37 @@
+// The saved discoveries, loaded once the setup preferences are ready and again when the account,
+// the epoch or the interests change; kept with their owner and epoch and shown only while both
+// are current. Failures leave them absent.
+import { useEffect, useState } from "react";
+import type { Workspace } from "../../app/workspace";
+import { loadDiscoveries, type Discovery } from "../../client/growth";
+import { getSignInEpoch } from "../../client/state";
+
+interface Stored {
+  owner: string;
+  epoch: number;
+  items: Discovery[];
+}
+
+export function useDiscoveries({ me, growth }: Workspace): Discovery[] | null {
+  const [stored, setStored] = useState<Stored | null>(null);
+  const owner = me && !me.restricted ? me.user_id : null;
+  const ready = growth.status === "ready";
+  const interests = JSON.stringify(growth.profile?.interest_category_ids ?? []);
+
+  useEffect(() => {
+    if (owner === null || !ready) return;
+    const epoch = getSignInEpoch();
+    let mounted = true;
+    loadDiscoveries().then(
+      (items) => {
+        if (mounted && items !== null && epoch === getSignInEpoch()) setStored({ owner, epoch, items });
+      },
+      () => undefined,
+    );
+    return () => {
+      mounted = false;
+    };
+  }, [owner, ready, growth.epoch, interests]);
+
+  return stored && stored.owner === owner && stored.epoch === growth.epoch && ready ? stored.items : null;
+}
