@@ -189,7 +189,7 @@ describe("overview", () => {
     await finish();
   });
 
-  it("saved discoveries: a matching item has its badge and its open action is disabled", async () => {
+  it("saved discoveries: a matching item has its badge and opens its offer", async () => {
     const items = [{ placement_id: "p1", campaign_id: "c1", headline: "Fresh coffee", category_label: "Food and drink", matches_interest: true }];
     const { page, finish } = await harness.open("/", {
       overrides: { ...signedIn({ ...DONE, interest_category_ids: ["c0"] }), "api_call:growth_discovery": { ok: { items } } },
@@ -199,7 +199,17 @@ describe("overview", () => {
     await panel.waitFor();
     const item = panel.locator(".discovery");
     await expect(item.textContent()).resolves.toBe("Fresh coffeeFood and drinkMatches your interests");
-    await expect(item.isDisabled()).resolves.toBe(true);
+    await item.click();
+    await page.getByRole("dialog").waitFor();
+    await expect
+      .poll(() =>
+        page.evaluate(() =>
+          window.__mockBridge!.calls()
+            .filter((call) => call.command === "api_call" && call.args.action === "offer_open")
+            .map((call) => (call.args.payload as { placement_id?: string }).placement_id),
+        ),
+      )
+      .toEqual(["p1"]);
     await finish();
   });
 });

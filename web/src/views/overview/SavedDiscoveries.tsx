@@ -1,5 +1,4 @@
-// The saved offers, those in the chosen categories first. Opening one needs the offer dialog,
-// which the Offers tab provides; until it does, the item's button stays disabled.
+// The saved offers, those in the chosen categories first; each opens in the offer dialog.
 import type { Workspace } from "../../app/workspace";
 import { Badge, Button, Panel, PanelTitle, Text } from "../../design";
 import { useDiscoveries } from "./useDiscoveries";
@@ -31,7 +30,11 @@ export function SavedDiscoveries({ workspace }: { workspace: Workspace }) {
         <ul className="discovery-list">
           {items.map((item) => (
             <li key={item.placement_id}>
-              <Button variant="plain" className="discovery" disabled>
+              <Button
+                variant="plain"
+                className="discovery"
+                onClick={() => workspace.setOfferRequest({ placement: item.placement_id, demo: false })}
+              >
                 <strong>{item.headline}</strong>
                 <span>{item.category_label}</span>
                 {item.matches_interest && <Badge tone="accent">Matches your interests</Badge>}
