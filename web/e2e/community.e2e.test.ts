@@ -1,20 +1,12 @@
 // Invitations, the measurement consent within the browser's privacy signals, visit reporting and
 // the community panel, on the mock bridge.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startHarness, type Harness } from "./harness";
+import { describe, expect, it } from "vitest";
+import { useHarness } from "./harness";
 import type { MockReply } from "../src/testing/mock-bridge";
 import { ACCOUNT, bridge, button, opened, region, SIGNED_IN } from "./workspace-page";
 
-let harness: Harness;
-
-beforeAll(async () => {
-  harness = await startHarness();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
+const harness = useHarness();
 
 const CODE = "3f2b8c1a-9d4e-4a7b-8c6d-2e1f0a9b8c7d";
 const STATUS = {

@@ -1,21 +1,11 @@
 // Components in chromium, on the fixtures of e2e/fixtures: what jsdom cannot show (masks, modal
 // dialogs, media queries), checked by their pixels and states, with screenshots to look at.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { SCREENSHOTS, startHarness, type Harness } from "./harness";
+import { SCREENSHOTS, useHarness } from "./harness";
 
-let harness: Harness;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  harness = await startHarness();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
+const harness = useHarness();
 
 const CANVAS = [0x19, 0x18, 0x16];
 
@@ -97,7 +87,7 @@ describe("dialog", () => {
     await page.keyboard.press("Escape");
     await page.keyboard.press("Escape");
     await page.waitForFunction(
-      () => Number(document.querySelector('[role="status"][aria-label="Refusals"]')?.textContent) >= 2,
+      () => Number(document.querySelector('output[aria-label="Refusals"]')?.textContent) >= 2,
       null,
       { timeout: 2000 },
     );

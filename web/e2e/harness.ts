@@ -1,12 +1,12 @@
 // Drives Debian's chromium through playwright-core against the built pages, with the mock of the
 // native bridge injected before page scripts. Every page records CSP violations, console errors,
 // page errors and requests outside its own origin and the routed hosts; `finish` fails on any.
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { installMockBridge, type MockReply } from "../src/testing/mock-bridge";
-import { inject } from "vitest";
+import { afterAll, beforeAll, inject } from "vitest";
 import { allScripts, builtScripts, HOSTED_DOMAIN } from "./csp";
 import { servePages, type PageServer } from "./server";
 
@@ -116,5 +116,29 @@ export async function startHarness(): Promise<Harness> {
       await fixtures.close();
       rmSync(profile, { recursive: true, force: true });
     },
+  };
+}
+
+/** The file's one harness: started before its tests (with the screenshot folder), closed after. */
+export function useHarness(): Harness {
+  let started: Harness | undefined;
+  beforeAll(async () => {
+    mkdirSync(SCREENSHOTS, { recursive: true });
+    started = await startHarness();
+  });
+  afterAll(async () => {
+    await started?.close();
+  });
+  const current = () => {
+    if (!started) throw new Error("The harness has not started.");
+    return started;
+  };
+  return {
+    get server() {
+      return current().server;
+    },
+    open: (path, options) => current().open(path, options),
+    openFixture: (scene, options) => current().openFixture(scene, options),
+    close: () => current().close(),
   };
 }

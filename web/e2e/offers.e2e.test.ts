@@ -1,22 +1,12 @@
 // The offer dialog and the Offers tab on the mock bridge, with the page's clock faked: the
 // validity check, the reload timers, the contact inbox, the offset pager and the ad report.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { SCREENSHOTS, startHarness, type Harness } from "./harness";
+import { describe, expect, it } from "vitest";
+import { SCREENSHOTS, useHarness } from "./harness";
 import { bridge, button, opened, region, SIGNED_IN } from "./workspace-page";
 
-let harness: Harness;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  harness = await startHarness();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
+const harness = useHarness();
 
 const START = Date.parse("2026-12-16T09:00:00.000Z");
 // The clock stands still here once the page has opened, so that every reply's times are exact.

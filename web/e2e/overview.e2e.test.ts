@@ -1,22 +1,12 @@
 // The Overview on the mock bridge: the setup preferences and their quick setup, the campaign
 // checklist, the interests chooser and the launch-credit ticket's amount.
 import { join } from "node:path";
-import { mkdirSync } from "node:fs";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { SCREENSHOTS, startHarness, type Harness } from "./harness";
+import { describe, expect, it } from "vitest";
+import { SCREENSHOTS, useHarness } from "./harness";
 import { ACCOUNT, bridge, button, opened, SIGNED_IN } from "./workspace-page";
 
-let harness: Harness;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  harness = await startHarness();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
+const harness = useHarness();
 
 const FRESH = { role: null, interest_category_ids: [], onboarding_completed_version: 0, onboarding_dismissed: false };
 const DONE = { ...FRESH, role: "recipient", onboarding_completed_version: 1 };

@@ -1,20 +1,10 @@
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { pageSettings } from "../page-settings.ts";
-import { SCREENSHOTS, startHarness, type Harness } from "./harness";
+import { SCREENSHOTS, useHarness } from "./harness";
 
-let harness: Harness;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  harness = await startHarness();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
+const harness = useHarness();
 
 describe("payment-return page", () => {
   it("renders without any script under the policy and claims no success", async () => {

@@ -1,22 +1,12 @@
 // The Terms and Privacy dialog in chromium, opened the way the workspace opens it: an action
 // answered "policy_required".
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { SCREENSHOTS, startHarness, type Harness } from "./harness";
+import { SCREENSHOTS, useHarness } from "./harness";
 import { bridge, button, region, SIGNED_IN } from "./workspace-page";
 
-let harness: Harness;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  harness = await startHarness();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
+const harness = useHarness();
 
 const digest = "0123456789abcdef".repeat(4);
 const documents = (version = "2026.1", fields: Record<string, unknown> = {}) => ({

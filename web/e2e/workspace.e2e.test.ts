@@ -1,21 +1,11 @@
 // The workspace page on the mock bridge: start-up, the tab choice, sign-in and its recovery roads,
 // and the server sign-out notice.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { SCREENSHOTS, startHarness, type Harness } from "./harness";
+import { describe, expect, it } from "vitest";
+import { SCREENSHOTS, useHarness } from "./harness";
 import { ACCOUNT, bridge, button, opened, region, SIGNED_IN, SIGNED_OUT } from "./workspace-page";
 
-let harness: Harness;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  harness = await startHarness();
-});
-
-afterAll(async () => {
-  await harness?.close();
-});
+const harness = useHarness();
 
 describe("tab choice", () => {
   it.each([
