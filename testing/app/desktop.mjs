@@ -10,8 +10,8 @@
 //   assert.equal(await app.exited(), 0);
 //   await desktop.stop();
 import { execFile } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync }
-  from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
+  writeFileSync } from 'node:fs';
 import https from 'node:https';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
@@ -149,6 +149,11 @@ export class Desktop {
       list: async () => JSON.parse((await this.#statusMenu('list')).stdout),
       activate: (label) => this.#statusMenu('activate', label),
     };
+    this.keychain = {
+      count: async () => Number((await this.#keychain('count')).stdout),
+      // Which of the files hold a secret value of the program's items (while it has some).
+      holding: async (files) => JSON.parse((await this.#keychain('absent', ...files)).stdout),
+    };
   }
 
   async #startServices() {
@@ -166,6 +171,9 @@ export class Desktop {
       PATH: process.env.PATH,
       ...folders,
       NO_AT_BRIDGE: '1',
+      // Xvfb has no render node: the DMA-BUF renderer would leave the view blank on the screen
+      // (the WebDriver screenshot still shows the page); shared-memory frames reach the screen.
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
       ASAN_OPTIONS: 'detect_leaks=1:abort_on_error=1',
       LSAN_OPTIONS: `suppressions=${supp}:print_suppressions=0`,
       UBSAN_OPTIONS: 'print_stacktrace=1:halt_on_error=1',
@@ -259,6 +267,22 @@ export class Desktop {
     return run(python, [join(here, 'status_menu.py'), ...args], { env: this.env });
   }
 
+  #keychain(...args) {
+    return run(python, [join(here, 'keychain.py'), ...args], { env: this.env });
+  }
+
+  // The computer in use, as the engine sees it: the pointer moves a little every half second
+  // until the returned function is called.
+  usePointer() {
+    let step = 1;
+    const timer = setInterval(() => {
+      step = -step;
+      run('xdotool', ['mousemove_relative', '--', String(step * 7), String(step * 5)],
+        { env: this.env }).catch(() => {});
+    }, 500);
+    return () => clearInterval(timer);
+  }
+
   // Starts the program (by default the build's, for automation) under a new WebDriver
   // session: the driver sets WEBKIT_INSPECTOR_SERVER and attaches to the main window's view.
   // The driver serves one session at a time: an earlier launch is closed first (a restart).
@@ -290,6 +314,19 @@ export class Desktop {
   log() {
     const file = join(this.dataFolder, 'delivery.log');
     return existsSync(file) ? readFileSync(file, 'utf8') : '';
+  }
+
+  // The saved record of the data folder, or null before there is one.
+  savedRecord() {
+    const file = join(this.dataFolder, 'production-preferences.json');
+    return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
+  }
+
+  // Every file of the data folder, for a check of what the program wrote.
+  dataFiles() {
+    if (!existsSync(this.dataFolder)) return [];
+    return readdirSync(this.dataFolder, { recursive: true })
+      .map((name) => join(this.dataFolder, name)).filter((file) => statSync(file).isFile());
   }
 
   // What the person's browser was asked to open, in order.
