@@ -96,6 +96,35 @@ describe("the session list", () => {
   });
 });
 
+describe("signing out other sessions", () => {
+  it.each([
+    ["confirmed", { ok: { confirmed: true } }, "Other sessions were signed out. This session stays signed in.", 2],
+    [
+      "not confirmed",
+      { ok: { confirmed: false } },
+      "The service did not confirm signing out other sessions, so the request may or may not have been applied. Use “Check sessions” to see the current state — nothing was retried automatically.",
+      1,
+    ],
+    [
+      "failed",
+      { error: "network_error" },
+      "The service did not confirm signing out other sessions, so the request may or may not have been applied. Use “Check sessions” to see the current state — nothing was retried automatically.",
+      1,
+    ],
+  ] as const)("%s shows its outcome, reloading only after a confirmation", async (_, reply, text, loads) => {
+    const { page, finish } = await preferencesPage({ "api_call:sign_out_others": reply });
+    const section = sessionsRegion(page);
+    await section.getByText("Signed-in sessions for this account: 2.").waitFor();
+    await button(page, "Sign out other sessions").click();
+    await page.getByRole("dialog", { name: "Sign out 1 other session?" }).getByRole("button", { name: "Sign out" }).click();
+    await section.getByText(text).waitFor();
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    await expect.poll(() => bridge.count(page, "api_call:sessions_page")).toBe(loads);
+    expect(await bridge.count(page, "api_call:sign_out_others")).toBe(1);
+    await finish();
+  });
+});
+
 describe("revoking this Mac", () => {
   const revokeThisMac = async (page: Page) => {
     await button(page, "Revoke Studio Mac").click();
