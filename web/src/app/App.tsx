@@ -5,11 +5,11 @@ import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, Workspac
 import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
-import { CommunityPanel } from "../community/CommunityPanel";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { OverviewView } from "../views/overview/OverviewView";
-import { SetupSection } from "../views/overview/SetupSection";
+import { PreferencesView } from "../views/preferences/PreferencesView";
+import { UpdatePanel } from "../views/preferences/UpdatePanel";
 import { accountLabel } from "./account-label";
 import { tabHeading } from "./tab-headings";
 import { isTab, NAVIGATION, tabIcon } from "./tabs";
@@ -118,15 +118,11 @@ export function App() {
           </Notice>
         )}
         {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
+        {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
         {tab === "Offers" && <OffersView workspace={workspace} />}
         {tab === "Overview" && !initializing && <OverviewView workspace={workspace} />}
-        {tab === "Preferences" && !initializing && (
-          <>
-            <SetupSection workspace={workspace} />
-            <CommunityPanel workspace={workspace} />
-          </>
-        )}
+        {tab === "Preferences" && !initializing && <PreferencesView workspace={workspace} />}
       </WorkspaceShell>
       <RequestedOffer workspace={workspace} />
       {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (

@@ -27,6 +27,8 @@ export interface MockBridgeControl {
   emit(event: string, payload: unknown): void;
   /** Messages sent to the progress channel of the running update installation. */
   progress: unknown[];
+  /** Sends one message to the progress channel of the latest update installation. */
+  sendProgress(message: unknown): void;
 }
 
 declare global {
@@ -99,6 +101,7 @@ export function installMockBridge(overrides: Record<string, MockReply> = {}): vo
   const holding = new Set<string>();
   const listeners = new Map<number, { event: string; handler: number }>();
   let nextEventId = 1;
+  let installChannel: number | null = null;
   const control: MockBridgeControl = {
     calls: () => calls.map((call) => ({ ...call, args: JSON.parse(JSON.stringify(call.args)) })),
     reply(target, reply) {
@@ -129,6 +132,9 @@ export function installMockBridge(overrides: Record<string, MockReply> = {}): vo
       }
     },
     progress: [],
+    sendProgress(message) {
+      if (installChannel !== null) window.__orvane?.callback(installChannel, message);
+    },
   };
 
   function usual(command: string, args: Record<string, unknown>): MockReply {
@@ -168,6 +174,9 @@ export function installMockBridge(overrides: Record<string, MockReply> = {}): vo
         postMessage(message) {
           const args = JSON.parse(JSON.stringify(message.args ?? {})) as Record<string, unknown>;
           calls.push({ command: message.command, args, key: message.key });
+          if (message.command === "software_update_install") {
+            installChannel = (args.progress as { channel?: number } | undefined)?.channel ?? null;
+          }
           if (message.key !== key) return Promise.resolve({ error: "Untrusted window." });
           const target = message.command === "api_call" ? `api_call:${String(args.action)}` : message.command;
           const waitFor = holding.has(target) ? target : holding.has(message.command) ? message.command : null;
