@@ -92,6 +92,7 @@ async function killAt(pid, stop) {
 
 test('an update installs, restarts into the new version from current, and delivery stays paused', async () => {
   const launched = await launchCurrent();
+  assert.doesNotMatch(desktop.log(), /delivery paused/);
   await checkAndInstall(launched, next(1));
 
   await until('the restart into the new version', () => alive(launched.pid) &&
