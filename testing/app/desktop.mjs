@@ -37,6 +37,7 @@ export function appBuild(dir = process.env.ORVANE_APP_BUILD ?? join(projectRoot,
     backend: setting('ORVANE_BACKEND_URL'),
     key: setting('ORVANE_PUBLISHABLE_KEY'),
     ca: setting('ORVANE_EXTRA_ROOTS_PEM'),
+    updateKey: join(dir, 'update-key/minisign.key'),
   };
   if (!/^https:\/\/127\.0\.0\.1:\d+$/.test(build.backend) || !build.key || !existsSync(build.ca)) {
     throw new Error(`${dir} is not configured for the stand-in (see testing/app/run)`);
@@ -124,8 +125,11 @@ class Launched {
 }
 
 export class Desktop {
-  static async start({ build = appBuild() } = {}) {
+  // With `releases`, the stand-in's updates/publish-next packs `releaseTree` (made by the
+  // scenario) and signs it with the build's update key.
+  static async start({ build = appBuild(), releases = false } = {}) {
     const desktop = new Desktop(build);
+    if (releases) desktop.releaseTree = join(desktop.root, 'release');
     try {
       await desktop.#startServices();
     } catch (e) {
@@ -256,7 +260,9 @@ export class Desktop {
     const port = new URL(this.build.backend).port;
     const server = this.processes.start('stand-in', process.execPath,
       [join(projectRoot, 'testing/backend/server.mjs'), '--tls-dir', dirname(this.build.ca),
-        '--port', port, '--publishable-key', this.build.key], { env: this.env, pipeOut: true });
+        '--port', port, '--publishable-key', this.build.key,
+        ...(this.releaseTree ? ['--release-tree', this.releaseTree,
+          '--release-key', this.build.updateKey] : [])], { env: this.env, pipeOut: true });
     const announced = await Processes.firstLine(server.stdout, `the stand-in on port ${port}`)
       .catch((e) => { throw new Error(`${e.message} (is port ${port} in use?)`); });
     if (!announced.includes('"port"')) throw new Error(`stand-in: ${announced}`);
