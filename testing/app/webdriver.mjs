@@ -1,5 +1,5 @@
 // A small W3C WebDriver client over HTTP (Node's fetch): the few commands the scenarios use.
-// The endpoints and error shape are those of the WebDriver specification; WebKitWebDriver
+// The endpoints and error shape are those of the W3C WebDriver standard; WebKitWebDriver
 // serves them.
 
 export class WebDriverError extends Error {
