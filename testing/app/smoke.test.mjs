@@ -36,12 +36,13 @@ test('an empty home: the page, the screen, the status menu and Quit', async () =
   await until('the engine to wait', () => desktop.log().includes('engine waiting: ads are paused'));
   assert.match(desktop.log(), /app started; ads are paused\n/);
 
-  // The page's canvas shows below the sign-in panel once the view has painted.
+  // The page's canvas shows in the margin between the sidebar and the page's panels once the
+  // view has painted (a point the content never covers, however long the page grows).
   mkdirSync(artifacts, { recursive: true });
   const canvas = await session.execute('return getComputedStyle(document.body).backgroundColor');
   assert.equal(canvas, 'rgb(25, 24, 22)');
   await until('the page on the screen', async () =>
-    await desktop.screenshot(join(artifacts, 'smoke-screen.png'), [1000, 760]) === '25 24 22');
+    await desktop.screenshot(join(artifacts, 'smoke-screen.png'), [456, 600]) === '25 24 22');
 
   const items = await until('the status item', async () => {
     const found = await desktop.statusMenu.list().catch(() => null);
