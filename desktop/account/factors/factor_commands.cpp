@@ -120,23 +120,21 @@ asio::awaitable<CommandResult> mfa_enroll(std::shared_ptr<shell::AppState> state
 
 asio::awaitable<CommandResult> mfa_challenge(std::shared_ptr<shell::AppState> state,
                                              std::string factor_id) {
-  auto uuid = runtime::Uuid::parse(factor_id);
-  if (!uuid) co_return fail(kInvalidFactorId);
-  const std::string id = uuid->hyphenated();
-  auto stamp = co_await refresh_session(state, std::nullopt);
-  if (!stamp) co_return fail(stamp.error());
-  auto list = co_await fetch_factors(*state, stamp->access_token);
-  if (!list) co_return fail(list.error());
-  if (!factor_in_list(list->factors, id)) co_return fail(kFactorNotFoundCode);
+  auto start = co_await start_factor_command(state, factor_id);
+  if (!start) co_return fail(start.error());
+  const std::string& id = start->id;
+  const SessionStamp& stamp = start->stamp;
+  const FactorList& list = start->list;
+  if (!factor_in_list(list.factors, id)) co_return fail(kFactorNotFoundCode);
   AuthRequest request{.method = http::Method::post,
                       .path = "/auth/v1/factors/" + id + "/challenge",
-                      .access_token = stamp->access_token,
+                      .access_token = stamp.access_token,
                       .body = nlohmann::json::object()};
   auto reply = co_await send_auth_request_for_success(*state, std::move(request));
   if (!reply) co_return fail(reply.error());
   auto answer = challenge_reply(*reply, now_epoch_seconds(state->clock));
   if (!answer) co_return answer;
-  co_return co_await answer_if_unchanged(*state, *stamp, std::move(answer));
+  co_return co_await answer_if_unchanged(*state, stamp, std::move(answer));
 }
 
 }  // namespace orvane::account

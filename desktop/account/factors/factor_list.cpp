@@ -3,6 +3,7 @@
 #include "desktop/account/factors/auth_reading.h"
 #include "desktop/account/factors/auth_request.h"
 #include "desktop/account/factors/factor_texts.h"
+#include "platform/runtime/uuid.h"
 
 namespace orvane::account {
 namespace {
@@ -77,6 +78,18 @@ bool factor_in_list(const nlohmann::json& factors, std::string_view id) {
     if (member != element.end() && member->is_string() && *member == id) return true;
   }
   return false;
+}
+
+asio::awaitable<std::expected<FactorCommandStart, std::string>> start_factor_command(
+    std::shared_ptr<shell::AppState> state, std::string_view factor_id) {
+  auto uuid = runtime::Uuid::parse(factor_id);
+  if (!uuid) co_return std::unexpected(std::string(kInvalidFactorId));
+  std::string id = uuid->hyphenated();
+  auto stamp = co_await refresh_session(state, std::nullopt);
+  if (!stamp) co_return std::unexpected(std::move(stamp.error()));
+  auto list = co_await fetch_factors(*state, stamp->access_token);
+  if (!list) co_return std::unexpected(std::move(list.error()));
+  co_return FactorCommandStart{std::move(id), std::move(*stamp), std::move(*list)};
 }
 
 }  // namespace orvane::account

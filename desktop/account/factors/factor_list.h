@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/account/session_refresh.h"
 #include "platform/runtime/asio.h"
 
 namespace orvane::shell {
@@ -34,5 +35,16 @@ asio::awaitable<std::expected<FactorList, std::string>> fetch_factors(shell::App
 
 // Whether an element of `factors` is an object whose "id" is the string `id`, byte for byte.
 bool factor_in_list(const nlohmann::json& factors, std::string_view id);
+
+// The common start of a command on one factor: `factor_id` read as a UUID (hyphenated, lower
+// case, as paths and the list carry it), a session refreshed as needed, and the factor list that
+// session sees. Fails with kInvalidFactorId or the failing step's text.
+struct FactorCommandStart {
+  std::string id;
+  SessionStamp stamp;
+  FactorList list;
+};
+asio::awaitable<std::expected<FactorCommandStart, std::string>> start_factor_command(
+    std::shared_ptr<shell::AppState> state, std::string_view factor_id);
 
 }  // namespace orvane::account

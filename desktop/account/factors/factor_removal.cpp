@@ -89,29 +89,27 @@ asio::awaitable<Checked> settle_after_removal(std::shared_ptr<shell::AppState> s
 
 asio::awaitable<CommandResult> mfa_unenroll(std::shared_ptr<shell::AppState> state,
                                             std::string factor_id) {
-  auto uuid = runtime::Uuid::parse(factor_id);
-  if (!uuid) co_return fail(kInvalidFactorId);
-  const std::string id = uuid->hyphenated();
-  auto stamp = co_await refresh_session(state, std::nullopt);
-  if (!stamp) co_return fail(stamp.error());
-  auto list = co_await fetch_factors(*state, stamp->access_token);
-  if (!list) co_return fail(list.error());
-  auto status = listed_status(*list, id);
+  auto start = co_await start_factor_command(state, factor_id);
+  if (!start) co_return fail(start.error());
+  const std::string& id = start->id;
+  const SessionStamp& stamp = start->stamp;
+  const FactorList& list = start->list;
+  auto status = listed_status(list, id);
   if (!status) co_return fail(kFactorNotFoundCode);
   // An unverified factor is an unfinished enrolment: removing it needs no fresh verification.
   const bool verified = *status == "verified";
   if (verified) {
-    auto fresh = co_await require_fresh_verification(*state, *stamp);
+    auto fresh = co_await require_fresh_verification(*state, stamp);
     if (!fresh) co_return fail(fresh.error());
   }
-  auto unchanged = co_await check_session_unchanged(*state, *stamp);
+  auto unchanged = co_await check_session_unchanged(*state, stamp);
   if (!unchanged) co_return fail(unchanged.error());
 
-  auto removal = removal_request(id, stamp->access_token);
+  auto removal = removal_request(id, stamp.access_token);
   auto removed = co_await send_auth_request_for_success(*state, std::move(removal));
   if (!removed) co_return fail(removed.error());
 
-  auto settled = co_await settle_after_removal(state, stamp->generation, verified);
+  auto settled = co_await settle_after_removal(state, stamp.generation, verified);
   if (!settled) co_return fail(settled.error());
   co_return removed_reply();
 }
