@@ -5,6 +5,7 @@ import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, Workspac
 import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
+import { CampaignsView } from "../views/campaigns/CampaignsView";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { OverviewView } from "../views/overview/OverviewView";
@@ -121,6 +122,7 @@ export function App() {
         {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
         {tab === "Offers" && <OffersView workspace={workspace} />}
+        {tab === "Campaigns" && !initializing && <CampaignsView workspace={workspace} />}
         {tab === "Overview" && !initializing && <OverviewView workspace={workspace} />}
         {tab === "Preferences" && !initializing && <PreferencesView workspace={workspace} />}
       </WorkspaceShell>

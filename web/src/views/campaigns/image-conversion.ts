@@ -1,14 +1,8 @@
 // A chosen picture becomes the creative's PNG: at most 512 pixels a side, RGBA, with only the
 // chunks the desktop accepts. The first pixel's alpha is lowered to at most 254 so that every
 // encoder writes an alpha channel; a transparent first pixel stays as transparent as it was.
+import type { ConvertedImage } from "../../app/state/useCampaignDraft";
 import { acceptablePng, keepCoreChunks } from "./png-rules";
-
-export interface ConvertedImage {
-  png_base64: string;
-  /** The PNG as a data address. */
-  preview: string;
-  name: string;
-}
 
 export const MAX_PICTURE_BYTES = 5_000_000;
 const ACCEPTED_TYPES = new Set(["image/png", "image/jpeg", "image/webp"]);
