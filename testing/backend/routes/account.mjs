@@ -78,6 +78,11 @@ export function scriptAccount({ user_id, suspended, summary } = {}) {
   return { suspended: profile.suspended, ...profile.summary };
 }
 
+// The settings of an account's summary (the price per 1,000 displays, review and delivery flags).
+export function accountSettings(userId) {
+  return profileOf(userId).summary.settings ?? {};
+}
+
 export function resetAccounts() {
   profiles.clear();
 }

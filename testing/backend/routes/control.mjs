@@ -28,6 +28,9 @@
 //                                            -> {user_id, email}
 //   POST /__control/offer {owner?, headline, description?, partnership?, website?, perk?}
 //                                            a campaign's offer -> {campaign_id, placement_id}
+//   POST /__control/campaign/review {id, status: "approved"|"rejected", message?}
+//   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
+//                                            a campaign's review and figures (routes/campaigns.mjs)
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   POST /__control/factors, GET /__control/factors/code          (see routes/factors.mjs)
 //   POST /__control/security {...}    the security status reply (routes/security_status.mjs)
@@ -41,6 +44,7 @@ import { readLog, resetLog } from '../log.mjs';
 import { seed } from '../seed.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
+import { resetCampaigns, reviewCampaign, setAccounting } from './campaigns.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
@@ -78,6 +82,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetSecurityStatus();
     resetUpdates();
     resetGrowth();
+    resetCampaigns();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -104,6 +109,8 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'growth') return ok(scriptGrowth(json));
   if (method === 'POST' && route === 'seed') return ok(seed());
   if (method === 'POST' && route === 'offer') return ok(scriptOffer(json ?? {}));
+  if (method === 'POST' && route === 'campaign/review') return ok(reviewCampaign(json ?? {}));
+  if (method === 'POST' && route === 'campaign/accounting') return ok(setAccounting(json ?? {}));
   const factors = factorControl({ method, route, query, json });
   if (factors) return ok(factors);
   if (method === 'POST' && route === 'security') return ok(scriptSecurityStatus(json));
