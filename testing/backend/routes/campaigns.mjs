@@ -3,7 +3,8 @@
 // campaign-assets/<id>.png. "create_campaign", "edit_campaign" and "campaign_continue_paid"
 // take an idempotency key: the same key with the same payload answers the first result again,
 // with another payload "idempotency_conflict". A campaign starts paused and awaiting review;
-// POST /__control/campaign/review {id, status: "approved"|"rejected", message?} reviews it, and
+// POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?} reviews
+// it (or all of an account's that await review), and
 // POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, reserved_micros?, ...}
 // sets its figures. A promo campaign spends the account's launch credit (routes/promo.mjs).
 // "reserve" (routes/delivery.mjs) hands out running, approved campaigns before the stand-in's own
@@ -124,14 +125,19 @@ export function campaignCreative(origin) {
       `${origin}${creativesPrefix}campaign-assets/${c.asset_id}.png?token=stand-in-signature` }) };
 }
 
-// {id, status, message?}: the review's outcome.
-export function reviewCampaign({ id, status, message } = {}) {
-  const campaign = campaigns.get(id);
-  if (!campaign) throw new Error('no such campaign');
+// {id | user_id, status, message?}: the review's outcome for one campaign, or for every campaign
+// of that account that awaits review (as a person approves their own in the development run).
+// Gives the reviewed campaigns.
+export function reviewCampaign({ id, user_id: owner, status, message } = {}) {
   if (status !== 'approved' && status !== 'rejected') throw new Error('"status" is approved or rejected');
-  Object.assign(campaign, { review_status: status, review_message: message ?? null,
-    revision: campaign.revision + 1 });
-  return publicRecord(campaign);
+  const chosen = id !== undefined ? [campaigns.get(id)].filter(Boolean)
+    : [...campaigns.values()].filter((c) => c.owner === owner && c.review_status === 'pending');
+  if (chosen.length === 0) throw new Error('no such campaign');
+  for (const campaign of chosen) {
+    Object.assign(campaign, { review_status: status, review_message: message ?? null,
+      revision: campaign.revision + 1 });
+  }
+  return { campaigns: chosen.map(publicRecord) };
 }
 
 // {id, <accounting field>: count, ...}: the campaign's budget and display figures.

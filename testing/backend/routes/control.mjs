@@ -28,7 +28,7 @@
 //                                            -> {user_id, email}
 //   POST /__control/offer {owner?, headline, description?, partnership?, website?, perk?}
 //                                            a campaign's offer -> {campaign_id, placement_id}
-//   POST /__control/campaign/review {id, status: "approved"|"rejected", message?}
+//   POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?}
 //   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
 //                                            a campaign's review and figures (routes/campaigns.mjs)
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}

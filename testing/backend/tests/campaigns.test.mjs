@@ -102,7 +102,7 @@ describe('campaigns', () => {
     const { id } = await create({ asset_id: asset, promo_claim_id: status.claim.id, image_fit: 'cover' });
     assert.deepEqual(await sam.call('campaign_state', { id, state: 'running' }),
       { status: 409, body: { error: 'campaign_review_required' } });
-    await standIn.control('campaign/review', { id, status: 'approved' });
+    await standIn.control('campaign/review', { user_id: sam.userId, status: 'approved' });
     assert.equal((await sam.call('campaign_state', { id, state: 'running' })).status, 200);
     const { body } = await sam.call('reserve', {});
     assert.equal(body.placement.creative.id, id);
