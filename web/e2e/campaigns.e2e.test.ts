@@ -193,4 +193,29 @@ describe("the campaign list", () => {
     expect(await payloads(page, "campaign_archive")).toEqual([{ id: "older", revision: 3, archived: false }]);
     await finish();
   });
+
+  it("edits a paused campaign with one key per version of the fields", async () => {
+    const paused = campaign("p", { destination_url: "https://bakery.example.com/", background: "#204060", category_id: "retired_category" });
+    const { page, finish } = await openCampaigns({
+      "api_call:campaigns": { ok: [paused] },
+      "api_call:edit_campaign": { error: "campaign_changed" },
+    });
+    await row(page, "Campaign p").getByRole("button", { name: "Edit" }).click();
+    const dialog = page.getByRole("dialog");
+    await expect(dialog.getByLabel("Ad category").inputValue()).resolves.toBe("retired_category");
+    await dialog.getByLabel("Headline").fill("Campaign p, now with rye");
+    await button(page, "Save campaign").click();
+    await dialog.getByText("This campaign changed meanwhile. Refresh it and try again.").waitFor();
+    await button(page, "Save campaign").click();
+    await dialog.getByLabel("Headline").fill("Campaign p, now with rye!");
+    await bridge.reply(page, "api_call:edit_campaign", { ok: {} });
+    await button(page, "Save campaign").click();
+    await dialog.waitFor({ state: "detached" });
+    const edits = await payloads(page, "edit_campaign");
+    expect(edits).toHaveLength(3);
+    expect(edits[1].idempotency_key).toBe(edits[0].idempotency_key);
+    expect(edits[2].idempotency_key).not.toBe(edits[0].idempotency_key);
+    expect(edits[2]).toMatchObject({ id: "p", revision: 3, headline: "Campaign p, now with rye!", background: "#204060", asset_id: null });
+    await finish();
+  });
 });
