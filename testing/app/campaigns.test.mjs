@@ -32,28 +32,38 @@ function fill(session, label, value) {
     field.dispatchEvent(new Event('input', { bubbles: true }));`, label, value);
 }
 
-// Chooses an opaque 2000 x 1000 JPEG, drawn and encoded by the web view, in "Logo or image".
-function choosePhoto(session) {
+// Chooses a picture drawn and encoded by the web view in "Logo or image": an opaque 2000 x 1000
+// JPEG ("photo.jpg"), or a 300 x 200 PNG whose top-left corner is transparent ("logo.png").
+function choosePicture(session, name) {
   return session.executeAsync(`
-    const done = arguments[arguments.length - 1];
+    const [name, done] = arguments;
+    const jpeg = name.endsWith('.jpg');
     const canvas = document.createElement('canvas');
-    canvas.width = 2000;
-    canvas.height = 1000;
+    canvas.width = jpeg ? 2000 : 300;
+    canvas.height = jpeg ? 1000 : 200;
     const context = canvas.getContext('2d');
-    const gradient = context.createLinearGradient(0, 0, 2000, 1000);
+    const gradient = context.createLinearGradient(0, 0, canvas.width, canvas.height);
     gradient.addColorStop(0, '#f39c12');
     gradient.addColorStop(1, '#8e44ad');
     context.fillStyle = gradient;
-    context.fillRect(0, 0, 2000, 1000);
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    if (!jpeg) context.clearRect(0, 0, 8, 8);
+    const type = jpeg ? 'image/jpeg' : 'image/png';
     canvas.toBlob((blob) => {
       const label = [...document.querySelectorAll('label')].find((l) => l.textContent === 'Logo or image');
       const input = document.getElementById(label.htmlFor);
       const files = new DataTransfer();
-      files.items.add(new File([blob], 'photo.jpg', { type: 'image/jpeg' }));
+      files.items.add(new File([blob], name, { type }));
       input.files = files.files;
       input.dispatchEvent(new Event('change', { bubbles: true }));
       done(true);
-    }, 'image/jpeg', 0.9);`);
+    }, type, 0.9);`, name);
+}
+
+function record(name, png) {
+  if (process.env.ORVANE_RECORD_CONVERTED) {
+    writeFileSync(join(projectRoot, `decoder-service/tests/converted/webkit-${name}.png`), png);
+  }
 }
 
 function pngFacts(png) {
@@ -88,7 +98,7 @@ test('claim the credit, create a promo campaign with an image, approve, start, s
 
     await fill(session, 'Headline', 'Sourdough, baked at dawn');
     await fill(session, 'Destination URL', 'https://bakery.example.com');
-    await choosePhoto(session);
+    await choosePicture(session, 'photo.jpg');
     await untilText(session, 'photo.jpg');
     await desktop.screenshot(join(artifacts, 'campaigns-form.png'));
     await clickButton(session, 'Create campaign');
@@ -98,9 +108,7 @@ test('claim the credit, create a promo campaign with an image, approve, start, s
     const upload = api.find((e) => e.action === 'upload_asset');
     const png = Buffer.from(upload.payload.png_base64, 'base64');
     assert.deepEqual(pngFacts(png), { width: 512, height: 256, colourType: 6, firstAlpha: 254 });
-    if (process.env.ORVANE_RECORD_CONVERTED) {
-      writeFileSync(join(projectRoot, 'decoder-service/tests/converted/webkit-photo.png'), png);
-    }
+    record('photo', png);
     const created = api.find((e) => e.action === 'create_campaign');
     assert.equal(created.status, 200);
 
@@ -132,4 +140,16 @@ test('claim the credit, create a promo campaign with an image, approve, start, s
     const reserve = entries.findIndex((e) => e.action === 'reserve');
     assert.ok(reserve >= 0 && entries.slice(reserve).some((e) =>
       e.route === '/storage/v1/object/sign/creatives/' && e.status === 200), 'the image fetched');
+
+    // A second, paid campaign whose logo has a transparent corner, which stays transparent.
+    await fill(session, 'Headline', 'Rye, on Saturdays');
+    await fill(session, 'Destination URL', 'https://bakery.example.com/rye');
+    await choosePicture(session, 'logo.png');
+    await untilText(session, 'logo.png');
+    await clickButton(session, 'Create campaign');
+    await untilText(session, 'Campaign created for review. Add budget after the offer is approved.');
+    const uploads = (await desktop.standIn.log('/functions/v1/api')).filter((e) => e.action === 'upload_asset');
+    const logo = Buffer.from(uploads.at(-1).payload.png_base64, 'base64');
+    assert.deepEqual(pngFacts(logo), { width: 300, height: 200, colourType: 6, firstAlpha: 0 });
+    record('logo', logo);
   });
