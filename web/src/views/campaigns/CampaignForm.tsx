@@ -5,15 +5,14 @@ import { adCategories, withChosen } from "./categories";
 import { codePoints, firstCodePoints } from "./creative-check";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
-import { DEFAULT_CPM_MICROS, euroText } from "./campaign-figures";
+import { cpmMicros, euroText } from "./campaign-figures";
 import { fundingUnresolved, useCreateCampaign } from "./useCreateCampaign";
 
 export function CampaignForm({ workspace, features }: { workspace: Workspace; features: boolean }) {
   const w = workspace;
   const submit = useCreateCampaign(workspace, features);
   const categories = withChosen(adCategories(w.me), w.category);
-  const cpm = (w.me?.settings as { cpm_micros?: unknown } | null | undefined)?.cpm_micros;
-  const price = typeof cpm === "number" ? cpm : DEFAULT_CPM_MICROS;
+  const price = cpmMicros(w.me);
   // Every edit of the draft makes it a new request.
   const edit = <T,>(set: (value: T) => void) => (value: T) => {
     set(value);

@@ -6,7 +6,7 @@ import { Badge, Button } from "../../design";
 import {
   archiveHold,
   canEdit,
-  DEFAULT_CPM_MICROS,
+  cpmMicros,
   euroText,
   hasBudget,
   isPromo,
@@ -33,11 +33,6 @@ function checkoutFlags(workspace: Workspace) {
   const payments: Record<string, unknown> = isRecord(workspace.me?.payments) ? workspace.me.payments : {};
   const whop = isRecord(payments.whop) && payments.whop.checkout_available === true;
   return { whop, any: payments.checkout_available === true || whop };
-}
-
-export function cpmOf(workspace: Workspace): number {
-  const cpm = (workspace.me?.settings as { cpm_micros?: unknown } | null | undefined)?.cpm_micros;
-  return typeof cpm === "number" ? cpm : DEFAULT_CPM_MICROS;
 }
 
 function Figures({ campaign }: { campaign: CampaignRecord }) {
@@ -76,7 +71,7 @@ export function CampaignRow({ workspace, campaign, list, features, edit, askArch
     <tr>
       <td>{String(campaign.headline ?? "")}</td>
       <td>
-        <Badge tone={running ? "accent" : "neutral"}>{statusBadge(campaign, archivedView, cpmOf(workspace))}</Badge>
+        <Badge tone={running ? "accent" : "neutral"}>{statusBadge(campaign, archivedView, cpmMicros(me))}</Badge>
         {statusNotes(campaign).map((note) => (
           <small key={note} className="campaign-row-note">
             {note}

@@ -1,8 +1,15 @@
 // What the campaign list derives from a record: its budget figures, its status and what may be
 // done with it.
+import type { AccountSummary } from "../../client/account";
 import type { CampaignRecord } from "../../client/campaigns";
 
-export const DEFAULT_CPM_MICROS = 5_000_000;
+const DEFAULT_CPM_MICROS = 5_000_000;
+
+/** The account's price per 1,000 displays. */
+export function cpmMicros(me: AccountSummary | null): number {
+  const cpm = (me?.settings as { cpm_micros?: unknown } | null | undefined)?.cpm_micros;
+  return typeof cpm === "number" ? cpm : DEFAULT_CPM_MICROS;
+}
 
 /** A money field in micros; 0 when absent or not a number. */
 export function micros(campaign: CampaignRecord, field: string): number {
