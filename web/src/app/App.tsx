@@ -5,6 +5,8 @@ import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, Workspac
 import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
+import { BudgetDialog } from "../money/BudgetDialog";
+import { ExternalLinkDialog } from "../money/ExternalLinkDialog";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { OverviewView } from "../views/overview/OverviewView";
@@ -125,6 +127,8 @@ export function App() {
         {tab === "Preferences" && !initializing && <PreferencesView workspace={workspace} />}
       </WorkspaceShell>
       <RequestedOffer workspace={workspace} />
+      <BudgetDialog workspace={workspace} />
+      <ExternalLinkDialog workspace={workspace} />
       {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (
         <PolicyDialog workspace={workspace} blocked={workspace.policyPrompt !== null} close={closePolicy} />
       )}
