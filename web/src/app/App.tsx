@@ -7,6 +7,7 @@ import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
 import { BudgetDialog } from "../money/BudgetDialog";
 import { ExternalLinkDialog } from "../money/ExternalLinkDialog";
+import { CampaignsView } from "../views/campaigns/CampaignsView";
 import { EarningsView } from "../views/earnings/EarningsView";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
@@ -124,6 +125,7 @@ export function App() {
         {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
         {tab === "Offers" && <OffersView workspace={workspace} />}
+        {tab === "Campaigns" && !initializing && <CampaignsView workspace={workspace} />}
         {tab === "Overview" && !initializing && <OverviewView workspace={workspace} />}
         {tab === "Earnings" && !initializing && <EarningsView workspace={workspace} />}
         {tab === "Preferences" && !initializing && <PreferencesView workspace={workspace} />}
