@@ -3,8 +3,10 @@ import type { Workspace } from "../../app/workspace";
 import { Button, Heading, Panel, Text } from "../../design";
 import { accountMoney } from "../../money/account-money";
 import { Balances } from "./Balances";
+import { DisplayHistory } from "./DisplayHistory";
 import { PayoutChoices } from "./PayoutChoices";
 import { WithdrawalForm, WithdrawalPreview } from "./WithdrawalForm";
+import { WithdrawalHistory } from "./WithdrawalHistory";
 import "./earnings.css";
 
 export function EarningsView({ workspace }: { workspace: Workspace }) {
@@ -33,6 +35,12 @@ export function EarningsView({ workspace }: { workspace: Workspace }) {
         <WithdrawalForm key={paymentScope} workspace={workspace} account={account} />
       ) : (
         <WithdrawalPreview />
+      )}
+      {me !== null && (
+        <>
+          <DisplayHistory workspace={workspace} />
+          <WithdrawalHistory workspace={workspace} />
+        </>
       )}
     </>
   );

@@ -59,11 +59,3 @@ export function payoutProgress(available: number, minimum: number): { value: num
   if (minimum <= 0) return { value: 1, max: 1, left: 0 };
   return { value: Math.min(available, minimum), max: minimum, left: Math.max(0, minimum - available) };
 }
-
-const dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
-
-/** A history date in local medium date and short time. */
-export function historyDate(value: unknown): string {
-  const time = typeof value === "string" ? Date.parse(value) : Number.NaN;
-  return Number.isNaN(time) ? "Date unavailable" : dateFormat.format(time);
-}
