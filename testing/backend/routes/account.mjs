@@ -80,6 +80,11 @@ export function scriptAccount({ user_id, suspended, summary } = {}) {
   return { suspended: profile.suspended, ...profile.summary };
 }
 
+// The settings of an account's summary (the price per 1,000 displays, review and delivery flags).
+export function accountSettings(userId) {
+  return profileOf(userId).summary.settings ?? {};
+}
+
 // The summary fields of an account as they stand, for the areas that act on them.
 export function summaryFields(userId) {
   return profileOf(userId).summary;

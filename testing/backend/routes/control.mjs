@@ -32,6 +32,9 @@
 //                                            -> the checkout (routes/funding.mjs)
 //   POST /__control/withdrawal {user_id, id, state, failure_reason?}  moves a withdrawal
 //                                            (routes/earnings.mjs)
+//   POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?}
+//   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
+//                                            a campaign's review and figures (routes/campaigns.mjs)
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   POST /__control/factors, GET /__control/factors/code          (see routes/factors.mjs)
 //   POST /__control/security {...}    the security status reply (routes/security_status.mjs)
@@ -45,6 +48,7 @@ import { readLog, resetLog } from '../log.mjs';
 import { seed } from '../seed.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
+import { resetCampaigns, reviewCampaign, setAccounting } from './campaigns.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
@@ -86,6 +90,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetGrowth();
     resetFunding();
     resetEarnings();
+    resetCampaigns();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -114,6 +119,8 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'offer') return ok(scriptOffer(json ?? {}));
   if (method === 'POST' && route === 'checkout/paid') return ok(markCheckoutPaid(json ?? {}));
   if (method === 'POST' && route === 'withdrawal') return ok(scriptWithdrawal(json ?? {}));
+  if (method === 'POST' && route === 'campaign/review') return ok(reviewCampaign(json ?? {}));
+  if (method === 'POST' && route === 'campaign/accounting') return ok(setAccounting(json ?? {}));
   const factors = factorControl({ method, route, query, json });
   if (factors) return ok(factors);
   if (method === 'POST' && route === 'security') return ok(scriptSecurityStatus(json));

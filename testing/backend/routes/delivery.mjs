@@ -1,5 +1,6 @@
 // Default replies of the delivery engine's actions, enough for a whole display: "reserve"
-// hands out the stand-in's creatives in turn (a fresh placement id each time), "begin" answers
+// hands out the running, approved campaigns of routes/campaigns.mjs in turn, or else the
+// stand-in's creatives in turn (a fresh placement id each time), "begin" answers
 // "displaying", "heartbeat" answers "displaying" until the sequence set by
 // POST /__control/display, which completes the display, "display_lease" authorises the
 // menu-bar hold again, and "cancel" acknowledges. Placements are tracked only for the offer
@@ -8,6 +9,7 @@
 // (earnings.mjs), where a completed paid display earns.
 import { randomUUID } from 'node:crypto';
 import { standInCreative } from '../creatives.mjs';
+import { campaignCreative } from './campaigns.mjs';
 import { ActionError } from './action_error.mjs';
 import { moveDisplay, noteDisplay } from './earnings.mjs';
 import { notePlacement } from './offers.mjs';
@@ -39,7 +41,8 @@ export function resetDelivery() {
 
 export const deliveryActions = {
   reserve: ({ origin, account }) => {
-    const placement = { id: randomUUID(), creative: standInCreative(reservations++, origin) };
+    const creative = campaignCreative(origin) ?? standInCreative(reservations++, origin);
+    const placement = { id: randomUUID(), creative };
     notePlacement(placement.id, placement.creative.id);
     noteDisplay(account.id, placement.id, placement.creative);
     return { placement };

@@ -2,13 +2,14 @@
 // POST /__control/checkout/paid marks one paid), direct test credits, the checkout history,
 // refunds of paid checkouts, and the receipts of all money requests by idempotency key
 // ("financial_request_status"; withdrawals answer from routes/earnings.mjs). A checkout left
-// unpaid for a day expires. A campaign's budget is what its paid checkouts and test credits
-// confirmed, less what was refunded.
+// unpaid for a day expires. Paid checkouts and test credits add to the campaign's
+// `funded_micros`, refunds to its `refunded_micros` (routes/campaigns.mjs).
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from '../clock.mjs';
 import { checkProvider, cursorPage, IdempotentRequests, isRequestAmount, isUuid, providerHosts,
   refuse } from '../money_store.mjs';
 import { summaryFields } from './account.mjs';
+import { addToCampaign } from './campaigns.mjs';
 import { withdrawalReceipt } from './earnings.mjs';
 
 const kCheckoutLifetimeSeconds = 86_400;
@@ -16,22 +17,12 @@ const kRefundKey = /^[0-9a-f-]{36}$/;
 
 const checkouts = new Map(); // id -> { id, user, campaign_id, created_at, amount_micros, ... }
 const credits = new Map(); // user id + key -> { campaign_id, amount_micros }
-const budgets = new Map(); // campaign id -> confirmed micros
 const refunds = new Map(); // idempotency key -> { id, user, order_id, amount_micros, ... }
 const requests = new IdempotentRequests();
 
 export function resetFunding() {
-  for (const store of [checkouts, credits, budgets, refunds]) store.clear();
+  for (const store of [checkouts, credits, refunds]) store.clear();
   requests.clear();
-}
-
-// The confirmed budget of a campaign, in micros.
-export function campaignBudget(campaignId) {
-  return budgets.get(campaignId) ?? 0;
-}
-
-function addBudget(campaignId, micros) {
-  budgets.set(campaignId, campaignBudget(campaignId) + micros);
 }
 
 function expired(checkout) {
@@ -47,7 +38,7 @@ export function markCheckoutPaid({ id } = {}) {
   if (!checkout) throw new Error(id === undefined ? 'no unpaid checkout' : `no checkout "${id}"`);
   if (checkout.state === 'created') {
     checkout.state = 'paid';
-    addBudget(checkout.campaign_id, checkout.amount_micros);
+    addToCampaign(checkout.campaign_id, 'funded_micros', checkout.amount_micros);
   }
   return item(checkout);
 }
@@ -117,7 +108,7 @@ export const fundingActions = {
     requests.run(account.id, 'fund_test', payload, () => {
       credits.set(`${account.id}\n${payload.idempotency_key}`,
         { campaign_id: payload.campaign_id, amount_micros: payload.amount_micros });
-      addBudget(payload.campaign_id, payload.amount_micros);
+      addToCampaign(payload.campaign_id, 'funded_micros', payload.amount_micros);
     });
     return {};
   },
@@ -156,7 +147,7 @@ export const fundingActions = {
       }
       order.refunded_micros = (order.refunded_micros ?? 0) + amount_micros;
       if (order.refunded_micros === order.amount_micros) order.state = 'refunded';
-      addBudget(order.campaign_id, -amount_micros);
+      addToCampaign(order.campaign_id, 'refunded_micros', amount_micros);
       refunds.set(key, { id: randomUUID(), user: account.id, order_id, amount_micros,
         provider: order.provider, state: 'pending', created_at: nowSeconds() });
     });
