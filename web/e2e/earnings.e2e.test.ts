@@ -58,6 +58,8 @@ describe("first payout", () => {
     const bar = panel.getByRole("progressbar", { name: "Released earnings toward your first payout" });
     await expect(bar.evaluate((element: HTMLProgressElement) => element.position)).resolves.toBe(0.75);
     await panel.getByText("eligible after 7 days.").waitFor();
+    // Whop not enabled yet: its button reads "Coming soon" and stays disabled.
+    await expect(button(page, "Coming soon").isDisabled()).resolves.toBe(true);
     await finish();
   });
 
