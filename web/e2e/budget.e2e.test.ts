@@ -82,6 +82,22 @@ describe("budget dialog", () => {
     await finish();
   });
 
+  it("sends nothing when the storage drops the saved request", async () => {
+    const { page, finish } = await campaignsTab();
+    await page.evaluate(() => {
+      Storage.prototype.setItem = () => undefined;
+    });
+    await button(page, "Stripe test checkout").click();
+    await button(page, "Continue to Stripe").click();
+    await dialog(page)
+      .getByText("Payment recovery could not be saved on this device. Retry before starting another request.")
+      .first()
+      .waitFor();
+    expect(await calls(page, "financial_request_status")).toBe(0);
+    expect(await calls(page, "checkout")).toBe(0);
+    await finish();
+  });
+
   it("blocks resuming checkout B from the history while checkout A is pending for the same campaign", async () => {
     const other = {
       id: "9d8c7b6a-5f4e-4d3c-8b2a-1f0e9d8c7b6a",
@@ -105,6 +121,56 @@ describe("budget dialog", () => {
       .first()
       .waitFor();
     await expect(button(page, "Continue previous request").isDisabled()).resolves.toBe(true);
+    await finish();
+  });
+});
+
+describe("refund dialog", () => {
+  const paid = (provider: string) => ({
+    id: "5e4d3c2b-1a09-4f8e-9d7c-6b5a4f3e2d1c",
+    campaign_id: CAMPAIGN_ID,
+    created_at: "2026-12-15T10:00:00.000Z",
+    amount_micros: 5_000_000,
+    environment: "test",
+    provider,
+    state: "paid",
+    request_key: "c1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d",
+  });
+  const refundTab = (provider: string) =>
+    campaignsTab({
+      "api_call:me": { ok: { ...ME, refunds_available: true } },
+      "api_call:funding_page": { ok: { items: [paid(provider)], next_cursor: null } },
+      "api_call:refund_options": { ok: [{ payment_id: "pay_1", amount_micros: 5_000_000, provider }] },
+      "api_call:refund_status": { ok: null },
+    });
+  const refundAmount = (page: Page) => dialog(page).getByRole("textbox", { name: "Refund amount in EUR" });
+  const refundPayloads = (page: Page) =>
+    page.evaluate(() =>
+      window.__mockBridge!.calls().filter((call) => call.command === "api_call" && call.args.action === "refund_request").map((call) => call.args.payload),
+    );
+
+  it("accepts a Stripe refund of 0.01 euros", async () => {
+    const { page, finish } = await refundTab("stripe");
+    await button(page, "Refund unused budget").click();
+    await expect.poll(() => refundAmount(page).inputValue()).toBe("5.00");
+    await refundAmount(page).fill("0.01");
+    await button(page, "Request refund").click();
+    await page.getByText("Refund requested. Track its progress in Budget refunds.").waitFor();
+    expect(await refundPayloads(page)).toEqual([
+      { idempotency_key: expect.any(String), order_id: paid("stripe").id, payment_id: "pay_1", amount_micros: 10_000 },
+    ]);
+    await finish();
+  });
+
+  it("refunds a Whop payment only in full", async () => {
+    const { page, finish } = await refundTab("whop");
+    await button(page, "Refund unused budget").click();
+    await dialog(page).getByText("Whop supports a full refund of an unused payment here", { exact: false }).waitFor();
+    await expect.poll(() => refundAmount(page).inputValue()).toBe("5.00");
+    await expect(refundAmount(page).isDisabled()).resolves.toBe(true);
+    await button(page, "Request refund").click();
+    await page.getByText("Refund requested. Track its progress in Budget refunds.").waitFor();
+    expect(((await refundPayloads(page))[0] as { amount_micros: number }).amount_micros).toBe(5_000_000);
     await finish();
   });
 });
