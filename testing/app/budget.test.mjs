@@ -42,6 +42,7 @@ test('add budget through checkout, paid, confirmed after a refresh', { timeout: 
   await untilText(session, 'Add campaign budget');
   await clickButton(session, 'Continue to Stripe');
   await untilText(session, 'Continue to Stripe checkout?');
+  await untilText(session, 'Checkout is ready. After paying, refresh campaigns to see the confirmed budget.');
   await desktop.screenshot(join(artifacts, 'budget-external-link.png'));
   await clickButton(session, 'Open in my browser ↗');
 
@@ -54,7 +55,6 @@ test('add budget through checkout, paid, confirmed after a refresh', { timeout: 
   assert.ok(checkout, 'the checkout was requested');
   assert.equal(opened.length, 1);
   assert.match(opened[0].opened, /^https:\/\/checkout\.stripe\.com\/c\/pay\//);
-  await untilText(session, 'Checkout is ready. After paying, refresh campaigns to see the confirmed budget.');
   await untilText(session, 'Awaiting payment confirmation');
 
   const paid = await desktop.standIn.control('POST', 'checkout/paid', {});
