@@ -113,3 +113,29 @@ describe("withdrawal form", () => {
     await finish();
   });
 });
+
+describe("histories", () => {
+  it("lists displays and withdrawals with their labels, and opens a display's offer", async () => {
+    const displays = [
+      { id: "placement-1", created_at: "2026-12-15T10:00:00.000Z", state: "completed", creative: { headline: "Fresh coffee", delivery_kind: "paid" }, earning_micros: 2_000, released_at: null, available_after: "2026-12-22T10:00:00.000Z" },
+      { id: "placement-2", created_at: "2026-12-14T10:00:00.000Z", state: "cancelled", creative: { headline: "Trail maps" }, delivery_kind: "promo", earning_micros: 0 },
+    ];
+    const withdrawals = [{ id: "9f8e7d6c-0000-4000-8000-000000000001", created_at: "2026-12-10T10:00:00.000Z", amount_micros: 20_000_000, state: "paid", provider: "stripe", failure_reason: "payout_failed_reversal_required" }];
+    const { page, finish } = await earnings(summary(), undefined, {
+      "api_call:history_page": { ok: { items: displays, next_cursor: "25" } },
+      "api_call:withdrawals_page": { ok: { items: withdrawals, next_cursor: null } },
+    });
+    const history = region(page, "Display history");
+    await history.getByText("€0.0020").waitFor();
+    await history.getByText("Interrupted", { exact: true }).waitFor();
+    await history.getByText("Promo credit · no earnings").waitFor();
+    await history.getByText("Pending", { exact: true }).waitFor();
+    await button(page, "Load older displays").waitFor();
+    const withdrawalRows = region(page, "Withdrawal history");
+    await withdrawalRows.getByText("Bank return under review").waitFor();
+    await withdrawalRows.getByText("Request 9f8e7d6c").waitFor();
+    await page.getByRole("button", { name: "View offer: Fresh coffee" }).click();
+    await expect.poll(() => calls(page, "offer_open")).toEqual([{ placement_id: "placement-1" }]);
+    await finish();
+  });
+});
