@@ -37,11 +37,10 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class ConvertedCreativeTest : public ::testing::TestWithParam<std::filesystem::path> {};
-
-TEST_P(ConvertedCreativeTest, PassesTheRulesAndDecodesInProcessAndThroughArtDecoder) {
-  const auto png = read_file(GetParam());
-  const bool transparent_corner = GetParam().filename().string().find("logo") != std::string::npos;
+void check_converted(const std::filesystem::path& file) {
+  SCOPED_TRACE(file.filename().string());
+  const auto png = read_file(file);
+  const bool transparent_corner = file.filename().string().find("logo") != std::string::npos;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   ASSERT_TRUE(ov_creative_validate_png(png.data(), png.size(), &width, &height));
@@ -66,12 +65,12 @@ TEST_P(ConvertedCreativeTest, PassesTheRulesAndDecodesInProcessAndThroughArtDeco
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Recorded, ConvertedCreativeTest, ::testing::ValuesIn(converted_files()),
-                         [](const auto& info) {
-                           auto name = info.param.stem().string();
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+// One test over the folder, so that a newly recorded file is checked without a new build.
+TEST(ConvertedCreativeTest, EachRecordedFilePassesTheRulesAndDecodesInProcessAndThroughArtDecoder) {
+  const auto files = converted_files();
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) check_converted(file);
+}
 
 }  // namespace
 }  // namespace orvane::decoder_service::testing

@@ -133,3 +133,89 @@ describe("creating a campaign", () => {
     await finish();
   });
 });
+
+describe("the campaign list", () => {
+  const campaign = (id: string, fields: Record<string, unknown>) => ({
+    id,
+    revision: 3,
+    headline: `Campaign ${id}`,
+    state: "paused",
+    review_status: "approved",
+    funding_source: "checkout",
+    funded_micros: 10_000_000,
+    spent_micros: 0,
+    reserved_micros: 0,
+    refunded_micros: 0,
+    impressions: 12,
+    ...fields,
+  });
+  const row = (page: Page, headline: string) => page.getByRole("row").filter({ hasText: headline });
+
+  it("shows free rotation below one display's price and holds back edit and archive", async () => {
+    const { page, finish } = await openCampaigns({
+      "api_call:me": { ok: { user_id: "user-1", environment: "test", restricted: false, closure_requested_at: null, settings: { cpm_micros: 2_000_000 } } },
+      "api_call:campaigns": {
+        ok: [
+          campaign("a", { state: "running", spent_micros: 9_998_001 }),
+          campaign("b", { reserved_micros: 1 }),
+        ],
+      },
+    });
+    const running = row(page, "Campaign a");
+    await running.getByText("Free rotation").waitFor();
+    await expect(running.getByRole("button", { name: "Edit" }).getAttribute("title")).resolves.toBe("Pause this campaign before editing");
+    await expect(running.getByRole("button", { name: "Edit" }).isDisabled()).resolves.toBe(true);
+    await expect(running.getByRole("button", { name: "Archive" }).getAttribute("title")).resolves.toBe("Pause before archiving");
+    const reserved = row(page, "Campaign b");
+    await expect(reserved.getByRole("button", { name: "Archive" }).isDisabled()).resolves.toBe(true);
+    await expect(reserved.getByRole("button", { name: "Archive" }).getAttribute("title")).resolves.toBe("Wait for reserved displays to finish");
+    await reserved.getByText("€10.00 remaining · €0.0000 reserved").waitFor();
+    await page.screenshot({ path: join(SCREENSHOTS, "campaigns-list.png"), fullPage: true });
+    await finish();
+  });
+
+  it("reads archived campaigns by cursor and restores one", async () => {
+    const first = Array.from({ length: 25 }, (_, i) => campaign(`old-${i}`, { archived_at: "2026-12-01T10:00:00.000Z" }));
+    const { page, finish } = await openCampaigns({
+      "api_call:archived_campaigns_page": { ok: { items: first, next_cursor: "25" } },
+    });
+    await button(page, "Archived campaigns").click();
+    await row(page, "Campaign old-24").waitFor();
+    await bridge.reply(page, "api_call:archived_campaigns_page", {
+      ok: { items: [campaign("older", { archived_at: "2026-11-01T10:00:00.000Z" })], next_cursor: null },
+    });
+    await button(page, "Load older campaigns").click();
+    await row(page, "Campaign older").waitFor();
+    await expect(button(page, "Load older campaigns").count()).resolves.toBe(0);
+    expect((await payloads(page, "archived_campaigns_page")).map((payload) => payload.cursor)).toEqual([null, "25"]);
+    await row(page, "Campaign older").getByRole("button", { name: "Restore" }).click();
+    await page.waitForFunction(() => window.__mockBridge!.calls().some((call) => call.args.action === "campaign_archive"));
+    expect(await payloads(page, "campaign_archive")).toEqual([{ id: "older", revision: 3, archived: false }]);
+    await finish();
+  });
+
+  it("edits a paused campaign with one key per version of the fields", async () => {
+    const paused = campaign("p", { destination_url: "https://bakery.example.com/", background: "#204060", category_id: "retired_category" });
+    const { page, finish } = await openCampaigns({
+      "api_call:campaigns": { ok: [paused] },
+      "api_call:edit_campaign": { error: "campaign_changed" },
+    });
+    await row(page, "Campaign p").getByRole("button", { name: "Edit" }).click();
+    const dialog = page.getByRole("dialog");
+    await expect(dialog.getByLabel("Ad category").inputValue()).resolves.toBe("retired_category");
+    await dialog.getByLabel("Headline").fill("Campaign p, now with rye");
+    await button(page, "Save campaign").click();
+    await dialog.getByText("This campaign changed meanwhile. Refresh it and try again.").waitFor();
+    await button(page, "Save campaign").click();
+    await dialog.getByLabel("Headline").fill("Campaign p, now with rye!");
+    await bridge.reply(page, "api_call:edit_campaign", { ok: {} });
+    await button(page, "Save campaign").click();
+    await dialog.waitFor({ state: "detached" });
+    const edits = await payloads(page, "edit_campaign");
+    expect(edits).toHaveLength(3);
+    expect(edits[1].idempotency_key).toBe(edits[0].idempotency_key);
+    expect(edits[2].idempotency_key).not.toBe(edits[0].idempotency_key);
+    expect(edits[2]).toMatchObject({ id: "p", revision: 3, headline: "Campaign p, now with rye!", background: "#204060", asset_id: null });
+    await finish();
+  });
+});

@@ -1,7 +1,7 @@
 // The new-campaign form and, beside it, the live preview of the draft creative.
 import type { Workspace } from "../../app/workspace";
 import { Button, CreativeShowcase, Field, Form, Heading, Icon, Input, Panel, SectionLabel, Select, Text } from "../../design";
-import { adCategories } from "./categories";
+import { adCategories, withChosen } from "./categories";
 import { codePoints, firstCodePoints } from "./creative-check";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
@@ -11,7 +11,7 @@ import { fundingUnresolved, useCreateCampaign } from "./useCreateCampaign";
 export function CampaignForm({ workspace, features }: { workspace: Workspace; features: boolean }) {
   const w = workspace;
   const submit = useCreateCampaign(workspace, features);
-  const categories = adCategories(w.me);
+  const categories = withChosen(adCategories(w.me), w.category);
   const cpm = (w.me?.settings as { cpm_micros?: unknown } | null | undefined)?.cpm_micros;
   const price = typeof cpm === "number" ? cpm : DEFAULT_CPM_MICROS;
   // Every edit of the draft makes it a new request.

@@ -9,7 +9,7 @@ import { isRecord } from "../../client/records";
 import { creativeTextColour, Button, Dialog, Field, Heading, Input, Notice, Select, Text } from "../../design";
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
-import { adCategories } from "./categories";
+import { adCategories, withChosen } from "./categories";
 import { checkCreative, codePoints, firstCodePoints } from "./creative-check";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
@@ -53,10 +53,7 @@ export function EditCampaignDialog({ workspace, campaign, features, close }: Pro
   const [alert, setAlert] = useState("");
   const uploaded = useRef<UploadedAsset | null>(null);
 
-  const categories = adCategories(workspace.me);
-  const options = categories.some((entry) => entry.id === category)
-    ? categories
-    : [{ id: category, label: category }, ...categories];
+  const options = withChosen(adCategories(workspace.me), category);
 
   const changed = <T,>(set: (value: T) => void) => (value: T) => {
     set(value);

@@ -9,6 +9,13 @@ export interface Category {
 
 const GENERAL: Category[] = [{ id: "uncategorized", label: "General" }];
 
+/** The list with `chosen` first when the list does not know it, so the shown choice is the one sent. */
+export function withChosen(categories: Category[], chosen: string): Category[] {
+  if (categories.some((entry) => entry.id === chosen)) return categories;
+  const known = GENERAL.find((entry) => entry.id === chosen);
+  return [known ?? { id: chosen, label: chosen }, ...categories];
+}
+
 export function adCategories(me: AccountSummary | null): Category[] {
   const listed = Array.isArray(me?.ad_categories)
     ? me.ad_categories.filter(
