@@ -152,6 +152,13 @@ export function setAccounting({ id, ...fields } = {}) {
   return publicRecord(campaign);
 }
 
+// Money confirmed for a campaign (`funded_micros`) or refunded from it (`refunded_micros`), as
+// routes/funding.mjs records it; a campaign id the stand-in does not hold is left alone.
+export function addToCampaign(id, field, micros) {
+  const campaign = campaigns.get(id);
+  if (campaign) campaign[field] += micros;
+}
+
 export const campaignActions = {
   campaigns: ({ account }) => [...campaigns.values()]
     .filter((c) => c.owner === account.id && !c.archived_at).reverse().map(publicRecord),

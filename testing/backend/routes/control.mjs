@@ -28,6 +28,10 @@
 //                                            -> {user_id, email}
 //   POST /__control/offer {owner?, headline, description?, partnership?, website?, perk?}
 //                                            a campaign's offer -> {campaign_id, placement_id}
+//   POST /__control/checkout/paid {id?}      marks a checkout (else the newest unpaid) paid
+//                                            -> the checkout (routes/funding.mjs)
+//   POST /__control/withdrawal {user_id, id, state, failure_reason?}  moves a withdrawal
+//                                            (routes/earnings.mjs)
 //   POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?}
 //   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
 //                                            a campaign's review and figures (routes/campaigns.mjs)
@@ -48,6 +52,8 @@ import { resetCampaigns, reviewCampaign, setAccounting } from './campaigns.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
+import { resetEarnings, scriptWithdrawal } from './earnings.mjs';
+import { markCheckoutPaid, resetFunding } from './funding.mjs';
 import { factorControl, resetFactors } from './factors.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
 import { resetGrowth, scriptGrowth } from './growth.mjs';
@@ -82,6 +88,8 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetSecurityStatus();
     resetUpdates();
     resetGrowth();
+    resetFunding();
+    resetEarnings();
     resetCampaigns();
     dropHung();
     releaseHeld();
@@ -109,6 +117,8 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'growth') return ok(scriptGrowth(json));
   if (method === 'POST' && route === 'seed') return ok(seed());
   if (method === 'POST' && route === 'offer') return ok(scriptOffer(json ?? {}));
+  if (method === 'POST' && route === 'checkout/paid') return ok(markCheckoutPaid(json ?? {}));
+  if (method === 'POST' && route === 'withdrawal') return ok(scriptWithdrawal(json ?? {}));
   if (method === 'POST' && route === 'campaign/review') return ok(reviewCampaign(json ?? {}));
   if (method === 'POST' && route === 'campaign/accounting') return ok(setAccounting(json ?? {}));
   const factors = factorControl({ method, route, query, json });

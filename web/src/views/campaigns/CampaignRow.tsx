@@ -106,7 +106,7 @@ export function CampaignRow({ workspace, campaign, list, features, edit, askArch
               <Button
                 size="sm"
                 disabled={busy || stopped || (live && !checkout.any)}
-                onClick={() => addBudget({ campaign, checkout: live, resume: false })}
+                onClick={() => addBudget({ campaign, checkout: live })}
               >
                 {live ? "Add budget" : "Add test budget"}
               </Button>
@@ -115,7 +115,7 @@ export function CampaignRow({ workspace, campaign, list, features, edit, askArch
               <Button
                 size="sm"
                 disabled={busy || stopped || !checkout.any}
-                onClick={() => addBudget({ campaign, checkout: true, resume: false })}
+                onClick={() => addBudget({ campaign, checkout: true })}
               >
                 {checkout.whop ? "Test checkout" : "Stripe test checkout"}
               </Button>
