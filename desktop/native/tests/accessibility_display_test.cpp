@@ -90,26 +90,31 @@ TEST_F(AccessibilityOnDisplay, ACardIsAButtonThatPressesAndCancelsThroughTheClic
   EXPECT_EQ(seen.description, "Open the reviewed offer inside orvane.");
   EXPECT_EQ(seen.actions, (std::vector<std::string>{"press", "cancel"}));
 
+  // The bus answers an action before the application takes it, so what counts is the effect.
   // Before the click time, a press is refused as a click would be.
-  double opens = native_layer().clicks_allowed_after();
-  native_layer().set_clicks_allowed_after(1e12);
-  EXPECT_FALSE(ask(card_name, "press").done);
-  EXPECT_EQ(ov_take_click(), nullptr);
-  native_layer().set_clicks_allowed_after(opens);
-
+  double opens = native_layer().clicks_allowed_after_for_test();
+  native_layer().set_clicks_allowed_after_for_test(1e12);
   signals.clear();
-  EXPECT_TRUE(ask(card_name, "press").done);
+  ASSERT_TRUE(ask(card_name, "press").done);
+  EXPECT_EQ(ov_take_click(), nullptr);
+  EXPECT_TRUE(signals.empty());
+  native_layer().set_clicks_allowed_after_for_test(opens);
+
+  ASSERT_TRUE(ask(card_name, "press").done);
   char* clicked = ov_take_click();
   EXPECT_STREQ(clicked, "card-1");
   ov_free(clicked);
   EXPECT_EQ(signals, std::vector<std::uint32_t>{0});
 
   signals.clear();
-  EXPECT_TRUE(ask(card_name, "cancel").done);
+  ASSERT_TRUE(ask(card_name, "cancel").done);
   EXPECT_EQ(signals, std::vector<std::uint32_t>{0});
   EXPECT_TRUE(ov_status() & NativeStatus::dismissed);
-  // Once the card is out of sight, neither action is taken.
-  EXPECT_FALSE(ask(card_name, "press").done);
+  // Once the card is out of sight, a press no longer counts.
+  signals.clear();
+  ask(card_name, "press");
+  EXPECT_EQ(ov_take_click(), nullptr);
+  EXPECT_TRUE(signals.empty());
 }
 
 TEST_F(AccessibilityOnDisplay, AStripOffersPressButNotCancel) {
@@ -121,7 +126,7 @@ TEST_F(AccessibilityOnDisplay, AStripOffersPressButNotCancel) {
   Seen seen = ask(card_name);
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.actions, std::vector<std::string>{"press"});
-  EXPECT_FALSE(ask(card_name, "cancel").done);
+  EXPECT_FALSE(ask(card_name, "cancel").done) << "no cancel is offered";
   EXPECT_TRUE(ask(card_name, "press").done);
   char* clicked = ov_take_click();
   EXPECT_STREQ(clicked, "strip-1");

@@ -4,10 +4,12 @@
 usage: atspi_client.py PID NAME [ACTION]
 Finds the push button called NAME in the application with the process id PID and prints one
 JSON line: {"found": bool, "description": ..., "actions": [...]}, and with ACTION also
-"done": the answer of doing that action.
+"done": whether that action was offered and asked for (the bus answers before the application
+takes it, so the answer says nothing of the effect).
 """
 import json
 import sys
+import warnings
 
 import gi
 
@@ -32,6 +34,7 @@ def find(node, name, depth=0):
 
 
 def main():
+    warnings.simplefilter("ignore", DeprecationWarning)
     pid, name = int(sys.argv[1]), sys.argv[2]
     wanted = sys.argv[3] if len(sys.argv) > 3 else None
     desktop = Atspi.get_desktop(0)
