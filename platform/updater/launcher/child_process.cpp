@@ -57,10 +57,13 @@ std::optional<int> ChildProcess::wait(runtime::Duration up_to) {
   const auto deadline = std::chrono::steady_clock::now() + (bounded ? up_to : runtime::Duration(0));
   int status = 0;
   while (true) {
-    const pid_t ended = ::waitpid(child_, &status, bounded ? WNOHANG : 0);
+    // Any child is reaped: a program that restarted into the launcher leaves its own children
+    // (the web view's processes) to it.
+    const pid_t ended = ::waitpid(-1, &status, bounded ? WNOHANG : 0);
     if (ended == child_) break;
+    if (ended > 0) continue;
     if (ended < 0 && errno != EINTR) return 1;
-    if (bounded) {
+    if (bounded && ended == 0) {
       if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
       std::this_thread::sleep_for(kCheckEvery);
     }
