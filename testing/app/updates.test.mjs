@@ -45,12 +45,23 @@ const trial = () => {
   return existsSync(file) ? readFileSync(file, 'utf8') : null;
 };
 // The version folder a process runs from; for the launcher watching a new version's start,
-// the folder its child runs from.
+// the folder its child runs from (among the children it may have inherited from the program
+// that restarted into it, the one running a version).
 function runningFrom(pid) {
-  const exe = readlinkSync(`/proc/${pid}/exe`);
+  const exe = exeOf(pid);
   if (exe !== join(root, 'bin/orvane')) return exe.split('/').at(-3);
-  const [child] = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(' ');
-  return child ? runningFrom(Number(child)) : null;
+  const children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(' ');
+  const program = children.filter(Boolean).map(exeOf)
+    .find((path) => path.startsWith(join(root, 'versions/')));
+  return program?.split('/').at(-3) ?? null;
+}
+
+function exeOf(pid) {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return '';  // ended meanwhile
+  }
 }
 
 async function launchCurrent() {
@@ -82,21 +93,25 @@ async function checkAndInstall({ session }, version) {
     return true;`);
 }
 
-// gdb attached to `pid`, which it kills once the program reaches `stop` (followed across exec;
-// with `intoChild`, also into the child the launcher starts for a new version: the program
-// must then start no other process before).
-async function killAt(pid, stop, { intoChild = false } = {}) {
+// gdb attached to `pid`, which it kills once the program reaches `stop` (followed across exec).
+// With `inChildAfter` (where the launcher starts a new version), it follows the launcher's
+// one fork into the new version, and none of that version's own (the web view's processes).
+async function killAt(pid, stop, { inChildAfter } = {}) {
+  const stops = inChildAfter
+    ? ['-ex', `break ${inChildAfter}`, '-ex', 'continue', '-ex', 'set follow-fork-mode child',
+      '-ex', 'catch exec', '-ex', 'continue', '-ex', 'set follow-fork-mode parent']
+    : [];
   const gdb = spawn('gdb', ['-nx', '-batch', '-p', String(pid),
     // The stops are in the program itself: the libraries' symbols would only slow the attach.
     '-iex', 'set debuginfod enabled off', '-iex', 'set auto-solib-add off',
-    '-ex', 'set breakpoint pending on', '-ex', `set follow-fork-mode ${intoChild ? 'child' : 'parent'}`,
+    '-ex', 'set breakpoint pending on', ...stops,
     '-ex', `break ${stop}`, '-ex', 'continue', '-ex', 'kill'], { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   gdb.stdout.on('data', (chunk) => { output += chunk; });
   gdb.stderr.on('data', (chunk) => { output += chunk; });
   const ended = new Promise((done) => gdb.on('exit', () => done(output)));
-  // The program stays stopped from the attach until the breakpoint is set.
-  await until('gdb to attach', () => output.includes('Breakpoint 1 at'), { timeoutMs: 60_000 })
+  // The program stays stopped from the attach until the first breakpoint is set.
+  await until('gdb to attach', () => /Breakpoint 1 (at|\(.*\) pending)/.test(output), { timeoutMs: 60_000 })
     .catch((e) => { throw new Error(`${e.message}: ${output}`); });
   return ended;
 }
@@ -135,9 +150,9 @@ test('a new version that ends before confirming its start is rolled back on the 
   const before = current();
   const launched = await launchCurrent();
   const gdb = killAt(launched.pid, 'orvane::updater::InstallRoot::confirm_start',
-    { intoChild: true });
+    { inChildAfter: 'orvane::updater::ChildProcess::start' });
   await checkAndInstall(launched, next(3));
-  assert.match(await gdb, /Breakpoint 1, .*confirm_start/);
+  assert.match(await gdb, /Breakpoint 3[.0-9]*, .*confirm_start/);
   await launched.exited();
   assert.match(current(), new RegExp(`^versions/${next(3)}-`));
   assert.match(trial(), /\nstarted\n$/);

@@ -37,7 +37,7 @@ void ChildProcess::replace_with(const std::filesystem::path& program) {
 
 bool ChildProcess::start(const std::filesystem::path& program) {
   // Set before the fork, so no signal falls between; the exec resets them in the child.
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = pass_on;
   sigemptyset(&action.sa_mask);
   for (int signal : kPassedOn) ::sigaction(signal, &action, nullptr);

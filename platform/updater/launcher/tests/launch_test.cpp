@@ -46,7 +46,8 @@ class FakePrograms final : public Programs {
   // Runs what falls due within `up_to`; a bounded wait returns after the first of it.
   std::optional<int> wait(Duration up_to) override {
     const bool bounded = up_to != Duration::max();
-    const Duration until = bounded ? std::min(ends_after, clock_.now() - start_ + up_to) : ends_after;
+    const Duration until =
+        bounded ? std::min(ends_after, clock_.now() - start_ + up_to) : ends_after;
     while (auto event = next_event(until)) {
       clock_.advance(event->first - (clock_.now() - start_));
       event->second();
@@ -166,10 +167,10 @@ TEST(Launch, ASecondStartWhileOneIsWatchedLeavesTheTrialAlone) {
   FakePrograms second(t.root, t.clock);
   t.programs.confirms_after = 2min;
   t.programs.meanwhile = {1min, [&] {
-                           launch(t.root, t.clock, second);
-                           EXPECT_EQ(second.replaced_with, t.root.program());
-                           EXPECT_EQ(t.trial(), t.installed + "\nstarted\n");
-                         }};
+                            launch(t.root, t.clock, second);
+                            EXPECT_EQ(second.replaced_with, t.root.program());
+                            EXPECT_EQ(t.trial(), t.installed + "\nstarted\n");
+                          }};
   launch(t.root, t.clock, t.programs);
   EXPECT_EQ(t.root.current_name(), t.installed);
   EXPECT_EQ(t.trial(), "");
