@@ -9,6 +9,7 @@ import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { OverviewView } from "../views/overview/OverviewView";
 import { PreferencesView } from "../views/preferences/PreferencesView";
+import { ReportsView } from "../views/reports/ReportsView";
 import { UpdatePanel } from "../views/preferences/UpdatePanel";
 import { accountLabel } from "./account-label";
 import { tabHeading } from "./tab-headings";
@@ -120,6 +121,7 @@ export function App() {
         {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
         {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
+        {tab === "Reports" && !me?.restricted && <ReportsView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
         {tab === "Offers" && <OffersView workspace={workspace} />}
         {tab === "Overview" && !initializing && <OverviewView workspace={workspace} />}
         {tab === "Preferences" && !initializing && <PreferencesView workspace={workspace} />}
