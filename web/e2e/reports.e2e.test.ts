@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { MockReply } from "../src/testing/mock-bridge";
 import { useHarness } from "./harness";
-import { bridge, opened, region, SIGNED_IN } from "./workspace-page";
+import { bridge, opened, region, sent, SIGNED_IN } from "./workspace-page";
 
 const harness = useHarness();
 
@@ -41,16 +41,6 @@ const OUTCOMES = {
   ],
 };
 
-const payloads = (page: Page, action: string) =>
-  page.evaluate(
-    (action) =>
-      window
-        .__mockBridge!.calls()
-        .filter((call) => call.command === "api_call" && call.args.action === action)
-        .map((call) => call.args.payload as Record<string, unknown>),
-    action,
-  );
-
 async function openReports(overrides: Record<string, MockReply> = {}, tab = "Reports") {
   const opening = await harness.open(`/?tab=${tab}`, {
     clock: MARCH_5,
@@ -74,8 +64,8 @@ describe("the report's period", () => {
     const { page, finish } = await openReports();
     await timeline(page).getByText("2027-02-04 – 2027-03-05 · UTC").waitFor();
     await page.getByLabel("Period", { exact: true }).selectOption({ label: "Last 7 days" });
-    await expect.poll(() => payloads(page, "ad_report")).toContainEqual({ view: "advertiser", from: "2027-02-27", to: "2027-03-05" });
-    expect((await payloads(page, "ad_report"))[0]).toEqual({ view: "advertiser", from: "2027-02-04", to: "2027-03-05" });
+    await expect.poll(() => sent(page, "api_call:ad_report")).toContainEqual({ view: "advertiser", from: "2027-02-27", to: "2027-03-05" });
+    expect((await sent(page, "api_call:ad_report"))[0]).toEqual({ view: "advertiser", from: "2027-02-04", to: "2027-03-05" });
     await finish();
   });
 });
@@ -133,7 +123,7 @@ describe("the report's views", () => {
     expect(await outcomes.locator(".stat").filter({ hasText: "Cost per paid contact" }).locator(".stat-value").textContent()).toBe("—");
     await outcomes.getByRole("rowheader", { name: "Launch credit" }).waitFor();
     await outcomes.getByText("€1.5000").waitFor();
-    expect(await payloads(page, "campaign_outcomes")).toEqual([{ from: "2027-02-04", to: "2027-03-05" }]);
+    expect(await sent(page, "api_call:campaign_outcomes")).toEqual([{ from: "2027-02-04", to: "2027-03-05" }]);
     await finish();
   });
 
@@ -143,12 +133,12 @@ describe("the report's views", () => {
     await page.getByRole("button", { name: "Reports" }).first().click();
     await page.getByLabel("Campaign", { exact: true }).selectOption({ label: "Fresh coffee" });
     await expect
-      .poll(() => payloads(page, "ad_report"))
+      .poll(() => sent(page, "api_call:ad_report"))
       .toContainEqual({ view: "advertiser", from: "2027-02-04", to: "2027-03-05", campaign_id: "k1" });
-    await expect.poll(() => payloads(page, "campaign_outcomes")).toContainEqual({ from: "2027-02-04", to: "2027-03-05", campaign_id: "k1" });
+    await expect.poll(() => sent(page, "api_call:campaign_outcomes")).toContainEqual({ from: "2027-02-04", to: "2027-03-05", campaign_id: "k1" });
 
     await page.getByLabel("Report", { exact: true }).selectOption({ label: "My earnings" });
-    await expect.poll(() => payloads(page, "ad_report")).toContainEqual({ view: "recipient", from: "2027-02-04", to: "2027-03-05" });
+    await expect.poll(() => sent(page, "api_call:ad_report")).toContainEqual({ view: "recipient", from: "2027-02-04", to: "2027-03-05" });
     await page.getByText("Earnings credited").waitFor();
     expect(await page.getByLabel("Campaign", { exact: true }).count()).toBe(0);
     expect(await region(page, "People and interest in your offer.").count()).toBe(0);

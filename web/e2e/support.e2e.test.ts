@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { MockReply } from "../src/testing/mock-bridge";
 import { useHarness } from "./harness";
-import { ACCOUNT, bridge, button, opened, region, SIGNED_IN } from "./workspace-page";
+import { ACCOUNT, bridge, button, opened, region, sent, SIGNED_IN } from "./workspace-page";
 
 const harness = useHarness();
 
@@ -31,16 +31,6 @@ const REQUESTS = {
 const exportPage = (items: unknown[] = [], next_cursor: string | null = null) => ({
   ok: { user_id: ACCOUNT.user_id, email: "sam@example.test", items, next_cursor },
 });
-
-const calls = (page: Page, target: string) =>
-  page.evaluate(
-    (target) =>
-      window
-        .__mockBridge!.calls()
-        .filter((call) => (call.command === "api_call" ? `api_call:${String(call.args.action)}` : call.command) === target)
-        .map((call) => (call.command === "api_call" ? call.args.payload : call.args) as Record<string, unknown>),
-    target,
-  );
 
 async function openSupport(overrides: Record<string, MockReply> = {}, tab = "Support") {
   const opening = await harness.open(`/?tab=${tab}`, {
@@ -71,10 +61,10 @@ describe("contact support", () => {
     await form(page).getByLabel("Request category").selectOption({ label: "Payment or payout help" });
     await send.click();
     await status(page, "Request received: 9f8e7d6c. Responses appear in your inbox below.").waitFor();
-    const [sent] = await calls(page, "api_call:support_create");
-    expect(sent).toMatchObject({ category: "payment", subject: "  Payout timing  ", message: "Hello" });
+    const [request] = await sent(page, "api_call:support_create");
+    expect(request).toMatchObject({ category: "payment", subject: "  Payout timing  ", message: "Hello" });
     expect(await form(page).getByLabel("Subject").inputValue()).toBe("");
-    expect(await calls(page, "api_call:support_page")).toHaveLength(2);
+    expect(await sent(page, "api_call:support_page")).toHaveLength(2);
     await finish();
   });
 
@@ -91,8 +81,8 @@ describe("contact support", () => {
     await form(page).getByLabel("Subject").fill("Help");
     await form(page).getByLabel("Message").fill("Please");
     await button(page, "Send request").click();
-    await expect.poll(async () => (await calls(page, "api_call:support_create")).length).toBe(3);
-    const keys = (await calls(page, "api_call:support_create")).map((sent) => sent.idempotency_key);
+    await expect.poll(async () => (await sent(page, "api_call:support_create")).length).toBe(3);
+    const keys = (await sent(page, "api_call:support_create")).map((request) => request.idempotency_key);
     expect(keys[1]).toBe(keys[0]);
     expect(keys[2]).not.toBe(keys[1]);
     await finish();
@@ -117,15 +107,15 @@ describe("account deletion", () => {
     const dialog = page.getByRole("dialog", { name: "Request account deletion?" });
     await dialog.getByRole("button", { name: "Confirm deletion request" }).click();
     await page.getByText("Could not reach the service. Check your connection and retry.").waitFor();
-    expect((await calls(page, "preferences_set"))[0]).toMatchObject({ preferences: { enabled: false } });
+    expect((await sent(page, "preferences_set"))[0]).toMatchObject({ preferences: { enabled: false } });
 
     await bridge.reply(page, "api_call:support_create", { ok: { id: "9f8e7d6c-5b4a-4000-8000-000000000003" } });
     await bridge.reply(page, "api_call:me", { ok: { ...ACCOUNT, closure_requested_at: "2027-03-05T10:00:00Z" } });
     await dialog.getByRole("button", { name: "Confirm deletion request" }).click();
     await status(page, "Deletion request received. Read its status and responses in your inbox.").waitFor();
-    const sent = await calls(page, "api_call:support_create");
-    expect(sent[1]).toEqual({
-      idempotency_key: sent[0].idempotency_key,
+    const requests = await sent(page, "api_call:support_create");
+    expect(requests[1]).toEqual({
+      idempotency_key: requests[0].idempotency_key,
       category: "deletion",
       subject: "Account deletion request",
       message: "Please process my account deletion request and explain any outstanding balances and required financial record retention.",
@@ -141,7 +131,7 @@ describe("account deletion", () => {
     await bridge.reply(page, "api_call:me", { ok: ACCOUNT });
     await button(page, "Cancel deletion request").click();
     await status(page, "Deletion request cancelled. Ads stay paused until you resume.").waitFor();
-    expect(await calls(page, "api_call:support_cancel_deletion")).toHaveLength(1);
+    expect(await sent(page, "api_call:support_cancel_deletion")).toHaveLength(1);
     await button(page, "Request account deletion").waitFor();
     await finish();
   });
@@ -168,8 +158,8 @@ describe("the account export", () => {
     const { page, finish } = await openSupport({ "api_call:account_export": exportPage([{ id: 1 }]) });
     await button(page, "Export account records").click();
     await status(page, "Account export saved.").waitFor();
-    expect(await calls(page, "api_call:account_export")).toHaveLength(17);
-    const [saved] = await calls(page, "save_account_export");
+    expect(await sent(page, "api_call:account_export")).toHaveLength(17);
+    const [saved] = await sent(page, "save_account_export");
     const document = JSON.parse(String(saved.content));
     expect(Object.keys(document)).toEqual(["format", "user_id", "email", "collected_from", "collected_until", "note", "data"]);
     expect(document.data.factor_trust).toEqual([{ id: 1 }]);
@@ -187,7 +177,7 @@ describe("the account export", () => {
     const { page, finish } = await openSupport({ "api_call:account_export": exportPage([], "same") });
     await button(page, "Export account records").click();
     await page.getByText("Export pagination stopped. Please retry.").waitFor();
-    expect(await calls(page, "save_account_export")).toHaveLength(0);
+    expect(await sent(page, "save_account_export")).toHaveLength(0);
     await finish();
   });
 
@@ -200,8 +190,8 @@ describe("the account export", () => {
     expect(await bridge.release(page, "api_call:account_export")).toBe(1);
     await page.getByRole("button", { name: "Support" }).first().click();
     await region(page, "Your account data").waitFor();
-    expect(await calls(page, "api_call:account_export")).toHaveLength(1);
-    expect(await calls(page, "save_account_export")).toHaveLength(0);
+    expect(await sent(page, "api_call:account_export")).toHaveLength(1);
+    expect(await sent(page, "save_account_export")).toHaveLength(0);
     expect(await page.locator(".notice").count()).toBe(0);
     await finish();
   });

@@ -1,45 +1,18 @@
-// The stand-in's report, support and export actions over HTTP, as the workspace calls them:
-//   node --test testing/backend/tests/reports_support.test.mjs
+// The stand-in's reports, support requests and account export, as the workspace calls them.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { startStandIn } from './stand_in.mjs';
 
-const kKey = 'stand-in-publishable-key';
-let server;
-let base;
-
+let standIn;
 before(async () => {
-  server = spawn(process.execPath,
-    [fileURLToPath(new URL('../server.mjs', import.meta.url)), '--http'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  const [line] = await once(server.stdout, 'data');
-  base = `http://127.0.0.1:${JSON.parse(line.toString()).port}`;
+  standIn = await startStandIn();
 });
-after(() => server.kill());
-beforeEach(() => control('reset'));
+after(() => standIn.stop());
+beforeEach(() => standIn.control('reset'));
 
-async function post(path, body, headers = {}) {
-  const reply = await fetch(`${base}${path}`, { method: 'POST',
-    headers: { 'content-type': 'application/json', apikey: kKey, ...headers },
-    body: JSON.stringify(body ?? {}) });
-  const text = await reply.text();
-  return { status: reply.status, body: text === '' ? null : JSON.parse(text) };
-}
-
-async function control(route, body) {
-  const reply = await post(`/__control/${route}`, body);
-  assert.equal(reply.status, 200, JSON.stringify(reply.body));
-  return reply.body;
-}
-
-function action(session, name, payload = {}) {
-  return post('/functions/v1/api', { action: name, payload },
-    { authorization: `Bearer ${session.access_token}` });
-}
-
-
+const control = (route, body) => standIn.control(route, body);
+const signIn = (options = {}) => standIn.signIn(options);
+const action = (account, name, payload = {}) => account.call(name, payload);
 const request = (key, fields = {}) => ({ idempotency_key: key, category: 'general', subject: 'Help', message: 'Please', ...fields });
 const kThisMac = '3f0e7c1a-54b2-4d8e-9a61-0c2f5b7d9e13';
 const today = () => new Date().toISOString().slice(0, 10);
@@ -47,7 +20,7 @@ const daysBefore = (n) => new Date(Date.now() - n * 86_400_000).toISOString().sl
 
 describe('reports', () => {
   test('a display completed through the delivery actions counts for its recipient', async () => {
-    const me = await control('session', {});
+    const me = await signIn();
     const { body: { placement } } = await action(me, 'reserve', { device_id: kThisMac, mode: 'card', offer_flow_version: 1 });
     for (const sequence of [1, 2, 3, 3]) {
       await action(me, 'heartbeat', { device_id: kThisMac, placement_id: placement.id, sequence });
@@ -60,12 +33,12 @@ describe('reports', () => {
   });
 
   test('the advertiser sees its campaigns, one of them on request, and the outcomes', async () => {
-    const me = await control('session', {});
-    const other = await control('session', { email: 'other@example.test' });
+    const me = await signIn();
+    const other = await signIn({ email: 'other@example.test' });
     await control('displays', { displays: [
-      { recipient: other.user_id, owner: me.user_id, campaign_id: 'k1', campaign_label: 'Coffee', days_ago: 2 },
-      { recipient: other.user_id, owner: me.user_id, campaign_id: 'k2', delivery_kind: 'promo' },
-      { recipient: me.user_id, owner: other.user_id, campaign_id: 'k3', days_ago: 40 },
+      { recipient: other.userId, owner: me.userId, campaign_id: 'k1', campaign_label: 'Coffee', days_ago: 2 },
+      { recipient: other.userId, owner: me.userId, campaign_id: 'k2', delivery_kind: 'promo' },
+      { recipient: me.userId, owner: other.userId, campaign_id: 'k3', days_ago: 40 },
     ] });
     const period = { from: daysBefore(29), to: today() };
     const all = (await action(me, 'ad_report', { view: 'advertiser', ...period })).body;
@@ -83,7 +56,7 @@ describe('reports', () => {
   });
 
   test('an inverted, unreadable or over-long period is refused', async () => {
-    const me = await control('session', {});
+    const me = await signIn();
     for (const [from, to] of [[today(), daysBefore(1)], ['2027-02-30', '2027-03-05'], [daysBefore(93), today()]]) {
       assert.deepEqual(await action(me, 'ad_report', { view: 'recipient', from, to }),
         { status: 400, body: { error: 'report_range_invalid' } });
@@ -95,7 +68,7 @@ describe('reports', () => {
 describe('support', () => {
 
   test('a key answers its first reply again, and is refused for other content', async () => {
-    const me = await control('session', {});
+    const me = await signIn();
     const first = await action(me, 'support_create', request('k1'));
     assert.equal(first.status, 200);
     assert.deepEqual(await action(me, 'support_create', request('k1')), first);
@@ -106,7 +79,7 @@ describe('support', () => {
   });
 
   test('requests are listed newest first by cursor, with their answers', async () => {
-    const me = await control('session', {});
+    const me = await signIn();
     const ids = [];
     for (let i = 0; i < 3; i += 1) ids.push((await action(me, 'support_create', request(`k${i}`, { subject: `S${i}` }))).body.id);
     await control('support', { id: ids[0], response: 'Done.' });
@@ -118,7 +91,7 @@ describe('support', () => {
   });
 
   test('a deletion request marks the account until it is cancelled', async () => {
-    const me = await control('session', {});
+    const me = await signIn();
     const deletion = request('d1', { category: 'deletion', subject: 'Account deletion request' });
     assert.equal((await action(me, 'support_create', deletion)).status, 200);
     assert.notEqual((await action(me, 'me')).body.closure_requested_at, null);
@@ -142,22 +115,22 @@ describe('account export', () => {
   };
 
   test('a collection comes in pages of 50 for the account, and can be made long', async () => {
-    const me = await control('session', {});
+    const me = await signIn();
     await action(me, 'support_create', request('k1'));
     await control('export', { collection: 'support', extra: 60 });
     const replies = await pages(me, 'support');
     assert.deepEqual(replies.map((reply) => reply.items.length), [50, 11]);
     assert.equal(replies[0].items[0].subject, 'Help');
-    assert.ok(replies.every((reply) => reply.user_id === me.user_id));
+    assert.ok(replies.every((reply) => reply.user_id === me.userId));
     assert.deepEqual((await pages(me, 'ledger')).map((reply) => [reply.items, reply.next_cursor]), [[[], null]]);
   });
 
   test('a collection can repeat its cursor or answer for another account', async () => {
-    const me = await control('session', {});
+    const me = await signIn();
     await control('export', { collection: 'ledger', extra: 120, repeat_cursor: true });
     const replies = await pages(me, 'ledger');
     assert.deepEqual(replies.slice(0, 2).map((reply) => reply.next_cursor), ['o:50', 'o:50']);
     await control('export', { collection: 'funding', other_account: true });
-    assert.notEqual((await pages(me, 'funding'))[0].user_id, me.user_id);
+    assert.notEqual((await pages(me, 'funding'))[0].user_id, me.userId);
   });
 });
