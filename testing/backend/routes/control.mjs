@@ -53,6 +53,7 @@ import { resetPromo, scriptPromo } from './promo.mjs';
 import { createSessions } from './sessions.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 import { resetSecurityStatus, scriptSecurityStatus } from './security_status.mjs';
+import { resetTrust } from './trust.mjs';
 import { resetUpdates, updatesControl } from './updates.mjs';
 
 export const controlPrefix = '/__control/';
@@ -76,6 +77,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetOffers();
     resetFactors();
     resetSecurityStatus();
+    resetTrust();
     resetUpdates();
     resetGrowth();
     dropHung();
