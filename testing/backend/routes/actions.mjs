@@ -2,7 +2,8 @@
 // answered, in this order of precedence, by the next reply queued for it
 // (POST /__control/actions/queue, taken once each, in order), by the reply set for it
 // (POST /__control/actions, kept until reset), by its default reply (below and
-// routes/account.mjs, policy.mjs, promo.mjs, growth.mjs, delivery.mjs and offers.mjs), or by
+// routes/account.mjs, policy.mjs, promo.mjs, growth.mjs, delivery.mjs, offers.mjs,
+// support.mjs, reports.mjs and account_export.mjs), or by
 // 200 {}. Errors are {"error": code} as the hosted function answers them. Every call is logged
 // with its action and payload, whichever reply it gets. A bearer that is missing, malformed, expired or of a
 // revoked session is refused with 401 before any of that, as the hosted service refuses it;
@@ -13,6 +14,7 @@
 import { authenticate } from '../tokens.mjs';
 import { redact } from '../log.mjs';
 import { accountActions } from './account.mjs';
+import { exportActions } from './account_export.mjs';
 import { ActionError } from './action_error.mjs';
 import { deliveryActions } from './delivery.mjs';
 import { deviceActions } from './devices.mjs';
@@ -20,8 +22,10 @@ import { growthActions } from './growth.mjs';
 import { offerActions } from './offers.mjs';
 import { policyActions, policyRefusal } from './policy.mjs';
 import { promoActions } from './promo.mjs';
+import { reportActions } from './reports.mjs';
 import { securityStatus, stepUpRefusal } from './security_status.mjs';
 import { sessionActions } from './sessions.mjs';
+import { supportActions } from './support.mjs';
 import { trustActions } from './trust.mjs';
 
 const builtIn = {
@@ -35,6 +39,9 @@ const builtIn = {
   ...sessionActions,
   ...deliveryActions,
   ...offerActions,
+  ...supportActions,
+  ...reportActions,
+  ...exportActions,
 };
 
 const scripted = new Map(); // action -> { status, body }

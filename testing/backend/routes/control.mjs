@@ -28,6 +28,11 @@
 //                                            -> {user_id, email}
 //   POST /__control/offer {owner?, headline, description?, partnership?, website?, perk?}
 //                                            a campaign's offer -> {campaign_id, placement_id}
+//   POST /__control/displays {displays: [{recipient, owner?, days_ago?, ...}]}  recorded displays
+//                                            behind the reports (routes/reports.mjs)
+//   POST /__control/support {id, response?, state?}  answers a support request (routes/support.mjs)
+//   POST /__control/export {collection, extra?, repeat_cursor?, other_account?}
+//                                            one export collection's pages (routes/account_export.mjs)
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   POST /__control/factors, GET /__control/factors/code          (see routes/factors.mjs)
 //   POST /__control/security {...}    the security status reply (routes/security_status.mjs)
@@ -41,6 +46,7 @@ import { readLog, resetLog } from '../log.mjs';
 import { seed } from '../seed.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
+import { resetExport, scriptExport } from './account_export.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
@@ -50,7 +56,9 @@ import { resetGrowth, scriptGrowth } from './growth.mjs';
 import { resetOffers, scriptOffer } from './offers.mjs';
 import { resetPolicy, scriptPolicy } from './policy.mjs';
 import { resetPromo, scriptPromo } from './promo.mjs';
+import { addDisplays, resetReports } from './reports.mjs';
 import { createSessions } from './sessions.mjs';
+import { answerSupport, resetSupport } from './support.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 import { resetSecurityStatus, scriptSecurityStatus } from './security_status.mjs';
 import { resetTrust } from './trust.mjs';
@@ -80,6 +88,9 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetTrust();
     resetUpdates();
     resetGrowth();
+    resetReports();
+    resetSupport();
+    resetExport();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -106,6 +117,9 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'growth') return ok(scriptGrowth(json));
   if (method === 'POST' && route === 'seed') return ok(seed());
   if (method === 'POST' && route === 'offer') return ok(scriptOffer(json ?? {}));
+  if (method === 'POST' && route === 'displays') return ok(addDisplays(json ?? {}));
+  if (method === 'POST' && route === 'support') return ok(answerSupport(json ?? {}));
+  if (method === 'POST' && route === 'export') return ok(scriptExport(json ?? {}));
   const factors = factorControl({ method, route, query, json });
   if (factors) return ok(factors);
   if (method === 'POST' && route === 'security') return ok(scriptSecurityStatus(json));

@@ -9,6 +9,7 @@ import { randomUUID } from 'node:crypto';
 import { standInCreative } from '../creatives.mjs';
 import { ActionError } from './action_error.mjs';
 import { notePlacement } from './offers.mjs';
+import { noteReservation, recordCompletedDisplay } from './reports.mjs';
 
 const kDefaultScript = { completed_at_sequence: 3, display_lease_seconds: 30, lease_seconds: 30 };
 let script = { ...kDefaultScript };
@@ -36,15 +37,18 @@ export function resetDelivery() {
 }
 
 export const deliveryActions = {
-  reserve: ({ origin }) => {
+  reserve: ({ origin, payload }) => {
     const placement = { id: randomUUID(), creative: standInCreative(reservations++, origin) };
     notePlacement(placement.id, placement.creative.id);
+    noteReservation(placement.id, { mode: payload?.mode === 'card' ? 'card' : 'menu', device_id: payload?.device_id ?? null,
+      campaign_id: placement.creative.id, campaign_label: placement.creative.headline });
     return { placement };
   },
   begin: () => ({ state: 'displaying' }),
-  heartbeat: ({ payload }) => {
+  heartbeat: ({ account, payload }) => {
     if (!isCount(payload?.sequence)) throw new ActionError(400, 'invalid_request');
     if (payload.sequence < script.completed_at_sequence) return { state: 'displaying' };
+    recordCompletedDisplay(account.id, payload.placement_id);
     return { state: 'completed', display_lease_seconds: script.display_lease_seconds };
   },
   display_lease: () => ({ authorized: true, lease_seconds: script.lease_seconds }),
