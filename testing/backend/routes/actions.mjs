@@ -8,7 +8,9 @@
 // with its action and payload, whichever reply it gets. A bearer that is missing, malformed, expired or of a
 // revoked session is refused with 401 before any of that, as the hosted service refuses it;
 // so is, with 403 "policy_required", an action that the published Terms hold back until the
-// account accepts them (routes/policy.mjs), whatever reply was queued or set for it.
+// account accepts them (routes/policy.mjs), whatever reply was queued or set for it, and so,
+// with 403 "mfa_required", is a sensitive action the session has not stepped up for
+// (routes/security_status.mjs).
 import { authenticate } from '../tokens.mjs';
 import { redact } from '../log.mjs';
 import { accountActions } from './account.mjs';
@@ -21,15 +23,17 @@ import { offerActions } from './offers.mjs';
 import { policyActions, policyRefusal } from './policy.mjs';
 import { promoActions } from './promo.mjs';
 import { reportActions } from './reports.mjs';
-import { securityStatus } from './security_status.mjs';
+import { securityStatus, stepUpRefusal } from './security_status.mjs';
 import { sessionActions } from './sessions.mjs';
 import { supportActions } from './support.mjs';
+import { trustActions } from './trust.mjs';
 
 const builtIn = {
   ...accountActions,
   ...policyActions,
   ...promoActions,
   security_status: securityStatus,
+  ...trustActions,
   ...growthActions,
   ...deviceActions,
   ...sessionActions,
@@ -87,7 +91,8 @@ export function actionCall({ headers, json, entry, origin }) {
   if (typeof json?.action !== 'string') return { status: 400, body: { error: 'invalid_action' } };
   const { action, payload } = json;
   Object.assign(entry, { action, payload: redact(payload) });
-  const refusal = policyRefusal(action, who.account);
+  const refusal = policyRefusal(action, who.account) ??
+    stepUpRefusal(action, payload, { account: who.account, sessionId: who.claims.session_id });
   if (refusal) return refusal;
   const next = queued.get(action)?.shift();
   if (next) return next;

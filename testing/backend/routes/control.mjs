@@ -61,6 +61,7 @@ import { createSessions } from './sessions.mjs';
 import { answerSupport, resetSupport } from './support.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 import { resetSecurityStatus, scriptSecurityStatus } from './security_status.mjs';
+import { resetTrust } from './trust.mjs';
 import { resetUpdates, updatesControl } from './updates.mjs';
 
 export const controlPrefix = '/__control/';
@@ -84,6 +85,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetOffers();
     resetFactors();
     resetSecurityStatus();
+    resetTrust();
     resetUpdates();
     resetGrowth();
     resetReports();

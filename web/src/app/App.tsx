@@ -5,6 +5,7 @@ import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, Workspac
 import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
+import { StepUpDialog } from "../flows/step-up/StepUpDialog";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { OverviewView } from "../views/overview/OverviewView";
@@ -131,6 +132,16 @@ export function App() {
         {(tab === "Support" || restricted) && <SupportView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
       </WorkspaceShell>
       <RequestedOffer workspace={workspace} />
+      {workspace.mfaPrompt !== null && !sessionIssue && me !== null && (
+        <StepUpDialog
+          key={workspace.mfaPrompt.action}
+          action={workspace.mfaPrompt.action}
+          close={() => workspace.setMfaPrompt(null)}
+          verified={workspace.stepUpVerified}
+          goToSecurity={workspace.goToSecurity}
+          sessionError={workspace.reportError}
+        />
+      )}
       {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (
         <PolicyDialog workspace={workspace} blocked={workspace.policyPrompt !== null} close={closePolicy} />
       )}

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { Workspace } from "../../app/workspace";
 import { Button, Panel, PanelTitle, Text } from "../../design";
+import { SecuritySection } from "../../security/section/SecuritySection";
 import { SessionsSection } from "../preferences/SessionsSection";
 import { AccountData } from "./AccountData";
 import { ContactSupport } from "./ContactSupport";
@@ -44,7 +45,7 @@ export function SupportView({ workspace }: { workspace: Workspace }) {
               Sign out
             </Button>
           </Panel>
-          {/* The Security section (authenticators) stands here for a restricted account. */}
+          <SecuritySection key={`security-${me.user_id}`} setNotice={workspace.setNotice} reportError={workspace.reportError} />
         </>
       )}
       <SessionsSection key={`sessions-${me.user_id}`} workspace={workspace} />
