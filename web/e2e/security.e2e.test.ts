@@ -13,6 +13,7 @@ const trustTime = (offsetSeconds: number) => new Date(T + offsetSeconds * 1000).
 const FACTOR = "0b7c3f2e-4d1a-4e5b-9c8d-1a2b3c4d5e6f";
 const AUTHORIZATION = "1c8d4f3e-5e2b-4f6c-8d9e-2b3c4d5e6f70";
 const CHALLENGE = "2d9e5a4f-6f3c-4a7d-ae0f-3c4d5e6f7081";
+const BACKUP = "3eaf6b5a-7a4d-4b8e-bf1a-4d5e6f708192";
 const SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>';
 
 const trust = (fields: Record<string, unknown> = {}) => ({
@@ -130,6 +131,38 @@ describe("setting up an authenticator", () => {
     await section.getByText("This account predates the app's authenticator setup records.", { exact: false }).waitFor();
     expect(await button(page, "Set up an authenticator").count()).toBe(0);
     expect(await button(page, "Add authenticator").count()).toBe(0);
+    await finish();
+  });
+});
+
+describe("adding a backup authenticator", () => {
+  it("verifies with the working one first, then starts the backup set-up", async () => {
+    const { page, finish } = await openSecurity({
+      "api_call:security_status": { ok: trustedPhone(false) },
+      mfa_list: { ok: { factors: [PHONE] } },
+      mfa_challenge: CHALLENGED,
+      mfa_verify: { ok: { verified: true } },
+      "api_call:mfa_trust_begin": { ok: { authorization_id: AUTHORIZATION, mode: "backup", expires_at: trustTime(600) } },
+      mfa_enroll: { ok: { id: BACKUP, totp: { qr_code: SVG, secret: "JBSWY3DPEHPK3PXP" } } },
+      "api_call:mfa_trust_bind": { ok: { bound: true, factor_id: BACKUP, expires_at: trustTime(600) } },
+    });
+    await button(page, "Add authenticator").click();
+    const dialog = page.getByRole("dialog", { name: "Add a backup authenticator" });
+    expect(await dialog.getByRole("textbox", { name: "Name" }).inputValue()).toBe("Authenticator");
+    await dialog.getByRole("button", { name: "Continue" }).click();
+    await dialog.getByText("Adding another authenticator needs a current verification.", { exact: false }).waitFor();
+    await dialog.getByRole("textbox", { name: "Six-digit code from your authenticator" }).fill("654321");
+    await bridge.reply(page, "api_call:security_status", { ok: trustedPhone(true) });
+    await dialog.getByRole("button", { name: "Verify and continue" }).click();
+    await dialog.getByRole("button", { name: "Continue to setup" }).click();
+    await page.getByRole("img", { name: "Authenticator setup QR code" }).waitFor();
+    expect(await page.evaluate(() => window.__mockBridge!.calls().find((call) => call.command === "mfa_verify")?.args)).toEqual({
+      factorId: FACTOR,
+      challengeId: CHALLENGE,
+      code: "654321",
+    });
+    expect(await payloads(page, "mfa_trust_begin")).toHaveLength(1);
+    expect(await payloads(page, "mfa_trust_bind")).toEqual([{ request_id: expect.any(String), authorization_id: AUTHORIZATION, factor_id: BACKUP }]);
     await finish();
   });
 });
