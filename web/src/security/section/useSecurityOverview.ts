@@ -33,6 +33,9 @@ export function useSecurityOverview(reportError: (failure: unknown) => void): Se
   const [listError, setListError] = useState("");
   const [loading, setLoading] = useState(false);
   const generation = useRef(0);
+  // Read at call time, so that `refresh` keeps one identity and the section loads once.
+  const report = useRef(reportError);
+  report.current = reportError;
 
   const refresh = useCallback(async () => {
     generation.current += 1;
@@ -42,7 +45,7 @@ export function useSecurityOverview(reportError: (failure: unknown) => void): Se
     const failed = (reason: unknown, show: (text: string) => void) => {
       const text = reasonText(reason);
       if (text === "obsolete_request") return;
-      if (isSessionError(text)) reportError(reason);
+      if (isSessionError(text)) report.current(reason);
       else show(factorErrorText(reason));
     };
     setLoading(true);
@@ -62,7 +65,7 @@ export function useSecurityOverview(reportError: (failure: unknown) => void): Se
       setFactors(null);
       failed(listResult.reason, () => setListError(LIST_FAILED));
     }
-  }, [reportError]);
+  }, []);
 
   const derived = useMemo(() => {
     const verified = (factors ?? []).filter((factor) => factor.status === "verified");
