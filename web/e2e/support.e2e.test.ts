@@ -138,12 +138,13 @@ describe("account deletion", () => {
 });
 
 describe("a restricted account", () => {
-  it("asking for the Overview sees the Support content with its sessions and sign-out", async () => {
+  it("asking for the Overview sees the Support content with Security, its sessions and sign-out", async () => {
     const { page, finish } = await openSupport(
       { "api_call:me": { error: "account_suspended" }, "api_call:account_access": { ok: { ...ACCOUNT, restricted: true } } },
       "Overview",
     );
     await region(page, "Your account is paused").waitFor();
+    await region(page, "Security").waitFor();
     await region(page, "Sign-in sessions").waitFor();
     await region(page, "Contact support").waitFor();
     await region(page, "Your account data").waitFor();
