@@ -33,6 +33,13 @@
 //   POST /__control/support {id, response?, state?}  answers a support request (routes/support.mjs)
 //   POST /__control/export {collection, extra?, repeat_cursor?, other_account?}
 //                                            one export collection's pages (routes/account_export.mjs)
+//   POST /__control/checkout/paid {id?}      marks a checkout (else the newest unpaid) paid
+//                                            -> the checkout (routes/funding.mjs)
+//   POST /__control/withdrawal {user_id, id, state, failure_reason?}  moves a withdrawal
+//                                            (routes/earnings.mjs)
+//   POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?}
+//   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
+//                                            a campaign's review and figures (routes/campaigns.mjs)
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   POST /__control/factors, GET /__control/factors/code          (see routes/factors.mjs)
 //   POST /__control/security {...}    the security status reply (routes/security_status.mjs)
@@ -47,9 +54,12 @@ import { seed } from '../seed.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
 import { resetExport, scriptExport } from './account_export.mjs';
+import { resetCampaigns, reviewCampaign, setAccounting } from './campaigns.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
+import { resetEarnings, scriptWithdrawal } from './earnings.mjs';
+import { markCheckoutPaid, resetFunding } from './funding.mjs';
 import { factorControl, resetFactors } from './factors.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
 import { resetGrowth, scriptGrowth } from './growth.mjs';
@@ -91,6 +101,9 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetReports();
     resetSupport();
     resetExport();
+    resetFunding();
+    resetEarnings();
+    resetCampaigns();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -120,6 +133,10 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'displays') return ok(addDisplays(json ?? {}));
   if (method === 'POST' && route === 'support') return ok(answerSupport(json ?? {}));
   if (method === 'POST' && route === 'export') return ok(scriptExport(json ?? {}));
+  if (method === 'POST' && route === 'checkout/paid') return ok(markCheckoutPaid(json ?? {}));
+  if (method === 'POST' && route === 'withdrawal') return ok(scriptWithdrawal(json ?? {}));
+  if (method === 'POST' && route === 'campaign/review') return ok(reviewCampaign(json ?? {}));
+  if (method === 'POST' && route === 'campaign/accounting') return ok(setAccounting(json ?? {}));
   const factors = factorControl({ method, route, query, json });
   if (factors) return ok(factors);
   if (method === 'POST' && route === 'security') return ok(scriptSecurityStatus(json));

@@ -6,6 +6,10 @@ import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
 import { StepUpDialog } from "../flows/step-up/StepUpDialog";
+import { BudgetDialog } from "../money/BudgetDialog";
+import { ExternalLinkDialog } from "../money/ExternalLinkDialog";
+import { CampaignsView } from "../views/campaigns/CampaignsView";
+import { EarningsView } from "../views/earnings/EarningsView";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { OverviewView } from "../views/overview/OverviewView";
@@ -127,11 +131,15 @@ export function App() {
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
         {tab === "Reports" && !restricted && <ReportsView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
         {tab === "Offers" && !restricted && <OffersView workspace={workspace} />}
+        {tab === "Campaigns" && !restricted && !initializing && <CampaignsView workspace={workspace} />}
         {tab === "Overview" && !restricted && !initializing && <OverviewView workspace={workspace} />}
+        {tab === "Earnings" && !restricted && !initializing && <EarningsView workspace={workspace} />}
         {tab === "Preferences" && !restricted && !initializing && <PreferencesView workspace={workspace} />}
         {(tab === "Support" || restricted) && <SupportView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
       </WorkspaceShell>
       <RequestedOffer workspace={workspace} />
+      <BudgetDialog workspace={workspace} />
+      <ExternalLinkDialog workspace={workspace} />
       {workspace.mfaPrompt !== null && !sessionIssue && me !== null && (
         <StepUpDialog
           key={workspace.mfaPrompt.action}
