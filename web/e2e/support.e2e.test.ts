@@ -174,11 +174,12 @@ describe("the account export", () => {
     await finish();
   });
 
-  it("stops a repeating cursor with its error", async () => {
+  it("stops a repeating cursor with its error and clears its progress", async () => {
     const { page, finish } = await openSupport({ "api_call:account_export": exportPage([], "same") });
     await button(page, "Export account records").click();
     await page.getByText("Export pagination stopped. Please retry.").waitFor();
     expect(await sent(page, "save_account_export")).toHaveLength(0);
+    expect(await page.locator(".support-status").count()).toBe(0);
     await finish();
   });
 
