@@ -1,8 +1,9 @@
 // "Verify it's you": opened by an action answered "mfa_required". It verifies a code and then
 // leaves the person to repeat the action; nothing is resent from here.
 import { useId, useState } from "react";
-import { Button, Dialog, Field, Heading, Select, Text } from "../../design";
+import { Button, Dialog, Heading, Text } from "../../design";
 import { CodeEntry } from "../../security/CodeEntry";
+import { FactorSelect } from "../../security/FactorSelect";
 import { actionLabel, noFactorText } from "./step-up-texts";
 import { useStepUpFactors } from "./useStepUpFactors";
 
@@ -62,15 +63,7 @@ export function StepUpDialog({ action, close, verified, goToSecurity, sessionErr
       <>
         <Text>{`Confirm a six-digit code from your authenticator to continue with ${label}. This does not change how you sign in.`}</Text>
         {usable.length > 1 && (
-          <Field label="Authenticator">
-            <Select aria-label="Authenticator to verify with" value={factorId} onChange={(event) => setChosen(event.target.value)}>
-              {usable.map((factor) => (
-                <option key={factor.id} value={factor.id}>
-                  {factor.friendly_name ?? "Authenticator app"}
-                </option>
-              ))}
-            </Select>
-          </Field>
+          <FactorSelect label="Authenticator" selectLabel="Authenticator to verify with" factors={usable} value={factorId} change={setChosen} />
         )}
         <CodeEntry
           key={factorId}

@@ -2,9 +2,10 @@
 import { useId, useState } from "react";
 import { reasonText } from "../../bridge/reason-text";
 import { isSessionError } from "../../messages/session-errors";
-import { Button, Dialog, Field, Heading, Input, Select, Text } from "../../design";
+import { Button, Dialog, Field, Heading, Input, Text } from "../../design";
 import { cleanName, defaultAuthenticatorName, NAME_LIMIT } from "../authenticator-name";
 import { CodeEntry } from "../CodeEntry";
+import { FactorSelect } from "../FactorSelect";
 import { CONFIRMATION_MISSING, CONFIRMATION_UNAVAILABLE } from "../factor-operations";
 import { readStatus } from "../trust-actions";
 import { isFresh } from "../trust-record";
@@ -118,15 +119,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
           <>
             <Text>{`Adding another authenticator needs a current verification. Enter a code from an authenticator that already works; the setup for ${shownName} continues right after.`}</Text>
             {trusted.length > 1 && (
-              <Field label="Authenticator">
-                <Select value={verifyWith} onChange={(event) => setVerifyWith(event.target.value)}>
-                  {trusted.map((factor) => (
-                    <option key={factor.id} value={factor.id}>
-                      {factor.friendly_name ?? "Authenticator app"}
-                    </option>
-                  ))}
-                </Select>
-              </Field>
+              <FactorSelect label="Authenticator" factors={trusted} value={verifyWith} change={setVerifyWith} />
             )}
             {checkFailed ? (
               <Button variant="primary" disabled={busy} onClick={verified}>

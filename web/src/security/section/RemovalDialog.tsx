@@ -2,9 +2,10 @@
 // verification with one the person still has.
 import { useId, useState } from "react";
 import { reasonText } from "../../bridge/reason-text";
-import { Button, Dialog, Field, Heading, Select, Text } from "../../design";
+import { Button, Dialog, Heading, Text } from "../../design";
 import { isSessionError } from "../../messages/session-errors";
 import { CodeEntry } from "../CodeEntry";
+import { FactorSelect } from "../FactorSelect";
 import { CONFIRMATION_MISSING, CONFIRMATION_UNAVAILABLE, removeVerified } from "../factor-operations";
 import { readStatus } from "../trust-actions";
 import { isFresh } from "../trust-record";
@@ -98,15 +99,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
       <>
         <Text>First verify with a code from an authenticator you still have, so the removal itself is protected. Removing a verified authenticator always needs this check.</Text>
         {trusted.length > 1 && (
-          <Field label="Verify with">
-            <Select value={verifyWith} onChange={(event) => setVerifyWith(event.target.value)}>
-              {trusted.map((factor) => (
-                <option key={factor.id} value={factor.id}>
-                  {factor.friendly_name ?? "Authenticator app"}
-                </option>
-              ))}
-            </Select>
-          </Field>
+          <FactorSelect label="Verify with" factors={trusted} value={verifyWith} change={setVerifyWith} />
         )}
         {checkText !== "" ? (
           <>
@@ -134,21 +127,15 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
           {verified.length > 1 ? (
             <>
               <Text>Choose which authenticator to remove. The others keep working.</Text>
-              <Field label="Authenticator to remove">
-                <Select
-                  value={target}
-                  onChange={(event) => {
-                    setTarget(event.target.value);
-                    resetVerification();
-                  }}
-                >
-                  {verified.map((factor) => (
-                    <option key={factor.id} value={factor.id}>
-                      {factor.friendly_name ?? "Authenticator app"}
-                    </option>
-                  ))}
-                </Select>
-              </Field>
+              <FactorSelect
+                label="Authenticator to remove"
+                factors={verified}
+                value={target}
+                change={(factorId) => {
+                  setTarget(factorId);
+                  resetVerification();
+                }}
+              />
             </>
           ) : (
             <Text>

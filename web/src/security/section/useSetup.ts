@@ -143,7 +143,7 @@ export function useSetup(context: SetupContext) {
         if (bound.factor_id !== chosen.enrollment.factorId) throw new CommandError("trust_factor_invalid");
         const expiresAt = Math.min(timeOf(authorization.expires_at), timeOf(bound.expires_at));
         if (expiresAt <= Date.now()) throw new CommandError("trust_authorization_expired");
-        if (superseded()) return;
+        if (superseded()) throw new CommandError("obsolete_request");
         clearAttempt();
         setAddState("closed");
         setOnScreen({ ...chosen.enrollment, authorizationId: authorization.authorization_id, mode: chosen.mode, expiresAt });
