@@ -183,6 +183,15 @@ describe("the account export", () => {
     await finish();
   });
 
+  it("asks for verification when the backend wants a step-up, and saves nothing", async () => {
+    const { page, finish } = await openSupport({ "api_call:account_export": { error: "mfa_required" } });
+    await button(page, "Export account records").click();
+    await page.getByRole("dialog", { name: "Verify it's you" }).waitFor();
+    expect(await sent(page, "api_call:account_export")).toHaveLength(1);
+    expect(await sent(page, "save_account_export")).toHaveLength(0);
+    await finish();
+  });
+
   it("stops after the current page when the Support tab is left, without a message", async () => {
     const { page, finish } = await openSupport();
     await bridge.hold(page, "api_call:account_export");
