@@ -138,12 +138,13 @@ describe("account deletion", () => {
 });
 
 describe("a restricted account", () => {
-  it("asking for the Overview sees the Support content with its sessions and sign-out", async () => {
+  it("asking for the Overview sees the Support content with Security, its sessions and sign-out", async () => {
     const { page, finish } = await openSupport(
       { "api_call:me": { error: "account_suspended" }, "api_call:account_access": { ok: { ...ACCOUNT, restricted: true } } },
       "Overview",
     );
     await region(page, "Your account is paused").waitFor();
+    await region(page, "Security").waitFor();
     await region(page, "Sign-in sessions").waitFor();
     await region(page, "Contact support").waitFor();
     await region(page, "Your account data").waitFor();
@@ -173,10 +174,20 @@ describe("the account export", () => {
     await finish();
   });
 
-  it("stops a repeating cursor with its error", async () => {
+  it("stops a repeating cursor with its error and clears its progress", async () => {
     const { page, finish } = await openSupport({ "api_call:account_export": exportPage([], "same") });
     await button(page, "Export account records").click();
     await page.getByText("Export pagination stopped. Please retry.").waitFor();
+    expect(await sent(page, "save_account_export")).toHaveLength(0);
+    expect(await page.locator(".support-status").count()).toBe(0);
+    await finish();
+  });
+
+  it("asks for verification when the backend wants a step-up, and saves nothing", async () => {
+    const { page, finish } = await openSupport({ "api_call:account_export": { error: "mfa_required" } });
+    await button(page, "Export account records").click();
+    await page.getByRole("dialog", { name: "Verify it's you" }).waitFor();
+    expect(await sent(page, "api_call:account_export")).toHaveLength(1);
     expect(await sent(page, "save_account_export")).toHaveLength(0);
     await finish();
   });

@@ -125,6 +125,13 @@ export function campaignCreative(origin) {
       `${origin}${creativesPrefix}campaign-assets/${c.asset_id}.png?token=stand-in-signature` }) };
 }
 
+// What the reports need of a shown campaign: its owner, category and kind of delivery.
+export function campaignFacts(id) {
+  const c = campaigns.get(id);
+  return c ? { owner: c.owner, category_id: c.category_id,
+    delivery_kind: c.funding_source === 'promo' ? 'promo' : 'paid' } : {};
+}
+
 // {id | user_id, status, message?}: the review's outcome for one campaign, or for every campaign
 // of that account that awaits review (as a person approves their own in the development run).
 // Gives the reviewed campaigns.

@@ -28,6 +28,11 @@
 //                                            -> {user_id, email}
 //   POST /__control/offer {owner?, headline, description?, partnership?, website?, perk?}
 //                                            a campaign's offer -> {campaign_id, placement_id}
+//   POST /__control/displays {displays: [{recipient, owner?, days_ago?, ...}]}  recorded displays
+//                                            behind the reports (routes/reports.mjs)
+//   POST /__control/support {id, response?, state?}  answers a support request (routes/support.mjs)
+//   POST /__control/export {collection, extra?, repeat_cursor?, other_account?}
+//                                            one export collection's pages (routes/account_export.mjs)
 //   POST /__control/checkout/paid {id?}      marks a checkout (else the newest unpaid) paid
 //                                            -> the checkout (routes/funding.mjs)
 //   POST /__control/withdrawal {user_id, id, state, failure_reason?}  moves a withdrawal
@@ -35,11 +40,6 @@
 //   POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?}
 //   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
 //                                            a campaign's review and figures (routes/campaigns.mjs)
-//   POST /__control/displays {displays: [{recipient, owner?, days_ago?, ...}]}  recorded displays
-//                                            behind the reports (routes/reports.mjs)
-//   POST /__control/support {id, response?, state?}  answers a support request (routes/support.mjs)
-//   POST /__control/export {collection, extra?, repeat_cursor?, other_account?}
-//                                            one export collection's pages (routes/account_export.mjs)
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   POST /__control/factors, GET /__control/factors/code          (see routes/factors.mjs)
 //   POST /__control/security {...}    the security status reply (routes/security_status.mjs)
@@ -98,12 +98,12 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetTrust();
     resetUpdates();
     resetGrowth();
-    resetFunding();
-    resetEarnings();
-    resetCampaigns();
     resetReports();
     resetSupport();
     resetExport();
+    resetFunding();
+    resetEarnings();
+    resetCampaigns();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -130,13 +130,13 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'growth') return ok(scriptGrowth(json));
   if (method === 'POST' && route === 'seed') return ok(seed());
   if (method === 'POST' && route === 'offer') return ok(scriptOffer(json ?? {}));
+  if (method === 'POST' && route === 'displays') return ok(addDisplays(json ?? {}));
+  if (method === 'POST' && route === 'support') return ok(answerSupport(json ?? {}));
+  if (method === 'POST' && route === 'export') return ok(scriptExport(json ?? {}));
   if (method === 'POST' && route === 'checkout/paid') return ok(markCheckoutPaid(json ?? {}));
   if (method === 'POST' && route === 'withdrawal') return ok(scriptWithdrawal(json ?? {}));
   if (method === 'POST' && route === 'campaign/review') return ok(reviewCampaign(json ?? {}));
   if (method === 'POST' && route === 'campaign/accounting') return ok(setAccounting(json ?? {}));
-  if (method === 'POST' && route === 'displays') return ok(addDisplays(json ?? {}));
-  if (method === 'POST' && route === 'support') return ok(answerSupport(json ?? {}));
-  if (method === 'POST' && route === 'export') return ok(scriptExport(json ?? {}));
   const factors = factorControl({ method, route, query, json });
   if (factors) return ok(factors);
   if (method === 'POST' && route === 'security') return ok(scriptSecurityStatus(json));

@@ -6,10 +6,11 @@
 // menu-bar hold again, and "cancel" acknowledges. Placements are tracked only for the offer
 // a click opens (offers.mjs): any placement id is accepted here, so that tests may script their
 // own "reserve" replies. Each placement is recorded in the account's display history
-// (earnings.mjs), where a completed paid display earns.
+// (earnings.mjs), where a completed paid display earns, and a completed one counts in the
+// reports (reports.mjs).
 import { randomUUID } from 'node:crypto';
 import { standInCreative } from '../creatives.mjs';
-import { campaignCreative } from './campaigns.mjs';
+import { campaignCreative, campaignFacts } from './campaigns.mjs';
 import { ActionError } from './action_error.mjs';
 import { moveDisplay, noteDisplay } from './earnings.mjs';
 import { notePlacement } from './offers.mjs';
@@ -46,8 +47,9 @@ export const deliveryActions = {
     const placement = { id: randomUUID(), creative };
     notePlacement(placement.id, placement.creative.id);
     noteDisplay(account.id, placement.id, placement.creative);
-    noteReservation(placement.id, { mode: payload?.mode === 'card' ? 'card' : 'menu', device_id: payload?.device_id ?? null,
-      campaign_id: placement.creative.id, campaign_label: placement.creative.headline });
+    noteReservation(placement.id, { mode: payload?.mode === 'card' ? 'card' : 'menu',
+      device_id: payload?.device_id ?? null, campaign_id: creative.id, campaign_label: creative.headline,
+      ...campaignFacts(creative.id) });
     return { placement };
   },
   begin: ({ account, payload }) => {

@@ -5,11 +5,11 @@ import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, Workspac
 import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
+import { StepUpDialog } from "../flows/step-up/StepUpDialog";
 import { BudgetDialog } from "../money/BudgetDialog";
 import { ExternalLinkDialog } from "../money/ExternalLinkDialog";
 import { CampaignsView } from "../views/campaigns/CampaignsView";
 import { EarningsView } from "../views/earnings/EarningsView";
-import { StepUpDialog } from "../flows/step-up/StepUpDialog";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { OverviewView } from "../views/overview/OverviewView";

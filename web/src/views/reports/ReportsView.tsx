@@ -2,8 +2,8 @@
 // daily timeline and the breakdowns). All numbers come from the backend.
 import { useState } from "react";
 import type { Workspace } from "../../app/workspace";
-import { useAdvertiserFeatures } from "../../hooks/useAdvertiserFeatures";
 import { Notice, Panel, PanelTitle, Stat, Text } from "../../design";
+import { useAdvertiserFeatures } from "../campaigns/useAdvertiserFeatures";
 import { Breakdowns } from "./Breakdowns";
 import { countText, moneyText } from "./formats";
 import { OutcomeReport } from "./OutcomeReport";
@@ -19,7 +19,7 @@ export function ReportsView({ workspace }: { workspace: Workspace }) {
   const [filters, setFilters] = useState<Filters>({ view: "advertiser", days: 30, campaignId: null });
   const [refreshes, setRefreshes] = useState(0);
   const { report, loading, error } = useReport(userId, filters, reload, refreshes);
-  const features = useAdvertiserFeatures(userId, reload);
+  const features = useAdvertiserFeatures(workspace);
   const advertiser = filters.view === "advertiser";
   const outcomes = useOutcomes(report, filters.campaignId, advertiser && features);
 

@@ -24,8 +24,14 @@ export function AccountData({ workspace, shown, setStatus, refreshRequests }: Ac
 
   const startExport = () =>
     void work(async () => {
-      const saved = await exportAccount(me.user_id, shown, (text) => shown() && setStatus(text));
-      if (shown()) setStatus(saved ? "Account export saved." : "Export cancelled.");
+      try {
+        const saved = await exportAccount(me.user_id, shown, (text) => shown() && setStatus(text));
+        if (shown()) setStatus(saved ? "Account export saved." : "Export cancelled.");
+      } catch (failure) {
+        // The error banner says what went wrong; a last "Collecting …" would read as still running.
+        if (shown()) setStatus("");
+        throw failure;
+      }
     });
 
   const cancel = () =>
