@@ -171,6 +171,12 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   if (fault?.bad_body) {
     return finish('replied', { status: fault.status ?? reply.status, body: '{"truncated": ' });
   }
+  if (fault?.truncated) {
+    const bytes = Buffer.from(typeof reply.body === 'string' ? reply.body
+      : JSON.stringify(reply.body ?? {}));
+    return finish('truncated', { status: reply.status, raw: bytes.subarray(0, bytes.length >> 1),
+      contentLength: bytes.length });
+  }
   return finish('replied', reply);
 }
 

@@ -2,9 +2,14 @@
 // hands out the stand-in's creatives in turn (a fresh placement id each time), "begin" answers
 // "displaying", "heartbeat" answers "displaying" until the sequence set by
 // POST /__control/display, which completes the display, "display_lease" authorises the
-// menu-bar hold again, and "cancel" acknowledges. Placements are tracked only for the offer
-// a click opens (offers.mjs): any placement id is accepted here, so that tests may script their
-// own "reserve" replies.
+// menu-bar hold again, and "cancel" acknowledges. Any placement id is accepted, so that tests
+// may script their own "reserve" replies.
+//
+// What the service records of each placement these defaults answered is kept for
+// GET /__control/displays, in order of first sight: the heartbeat sequences received, and the
+// display recorded once, by the first completing heartbeat; a completing heartbeat sent again
+// (its reply lost) answers the same and records nothing more, and a cancel is noted with whether
+// it came after the completion.
 import { randomUUID } from 'node:crypto';
 import { standInCreative } from '../creatives.mjs';
 import { ActionError } from './action_error.mjs';
@@ -13,6 +18,21 @@ import { notePlacement } from './offers.mjs';
 const kDefaultScript = { completed_at_sequence: 3, display_lease_seconds: 30, lease_seconds: 30 };
 let script = { ...kDefaultScript };
 let reservations = 0;
+const displays = new Map(); // placement id -> its record (below)
+
+function displayOf(placementId) {
+  const id = typeof placementId === 'string' ? placementId : null;
+  if (!displays.has(id)) {
+    displays.set(id, { placement_id: id, reserved: false, begun: 0, sequences: [],
+      recorded: false, cancels: 0, cancelled_after_completion: false, leases: 0 });
+  }
+  return displays.get(id);
+}
+
+// The records, oldest first.
+export function displayRecords() {
+  return [...displays.values()];
+}
 
 function isCount(value) {
   return Number.isSafeInteger(value) && value >= 0;
@@ -33,20 +53,36 @@ export function scriptDisplay(fields) {
 export function resetDelivery() {
   script = { ...kDefaultScript };
   reservations = 0;
+  displays.clear();
 }
 
 export const deliveryActions = {
   reserve: ({ origin }) => {
     const placement = { id: randomUUID(), creative: standInCreative(reservations++, origin) };
     notePlacement(placement.id, placement.creative.id);
+    displayOf(placement.id).reserved = true;
     return { placement };
   },
-  begin: () => ({ state: 'displaying' }),
+  begin: ({ payload }) => {
+    displayOf(payload?.placement_id).begun += 1;
+    return { state: 'displaying' };
+  },
   heartbeat: ({ payload }) => {
     if (!isCount(payload?.sequence)) throw new ActionError(400, 'invalid_request');
+    const display = displayOf(payload.placement_id);
+    display.sequences.push(payload.sequence);
     if (payload.sequence < script.completed_at_sequence) return { state: 'displaying' };
+    display.recorded = true;
     return { state: 'completed', display_lease_seconds: script.display_lease_seconds };
   },
-  display_lease: () => ({ authorized: true, lease_seconds: script.lease_seconds }),
-  cancel: () => ({ cancelled: true }),
+  display_lease: ({ payload }) => {
+    displayOf(payload?.placement_id).leases += 1;
+    return { authorized: true, lease_seconds: script.lease_seconds };
+  },
+  cancel: ({ payload }) => {
+    const display = displayOf(payload?.placement_id);
+    display.cancels += 1;
+    if (display.recorded) display.cancelled_after_completion = true;
+    return { cancelled: true };
+  },
 };
