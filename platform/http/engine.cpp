@@ -110,6 +110,17 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// curl sends a request again by itself when a reused connection closes before any reply byte,
+// which is sound only when the server never saw it. A POST or DELETE may already have taken
+// effect there (a heartbeat counted, a device registered), so it goes once: a second send ends
+// the exchange as a broken connection, and its caller decides what to do about it.
+int on_send(void* data, char*, char*, int, int) {
+  auto& transfer = *static_cast<Transfer*>(data);
+  bool again = ++transfer.sends > 1;
+  return again && transfer.request.method != Method::get ? CURL_PREREQFUNC_ABORT
+                                                         : CURL_PREREQFUNC_OK;
+}
+
 // Every option that makes the exchange what client.h promises. False when curl refused one.
 bool configure(Transfer& transfer, const std::string& trusted_pem) {
   CURL* easy = transfer.easy;
@@ -169,6 +180,8 @@ bool configure(Transfer& transfer, const std::string& trusted_pem) {
   set(CURLOPT_WRITEFUNCTION, &on_body);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
   set(CURLOPT_ERRORBUFFER, transfer.curl_error);
+  set(CURLOPT_PREREQFUNCTION, &on_send);
+  set(CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
   switch (request.method) {
     case Method::get:
       set(CURLOPT_HTTPGET, 1L);

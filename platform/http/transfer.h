@@ -44,6 +44,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   curl_slist* connect_to_list = nullptr;
   ResponseHead incoming;
   char curl_error[CURL_ERROR_SIZE] = {};
+  int sends = 0;  // times curl was about to send the request
 
   std::mutex mutex;
   std::optional<ResponseHead> head;  // the final status and headers, once complete

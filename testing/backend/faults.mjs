@@ -2,7 +2,7 @@
 // action endpoint, with its action when one is named), in the order they were queued.
 //
 // A fault is { route, action?, status?, body?, body_text?, body_bytes?, headers?, delay_ms?,
-// hold?, hang?, drop?, bad_body?, commit_then_drop? }:
+// hold?, hang?, drop?, bad_body?, truncated?, commit_then_drop? }:
 //   status/body/body_text  answer this instead of the route's own reply (body: JSON value,
 //                          body_text: raw text; headers: extra reply headers); with bad_body
 //                          the route still runs and only its status is replaced
@@ -13,6 +13,8 @@
 //   hang                   never answer; the socket stays open until the client gives up
 //   drop                   close the connection without answering, before handling
 //   bad_body               handle normally, then answer a body that is not JSON
+//   truncated              handle normally, then send the first half of the reply's body
+//                          under its full Content-Length and close the connection
 //   commit_then_drop       handle normally (tokens rotate, effects happen), then close the
 //                          connection without answering
 const queue = [];

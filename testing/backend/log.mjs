@@ -18,7 +18,7 @@ export function redact(value) {
 
 // { seq, at, method, route, query, apikey: "ok"|"missing"|"wrong", bearer, outcome: "pending" }
 // later: status, outcome ("held" while held, "replied", "dropped", "hung", "client_closed",
-// "committed_then_dropped"), action, payload, user_id, session_id, grant_type, exchanged,
+// "committed_then_dropped", "truncated"), action, payload, user_id, session_id, grant_type, exchanged,
 // reused, fault.
 export function beginEntry(fields) {
   const entry = { seq: entries.length + 1, at: nowSeconds(), ...fields, outcome: 'pending' };

@@ -144,6 +144,10 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   if (!found) return finish('replied', { status: 404, body: { error: 'not_found' } });
   const fault = takeFault(found.route, json?.action);
   if (fault) entry.fault = Object.keys(fault).filter((k) => k !== 'route' && k !== 'action');
+  // An action call that a fault answers is logged with its action and payload all the same.
+  if (fault && found.handler === actionCall && typeof json?.action === 'string') {
+    Object.assign(entry, { action: json.action, payload: redact(json.payload) });
+  }
   if (fault?.drop) return finish('dropped');
   if (fault?.delay_ms) await sleep(fault.delay_ms);
   if (fault?.hold) {
@@ -172,6 +176,12 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   if (fault?.commit_then_drop) return finish('committed_then_dropped');
   if (fault?.bad_body) {
     return finish('replied', { status: fault.status ?? reply.status, body: '{"truncated": ' });
+  }
+  if (fault?.truncated) {
+    const bytes = Buffer.from(typeof reply.body === 'string' ? reply.body
+      : JSON.stringify(reply.body ?? {}));
+    return finish('truncated', { status: reply.status, raw: bytes.subarray(0, bytes.length >> 1),
+      contentLength: bytes.length });
   }
   return finish('replied', reply);
 }

@@ -174,6 +174,14 @@ Result<void> StandIn::revoke_session(std::string_view session_id) {
   return {};
 }
 
+Result<void> StandIn::set_refresh_reuse_interval(std::optional<std::int64_t> seconds) {
+  nlohmann::json rules = {{"reuse_interval_seconds", nullptr}};
+  if (seconds) rules["reuse_interval_seconds"] = *seconds;
+  auto done = control(http::Method::post, "/__control/refresh", rules.dump());
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
 Result<void> StandIn::queue_fault(nlohmann::json fault) {
   auto done = control(http::Method::post, "/__control/faults", fault.dump());
   if (!done) return std::unexpected(done.error());
@@ -326,6 +334,13 @@ Result<std::vector<nlohmann::json>> StandIn::action_payloads(std::string_view ac
     payloads.push_back(payload == entry.end() ? nlohmann::json() : *payload);
   }
   return payloads;
+}
+
+Result<std::vector<nlohmann::json>> StandIn::displays() {
+  auto reply = control(http::Method::get, "/__control/displays", "");
+  if (!reply) return std::unexpected(reply.error());
+  const auto& records = (*reply)["displays"];
+  return std::vector<nlohmann::json>(records.begin(), records.end());
 }
 
 Result<std::size_t> StandIn::refresh_exchanges() {

@@ -17,6 +17,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,9 @@ class StandIn {
   // ("aal1"), expires_in (3600) and factors ([]).
   Result<SessionTokens> create_session(nlohmann::json options = nlohmann::json::object());
   Result<void> revoke_session(std::string_view session_id);
+  // The service's refresh-token reuse interval: a used token presented again within `seconds`
+  // of its first use gets a new pair of its session; none (the default) when not given.
+  Result<void> set_refresh_reuse_interval(std::optional<std::int64_t> seconds);
   // One scripted reply for the next matching request (see testing/backend/faults.mjs):
   // {route, action?, status?, body?, body_text?, delay_ms?, hang?, drop?, bad_body?,
   //  commit_then_drop?, hold?, body_bytes?}.
@@ -136,6 +140,10 @@ class StandIn {
   // The payloads of the calls of `action` received so far (also those answered by a queued or
   // set reply), in order of arrival.
   Result<std::vector<nlohmann::json>> action_payloads(std::string_view action);
+  // What the service recorded of each placement its default delivery replies answered, oldest
+  // first: {placement_id, reserved, begun, sequences, recorded, cancels,
+  // cancelled_after_completion, leases} (see testing/backend/routes/delivery.mjs).
+  Result<std::vector<nlohmann::json>> displays();
   // Refresh-token grants that issued a new pair (committed, whether or not the reply arrived),
   // forgiven reuses of a used token included.
   Result<std::size_t> refresh_exchanges();

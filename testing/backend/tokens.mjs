@@ -3,8 +3,8 @@
 // the same second still differ); refresh tokens are random and rotate on every exchange.
 // A used refresh token is forgiven as the hosted service forgives it, and only so: when it is
 // the parent of the session's current one (the client lost the reply of its exchange; it gets
-// the current one again) or within kReuseIntervalSeconds of its first use (a new one). Any
-// other reuse revokes the session.
+// the current one again) or, when a test sets the service's reuse interval, within that many
+// seconds of its first use (a new one of the same session). Any other reuse revokes the session.
 import { createHmac, randomBytes, randomUUID, timingSafeEqual } from 'node:crypto';
 import { nowSeconds } from './clock.mjs';
 
@@ -13,7 +13,9 @@ const accounts = new Map(); // user id -> { id, email, factors }
 const sessions = new Map(); // session id -> { id, userId, aal, lifetime, revoked, current,
 //                                             label, createdAt, updatedAt }
 const refreshTokens = new Map(); // token -> { sessionId, parent, usedAt: seconds or null }
-const kReuseIntervalSeconds = 10;
+// Seconds a used refresh token stays good after its first use; null: no such window (the
+// strict default, so that a test of reuse means what it says).
+let reuseIntervalSeconds = null;
 
 function base64url(data) {
   return Buffer.from(data).toString('base64url');
@@ -71,6 +73,16 @@ export function resetTokens() {
   accounts.clear();
   sessions.clear();
   refreshTokens.clear();
+  reuseIntervalSeconds = null;
+}
+
+// { reuse_interval_seconds: unsigned integer | null }: the service's reuse interval, until reset.
+export function setRefreshRules({ reuse_interval_seconds: seconds }) {
+  if (seconds !== null && !(Number.isSafeInteger(seconds) && seconds >= 0)) {
+    throw new Error('"reuse_interval_seconds" must be an unsigned integer or null');
+  }
+  reuseIntervalSeconds = seconds;
+  return { reuse_interval_seconds: seconds };
 }
 
 // The account of `user_id` (a new id when none), made when new; gives its id.
@@ -142,7 +154,7 @@ export function exchangeRefreshToken(token) {
     return granted(newRefreshToken(session, token), false);
   }
   if (refreshTokens.get(session.current).parent === token) return granted(session.current, true);
-  if (nowSeconds() <= entry.usedAt + kReuseIntervalSeconds) {
+  if (reuseIntervalSeconds !== null && nowSeconds() <= entry.usedAt + reuseIntervalSeconds) {
     return granted(newRefreshToken(session, token), true);
   }
   session.revoked = true;

@@ -297,5 +297,61 @@ TEST_F(GoogleSignInTest, RefusedExchangeIsTheAnswer) {
   EXPECT_TRUE(applied_.empty());
 }
 
+// The PKCE grant when the backend misbehaves: taken and then dropped, unanswered past the
+// time-out, 503, a cut-off body, a body that is not JSON. The sign-in ends with its text and
+// applies nothing; the code was tried once, and a new sign-in goes through.
+struct PkceFault {
+  std::string name;
+  nlohmann::json fault;
+  std::string shows;  // the sign-in's answer
+};
+
+class PkceFaultTest : public GoogleSignInTest, public ::testing::WithParamInterface<PkceFault> {};
+
+TEST_P(PkceFaultTest, TheSignInEndsWithItsTextAndTheNextOneGoesThrough) {
+  nlohmann::json fault = GetParam().fault;
+  fault["route"] = test_backend::kTokenRoute;
+  ASSERT_TRUE(backend_->queue_fault(fault));
+  start_sign_in();
+  auto visit = TestBrowser::visit(redirect_of_opened_browser());
+  ASSERT_TRUE(visit);
+  if (fault.contains("hang")) {
+    ASSERT_TRUE(run_until([&] {
+      auto hung = backend_->log(test_backend::kTokenRoute);
+      return hung && !hung->empty() && hung->back().value("outcome", "") == "hung";
+    }));
+    clock_.advance(std::chrono::seconds(15));
+  }
+  EXPECT_EQ(wait_for_answer(), std::unexpected(GetParam().shows));
+  EXPECT_TRUE(applied_.empty());
+  EXPECT_TRUE(slot_empty());
+
+  answer_.reset();
+  start_sign_in();
+  ASSERT_TRUE(run_until([&] { return opened().size() == 2; }));
+  auto redirect = TestBrowser(*backend_).authorize(opened().at(1));
+  ASSERT_TRUE(redirect) << redirect.error();
+  auto second = TestBrowser::visit(*redirect);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(wait_for_answer(), SignInAnswer{});
+  EXPECT_EQ(applied_.size(), 1u);
+  auto grants = backend_->log(test_backend::kTokenRoute);
+  ASSERT_TRUE(grants) << grants.error();
+  EXPECT_EQ(grants->size(), 2u) << "each code sent once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFault, PkceFaultTest,
+    ::testing::Values(
+        PkceFault{"commit_then_drop", {{"commit_then_drop", true}},
+                  std::string(kExchangeNotFinished)},
+        PkceFault{"hang", {{"hang", true}}, std::string(kExchangeNotFinished)},
+        PkceFault{"status_503",
+                  {{"status", 503}, {"body", {{"error", "unavailable"}}}},
+                  std::string(kExchangeNotVerified)},
+        PkceFault{"truncated", {{"truncated", true}}, std::string(kExchangeNotFinished)},
+        PkceFault{"not_json", {{"bad_body", true}}, std::string(kExchangeReplyInvalid)}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace orvane::account

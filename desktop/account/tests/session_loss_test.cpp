@@ -63,7 +63,7 @@ TEST_F(SessionLossTest, ARevokedSessionIsRefusedRefreshedOnceAndThenEnded) {
       {"its refresh token reused elsewhere",
        [&] {
          rotate_elsewhere(rotate_elsewhere(server_session_.refresh_token));
-         ASSERT_TRUE(backend_->advance_clock(11));  // past the service's reuse interval
+         ASSERT_TRUE(backend_->advance_clock(11));  // past any reuse interval a test might set
          auto reply = backend_->post(
              kRefreshGrant,
              nlohmann::json{{"refresh_token", server_session_.refresh_token}}.dump());

@@ -1,5 +1,7 @@
 #include "desktop/shell/testing/headless_app.h"
 
+#include <utility>
+
 namespace orvane::shell::testing {
 
 bool HeadlessApp::emit_to_main(std::string_view event, nlohmann::json payload) {
@@ -36,6 +38,11 @@ void HeadlessApp::restart() {
 std::vector<std::pair<std::string, nlohmann::json>> HeadlessApp::events() {
   std::lock_guard lock(mutex_);
   return events_;
+}
+
+std::vector<std::pair<std::string, nlohmann::json>> HeadlessApp::take_events() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(events_, {});
 }
 
 std::vector<std::pair<std::string, nlohmann::json>> HeadlessApp::lasting_events() {

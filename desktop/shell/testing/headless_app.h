@@ -26,6 +26,8 @@ class HeadlessApp final : public AppHandle {
   void restart() override;
 
   std::vector<std::pair<std::string, nlohmann::json>> events();
+  // The events so far, forgotten here: for runs long enough that keeping them all would count.
+  std::vector<std::pair<std::string, nlohmann::json>> take_events();
   std::vector<std::pair<std::string, nlohmann::json>> lasting_events();
   std::optional<int> exit_status();
   int reveals();

@@ -182,5 +182,64 @@ TEST_F(EnableDeliveryTest, ASaveThatFailsAfterEnablingPausesAgain) {
   EXPECT_EQ(pause_item().title(), "Resume ads");
 }
 
+// The registration when the backend misbehaves: taken and then dropped, unanswered past the
+// time-out, 503, a cut-off body, a body that is not JSON. Enabling fails with a text and
+// leaves delivery paused; the session stays, and enabling again registers the same device,
+// once, at the service.
+struct RegistrationFault {
+  std::string name;
+  nlohmann::json fault;
+  std::string shows;  // the answer of the failed enabling
+};
+
+const std::string kGeneric(kGenericFailure);
+
+class RegistrationFaultTest : public EnableDeliveryTest,
+                              public ::testing::WithParamInterface<RegistrationFault> {};
+
+TEST_P(RegistrationFaultTest, EnablingFailsWithATextAndTheNextAttemptRegistersTheDeviceOnce) {
+  nlohmann::json fault = GetParam().fault;
+  fault["route"] = kActionRoute;
+  fault["action"] = "register_device";
+  ASSERT_TRUE(backend->queue_fault(fault));
+  auto answer = start_enable(0);
+  if (fault.contains("hang")) {
+    ASSERT_TRUE(backend->wait_for_outcome(kActionRoute, "hung"));
+    clock.advance(std::chrono::seconds(15));
+  }
+  finish(answer);
+  EXPECT_EQ(*answer, Answer(std::unexpected(GetParam().shows)));
+  EXPECT_EQ(state->delivery_generation.read(), 0u);
+  EXPECT_EQ(pause_item().title(), "Resume ads");
+  EXPECT_FALSE(saved_enabled());
+
+  answer = start_enable(0);
+  finish(answer);
+  EXPECT_EQ(*answer, Answer{});
+  EXPECT_TRUE(saved_enabled());
+  const auto calls = action_log();
+  ASSERT_EQ(calls.size(), 2u) << "each attempt sent once";
+  EXPECT_EQ(calls[0]["payload"], calls[1]["payload"]);
+  auto session = state->session_cache.try_lock();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE((*session)->session);
+  auto devices = backend->post("/functions/v1/api", R"({"action": "devices", "payload": {}})",
+                               (*session)->session->access_token);
+  ASSERT_TRUE(devices) << devices.error();
+  EXPECT_EQ(nlohmann::json::parse(devices->body)["items"].size(), 1u) << devices->body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFault, RegistrationFaultTest,
+    ::testing::Values(
+        RegistrationFault{"commit_then_drop", {{"commit_then_drop", true}}, kGeneric},
+        RegistrationFault{"hang", {{"hang", true}}, kGeneric},
+        // The service's own code, which the workspace maps to its text.
+        RegistrationFault{"status_503", {{"status", 503}, {"body", {{"error", "unavailable"}}}},
+                          "unavailable"},
+        RegistrationFault{"truncated", {{"truncated", true}}, kGeneric},
+        RegistrationFault{"not_json", {{"bad_body", true}}, kGeneric}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace orvane::shell

@@ -186,6 +186,19 @@ TEST_F(ClientTest, BrokenConnectionsAreTransportErrors) {
     EXPECT_EQ(reply.error().code, c.expected) << c.what << ": " << reply.error().detail;
   }
 
+  // A POST that the server took and then dropped, on a connection kept from the last exchange,
+  // is not sent again: curl would, and the server would count it twice.
+  auto session = backend_->create_session();
+  ASSERT_TRUE(session) << session.error();
+  ASSERT_TRUE(fetch(action("me", session->access_token)));
+  ASSERT_TRUE(backend_->queue_fault({{"route", "/functions/v1/api"}, {"commit_then_drop", true}}));
+  auto dropped = fetch(action("heartbeat", session->access_token));
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(dropped.error().code, ErrorCode::transfer_failed) << dropped.error().detail;
+  auto heartbeats = backend_->action_payloads("heartbeat");
+  ASSERT_TRUE(heartbeats) << heartbeats.error();
+  EXPECT_EQ(heartbeats->size(), 1u);
+
   // Nobody listening at all.
   std::string base = backend_->base_url();
   backend_.reset();

@@ -7,6 +7,8 @@
 //   POST /__control/sessions {user_id, count, label?}    -> {sessions: [as above, count times]}
 //                                            (routes/sessions.mjs)
 //   POST /__control/session/revoke {session_id}
+//   POST /__control/refresh {reuse_interval_seconds: N | null}   the service's reuse interval
+//                                            (tokens.mjs; none until a test sets it)
 //   POST /__control/faults {route, action?, status?, body?, ...}   (see faults.mjs)
 //   POST /__control/release                                       -> {released: count}
 //   POST /__control/actions {action, status?, body?}               the reply of an action
@@ -14,6 +16,8 @@
 //                                            -> {queued: replies now queued for the action}
 //   POST /__control/display {completed_at_sequence?, display_lease_seconds?, lease_seconds?}
 //                                            the delivery actions' replies (routes/delivery.mjs)
+//   GET  /__control/displays                 -> {displays: [what the service recorded of each
+//                                                placement, oldest first]} (routes/delivery.mjs)
 //   POST /__control/authorize {redirect: "code"|"error"|"none", error?, error_code?, user_id?,
 //                              email?}                                the next authorisation redirect
 //   POST /__control/account {user_id, suspended?, summary?}        the account summary of "me"
@@ -51,12 +55,12 @@ import { resetClock, setClock } from '../clock.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { readLog, resetLog } from '../log.mjs';
 import { seed } from '../seed.mjs';
-import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
+import { createSession, resetTokens, revokeSession, setRefreshRules } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
 import { resetExport, scriptExport } from './account_export.mjs';
 import { resetCampaigns, reviewCampaign, setAccounting } from './campaigns.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
-import { resetDelivery, scriptDisplay } from './delivery.mjs';
+import { displayRecords, resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
 import { resetEarnings, scriptWithdrawal } from './earnings.mjs';
 import { markCheckoutPaid, resetFunding } from './funding.mjs';
@@ -113,6 +117,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'session/revoke') {
     return ok({ revoked: revokeSession(json?.session_id) });
   }
+  if (method === 'POST' && route === 'refresh') return ok(setRefreshRules(json ?? {}));
   if (method === 'POST' && route === 'faults') return ok({ queued: queueFault(json) });
   if (method === 'POST' && route === 'release') return ok({ released: releaseHeld() });
   if (method === 'POST' && route === 'actions') {
@@ -123,6 +128,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     return ok({ queued: queueActionReply(json ?? {}) });
   }
   if (method === 'POST' && route === 'display') return ok(scriptDisplay(json ?? {}));
+  if (method === 'GET' && route === 'displays') return ok({ displays: displayRecords() });
   if (method === 'POST' && route === 'authorize') return ok({ queued: scriptAuthorize(json) });
   if (method === 'POST' && route === 'account') return ok(scriptAccount(json));
   if (method === 'POST' && route === 'policy') return ok(scriptPolicy(json));

@@ -3,11 +3,16 @@
 // stand-in's creatives in turn (a fresh placement id each time), "begin" answers
 // "displaying", "heartbeat" answers "displaying" until the sequence set by
 // POST /__control/display, which completes the display, "display_lease" authorises the
-// menu-bar hold again, and "cancel" acknowledges. Placements are tracked only for the offer
-// a click opens (offers.mjs): any placement id is accepted here, so that tests may script their
-// own "reserve" replies. Each placement is recorded in the account's display history
-// (earnings.mjs), where a completed paid display earns, and a completed one counts in the
-// reports (reports.mjs).
+// menu-bar hold again, and "cancel" acknowledges. Any placement id is accepted, so that tests
+// may script their own "reserve" replies. Each placement is recorded in the account's display
+// history (earnings.mjs), where a completed paid display earns, and a completed one counts in
+// the reports (reports.mjs).
+//
+// What the service records of each placement these defaults answered is kept for
+// GET /__control/displays, in order of first sight: the heartbeat sequences received, and the
+// display recorded once, by the first completing heartbeat; a completing heartbeat sent again
+// (its reply lost) answers the same and records nothing more, and a cancel is noted with whether
+// it came after the completion.
 import { randomUUID } from 'node:crypto';
 import { standInCreative } from '../creatives.mjs';
 import { campaignCreative, campaignFacts } from './campaigns.mjs';
@@ -19,6 +24,21 @@ import { noteReservation, recordCompletedDisplay } from './reports.mjs';
 const kDefaultScript = { completed_at_sequence: 3, display_lease_seconds: 30, lease_seconds: 30 };
 let script = { ...kDefaultScript };
 let reservations = 0;
+const displays = new Map(); // placement id -> its record (below)
+
+function displayOf(placementId) {
+  const id = typeof placementId === 'string' ? placementId : null;
+  if (!displays.has(id)) {
+    displays.set(id, { placement_id: id, reserved: false, begun: 0, sequences: [],
+      recorded: false, cancels: 0, cancelled_after_completion: false, leases: 0 });
+  }
+  return displays.get(id);
+}
+
+// The records, oldest first.
+export function displayRecords() {
+  return [...displays.values()];
+}
 
 function isCount(value) {
   return Number.isSafeInteger(value) && value >= 0;
@@ -39,6 +59,7 @@ export function scriptDisplay(fields) {
 export function resetDelivery() {
   script = { ...kDefaultScript };
   reservations = 0;
+  displays.clear();
 }
 
 export const deliveryActions = {
@@ -50,22 +71,35 @@ export const deliveryActions = {
     noteReservation(placement.id, { mode: payload?.mode === 'card' ? 'card' : 'menu',
       device_id: payload?.device_id ?? null, campaign_id: creative.id, campaign_label: creative.headline,
       ...campaignFacts(creative.id) });
+    displayOf(placement.id).reserved = true;
     return { placement };
   },
   begin: ({ account, payload }) => {
     moveDisplay(account.id, payload?.placement_id, 'displaying');
+    displayOf(payload?.placement_id).begun += 1;
     return { state: 'displaying' };
   },
   heartbeat: ({ account, payload }) => {
     if (!isCount(payload?.sequence)) throw new ActionError(400, 'invalid_request');
+    const display = displayOf(payload.placement_id);
+    display.sequences.push(payload.sequence);
     if (payload.sequence < script.completed_at_sequence) return { state: 'displaying' };
-    moveDisplay(account.id, payload.placement_id, 'completed');
-    recordCompletedDisplay(account.id, payload.placement_id);
+    if (!display.recorded) {
+      moveDisplay(account.id, payload.placement_id, 'completed');
+      recordCompletedDisplay(account.id, payload.placement_id);
+    }
+    display.recorded = true;
     return { state: 'completed', display_lease_seconds: script.display_lease_seconds };
   },
-  display_lease: () => ({ authorized: true, lease_seconds: script.lease_seconds }),
+  display_lease: ({ payload }) => {
+    displayOf(payload?.placement_id).leases += 1;
+    return { authorized: true, lease_seconds: script.lease_seconds };
+  },
   cancel: ({ account, payload }) => {
     moveDisplay(account.id, payload?.placement_id, 'cancelled');
+    const display = displayOf(payload?.placement_id);
+    display.cancels += 1;
+    if (display.recorded) display.cancelled_after_completion = true;
     return { cancelled: true };
   },
 };

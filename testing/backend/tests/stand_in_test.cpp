@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,17 +42,20 @@ TEST_F(StandInTest, AUsedRefreshTokenIsForgivenOnlyAsTheHostedServiceForgivesIt)
     std::string name;
     int rotations;  // before the first token is presented again
     std::int64_t seconds_later;
+    std::optional<std::int64_t> reuse_interval;  // none unless a test sets one
     int status;
   };
   const std::vector<Case> cases = {
       // Its exchange's reply was lost: the current pair's refresh token comes back.
-      {"the parent of the current token, however late", 1, 3600, 200},
-      {"an older token within the reuse interval", 2, 10, 200},
-      {"an older token after it", 2, 11, 400},
+      {"the parent of the current token, however late", 1, 3600, std::nullopt, 200},
+      {"an older token, without a reuse interval", 2, 0, std::nullopt, 400},
+      {"an older token within the reuse interval", 2, 10, 10, 200},
+      {"an older token after it", 2, 11, 10, 400},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(backend_->reset());
     ASSERT_TRUE(backend_->set_clock(1'900'000'000));  // still, so that intervals are exact
+    ASSERT_TRUE(backend_->set_refresh_reuse_interval(c.reuse_interval));
     auto session = backend_->create_session();
     ASSERT_TRUE(session) << session.error();
     std::vector<std::string> chain = {session->refresh_token};
