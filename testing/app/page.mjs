@@ -29,9 +29,11 @@ export async function clickButton(session, label, { within = '' } = {}) {
   await session.click(await untilElement(session, `the "${label}" button`, xpath));
 }
 
-// Chooses the option with that text in the enabled list labelled `label`, as a person would.
+// Chooses the option with that text in the enabled list labelled `label`, as a person would,
+// once the workspace is not busy (a choice made meanwhile would be dropped).
 export async function chooseOption(session, label, option) {
-  const xpath = `//select[@aria-label=${JSON.stringify(label)} and not(@disabled)]` +
+  const xpath = '//main[not(@aria-busy)]' +
+    `//select[@aria-label=${JSON.stringify(label)} and not(@disabled)]` +
     `/option[normalize-space()=${JSON.stringify(option)}]`;
   await session.click(await untilElement(session, `"${option}" in "${label}"`, xpath));
 }
