@@ -5,7 +5,12 @@ const FILES: Record<string, string> = {
   "CMakeLists.txt": 'cmake_minimum_required(VERSION 3.25)\nproject(orvane VERSION 2.3.4 LANGUAGES C CXX)\n',
   "desktop/shell/CMakeLists.txt":
     'set(ORVANE_HOSTED_DOMAIN "hosted.example" CACHE STRING "…")\nset(ORVANE_WEB_DOMAIN "web.example" CACHE STRING "…")\n',
-  "/build/page-settings.json": '{"version": "5.6.7", "webDomain": "configured.example", "hostedDomain": "hosted.configured.example"}',
+  "core/CMakeLists.txt":
+    'set(ORVANE_WHOP_HOST "w.example" CACHE STRING "…")\nset(ORVANE_WHOP_SANDBOX_HOST "ws.example" CACHE STRING "…")\n' +
+    'set(ORVANE_STRIPE_CHECKOUT_HOST "sc.example" CACHE STRING "…")\nset(ORVANE_STRIPE_CONNECT_HOST "sn.example" CACHE STRING "…")\n',
+  "/build/page-settings.json":
+    '{"version": "5.6.7", "webDomain": "configured.example", "hostedDomain": "hosted.configured.example", "providerHosts": ' +
+    '{"whop": "w.configured", "whopSandbox": "ws.configured", "stripeCheckout": "sc.configured", "stripeConnect": "sn.configured"}}',
   "/build/half.json": '{"version": "5.6.7"}',
 };
 
@@ -18,8 +23,14 @@ const read = (path: string) => {
 
 describe("page settings", () => {
   it.each<[string, Record<string, string>, object]>([
-    ["the pages built on their own read the CMake files", {}, { version: "2.3.4", webDomain: "web.example", hostedDomain: "hosted.example" }],
-    ["a CMake build hands over its values", { ORVANE_PAGE_SETTINGS: "/build/page-settings.json" }, { version: "5.6.7", webDomain: "configured.example", hostedDomain: "hosted.configured.example" }],
+    ["the pages built on their own read the CMake files", {}, {
+      version: "2.3.4", webDomain: "web.example", hostedDomain: "hosted.example",
+      providerHosts: { whop: "w.example", whopSandbox: "ws.example", stripeCheckout: "sc.example", stripeConnect: "sn.example" },
+    }],
+    ["a CMake build hands over its values", { ORVANE_PAGE_SETTINGS: "/build/page-settings.json" }, {
+      version: "5.6.7", webDomain: "configured.example", hostedDomain: "hosted.configured.example",
+      providerHosts: { whop: "w.configured", whopSandbox: "ws.configured", stripeCheckout: "sc.configured", stripeConnect: "sn.configured" },
+    }],
   ])("%s", (_name, env, settings) => {
     expect(pageSettings(env, read)).toEqual(settings);
   });

@@ -1,7 +1,7 @@
 // The settings the pages print, fixed when they are built. A CMake build hands over its configured
 // values in the file that ORVANE_PAGE_SETTINGS names; the pages built on their own take the same
-// settings from the CMake files: the project version of the top CMakeLists.txt and the web
-// domain's default in the shell's.
+// settings from the CMake files: the project version of the top CMakeLists.txt, the web
+// domain's default in the shell's and the payment providers' hosts in core's.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -10,7 +10,23 @@ export interface PageSettings {
   webDomain: string;
   /** The hosted backend service's domain; the community features need a backend one label under it. */
   hostedDomain: string;
+  /** The payment providers' hosts that payment links may name. */
+  providerHosts: ProviderHosts;
 }
+
+export interface ProviderHosts {
+  whop: string;
+  whopSandbox: string;
+  stripeCheckout: string;
+  stripeConnect: string;
+}
+
+const HOST_SETTINGS: Record<keyof ProviderHosts, string> = {
+  whop: "ORVANE_WHOP_HOST",
+  whopSandbox: "ORVANE_WHOP_SANDBOX_HOST",
+  stripeCheckout: "ORVANE_STRIPE_CHECKOUT_HOST",
+  stripeConnect: "ORVANE_STRIPE_CONNECT_HOST",
+};
 
 const ROOT = join(import.meta.dirname, "..");
 
@@ -28,17 +44,32 @@ export function pageSettings(env: Record<string, string | undefined> = process.e
   if (file) {
     const given = JSON.parse(read(file)) as Partial<PageSettings>;
     const text = (value: unknown, what: string) => found(typeof value === "string" ? value : "", /^(\S+)$/, what);
+    const hosts = (given.providerHosts ?? {}) as Partial<ProviderHosts>;
     return {
       version: text(given.version, `version in ${file}`),
       webDomain: text(given.webDomain, `web domain in ${file}`),
       hostedDomain: text(given.hostedDomain, `hosted domain in ${file}`),
+      providerHosts: providerHosts((name) => text(hosts[name], `${HOST_SETTINGS[name]} in ${file}`)),
     };
   }
   const shell = read(join(ROOT, "desktop/shell/CMakeLists.txt"));
+  const core = read(join(ROOT, "core/CMakeLists.txt"));
   return {
     version: found(read(join(ROOT, "CMakeLists.txt")), /^project\(orvane VERSION (\S+)/m, "project version"),
     webDomain: found(shell, /^set\(ORVANE_WEB_DOMAIN "([^"]+)" CACHE/m, "web domain"),
     hostedDomain: found(shell, /^set\(ORVANE_HOSTED_DOMAIN "([^"]+)" CACHE/m, "hosted domain"),
+    providerHosts: providerHosts((name) =>
+      found(core, new RegExp(`^set\\(${HOST_SETTINGS[name]} "([^"]+)" CACHE`, "m"), HOST_SETTINGS[name]),
+    ),
+  };
+}
+
+function providerHosts(value: (name: keyof ProviderHosts) => string): ProviderHosts {
+  return {
+    whop: value("whop"),
+    whopSandbox: value("whopSandbox"),
+    stripeCheckout: value("stripeCheckout"),
+    stripeConnect: value("stripeConnect"),
   };
 }
 
@@ -48,5 +79,6 @@ export function pageDefines(settings: PageSettings): Record<string, string> {
     __ORVANE_VERSION__: JSON.stringify(settings.version),
     __ORVANE_WEB_DOMAIN__: JSON.stringify(settings.webDomain),
     __ORVANE_HOSTED_DOMAIN__: JSON.stringify(settings.hostedDomain),
+    __ORVANE_PROVIDER_HOSTS__: JSON.stringify(settings.providerHosts),
   };
 }

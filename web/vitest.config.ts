@@ -4,7 +4,9 @@ import { pageDefines } from "./page-settings.ts";
 // Rules and components, in jsdom, with the mock native bridge installed before any page module.
 // The page settings are values of their own, so that a test sees where a printed one comes from.
 export default defineConfig({
-  define: pageDefines({ version: "9.8.7", webDomain: "pages.example.test", hostedDomain: "backend.example.test" }),
+  define: pageDefines({ version: "9.8.7", webDomain: "pages.example.test", hostedDomain: "backend.example.test",
+    providerHosts: { whop: "whop.test", whopSandbox: "sandbox.whop.test", stripeCheckout: "checkout.stripe.test", stripeConnect: "connect.stripe.test" },
+  }),
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}", "*.test.ts"],

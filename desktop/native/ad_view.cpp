@@ -22,7 +22,8 @@ OVAdView::OVAdView(Creative creative, PresentationContext& context)
   accessibility() = {.element = true,
                      .role = "button",
                      .label = "Sponsored: " + creative_.headline,
-                     .help = "Open the reviewed offer inside orvane."};
+                     .help = "Open the reviewed offer inside orvane.",
+                     .cancel_action = creative_.card};
 }
 
 void OVAdView::draw(surface::DisplayList& out) {

@@ -67,6 +67,10 @@ class NativeLayer : private PresentationContext {
   // For tests: the card's window and the strip's host, when shown.
   const OVPanel* panel() const { return state_.panel.get(); }
   OVAdHostView* strip_host() const { return state_.strip_host.get(); }
+  double clicks_allowed_after_for_test() const { return state_.clicks_allowed_after; }
+  void set_clicks_allowed_after_for_test(double media_time) {
+    state_.clicks_allowed_after = media_time;
+  }
 
  private:
   friend class OVControlTarget;

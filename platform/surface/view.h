@@ -18,6 +18,7 @@ struct Accessibility {
   std::string role;  // "button"
   std::string label;
   std::string help;
+  bool cancel_action = false;  // offers a cancel action beside the press
 };
 
 // A rectangle of the screen that draws itself, holds subviews and takes input. Coordinates

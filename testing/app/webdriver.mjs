@@ -50,6 +50,11 @@ export class Session {
     return this.command('POST', '/execute/sync', { script, args });
   }
 
+  // The script ends by calling its last argument with the value to return.
+  executeAsync(script, ...args) {
+    return this.command('POST', '/execute/async', { script, args });
+  }
+
   // PNG bytes of the view.
   async screenshot() {
     return Buffer.from(await this.command('GET', '/screenshot'), 'base64');

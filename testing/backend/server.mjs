@@ -94,9 +94,11 @@ function readBody(req) {
 
 // `contentLength` (storage only): 'none' sends the body chunked; a number is announced
 // whatever the body's length, and when it is wrong the connection closes after the body, so
-// that no later exchange reads the difference.
+// that no later exchange reads the difference. A null body is sent as JSON null (a money
+// receipt the server never received).
 function send(res, { status, body, raw, contentType, headers, contentLength }) {
-  const bytes = raw ?? Buffer.from(typeof body === 'string' ? body : JSON.stringify(body ?? {}));
+  const json = JSON.stringify(body === undefined ? {} : body);
+  const bytes = raw ?? Buffer.from(typeof body === 'string' ? body : json);
   const announced = contentLength ?? bytes.length;
   res.writeHead(status, {
     'content-type': contentType ?? 'application/json',

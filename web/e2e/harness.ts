@@ -1,17 +1,30 @@
 // Drives Debian's chromium through playwright-core against the built pages, with the mock of the
 // native bridge injected before page scripts. Every page records CSP violations, console errors,
 // page errors and requests outside its own origin and the routed hosts; `finish` fails on any.
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { appendFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import AxeBuilder from "@axe-core/playwright";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { installMockBridge, type MockReply } from "../src/testing/mock-bridge";
-import { afterAll, beforeAll, inject } from "vitest";
+import { afterAll, beforeAll, expect, inject } from "vitest";
 import { allScripts, builtScripts, HOSTED_DOMAIN } from "./csp";
 import { servePages, type PageServer } from "./server";
 
 const DIST = join(import.meta.dirname, "..", "dist");
 export const SCREENSHOTS = join(tmpdir(), "orvane-e2e");
+/**
+ * Violations kept on purpose, by rule and element. The profile button is named "Account
+ * preferences" while it shows the account's label: its name is the product's own.
+ */
+const KEPT_VIOLATIONS = [{ rule: "label-content-name-mismatch", target: ".profile-button" }];
+
+function kept(rule: string, target: string): boolean {
+  return KEPT_VIOLATIONS.some((k) => k.rule === rule && k.target === target);
+}
+
+/** One line per checked page state: its name and the count of violations by impact. */
+export const AXE_RESULTS = join(SCREENSHOTS, "axe-results.jsonl");
 
 const CHROMIUM_FLAGS = [
   "--headless",
@@ -35,7 +48,15 @@ export interface OpenOptions {
 
 export interface OpenedPage {
   page: Page;
-  /** Fails when the page met a CSP violation, a console error or a foreign request. */
+  /**
+   * Checks the page as it stands now with axe-core; a serious or critical violation fails the
+   * test at `finish`.
+   */
+  checkAccessibility(state: string): Promise<void>;
+  /**
+   * Fails when the page met a CSP violation, a console error, a foreign request or an
+   * accessibility violation; the final state is checked first.
+   */
   finish(): Promise<void>;
 }
 
@@ -94,9 +115,28 @@ export async function startHarness(): Promise<Harness> {
       return route.abort();
     });
     await page.goto(address);
+    // axe waits on timers the fake clock holds, so pages on it are not checked.
+    const checkable = options.clock === undefined;
+    async function checkAccessibility(state: string) {
+      if (!checkable || page.isClosed()) return;
+      const name = `${expect.getState().currentTestName ?? "page"} — ${state}`;
+      const { violations } = await new AxeBuilder({ page }).analyze();
+      const counts: Record<string, number> = {};
+      for (const violation of violations) {
+        const impact = violation.impact ?? "unknown";
+        counts[impact] = (counts[impact] ?? 0) + violation.nodes.length;
+        const targets = violation.nodes.map((node) => node.target.join(" ")).filter((t) => !kept(violation.id, t));
+        if ((impact === "serious" || impact === "critical") && targets.length > 0) {
+          problems.push(`accessibility (${impact}) in ${name}: ${violation.id}: ${violation.help} at ${targets.join(", ")}`);
+        }
+      }
+      appendFileSync(AXE_RESULTS, `${JSON.stringify({ state: name, counts, ids: violations.map((v) => `${v.impact}:${v.id}:${v.nodes.map((n) => n.target.join(" ")).join("|")}`) })}\n`);
+    }
     return {
       page,
+      checkAccessibility,
       async finish() {
+        await checkAccessibility("final");
         const violations = await page.evaluate(() => (window as unknown as { __cspViolations: string[] }).__cspViolations);
         await page.close();
         const all = [...violations.map((v) => `CSP violation: ${v}`), ...problems];

@@ -1,76 +1,23 @@
-// The card and the strip through the GTK driver and the Linux system driver, on a real X
-// server, with stand-ins for logind (python3-dbusmock, on the session bus standing in for the
-// system bus) and for the StatusNotifier watcher. Screenshots go to /tmp.
+// The card and the strip on a real X server (see placement_display_fixture.h). Screenshots go
+// to /tmp.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "desktop/native/codes.h"
 #include "desktop/native/decode_client/creative_image.h"
 #include "desktop/native/native_access.h"
-#include "desktop/native/native_drivers.h"
 #include "desktop/native/ov.h"
+#include "desktop/native/tests/placement_display_fixture.h"
 #include "desktop/native/tests/stub_process.h"
-#include "desktop/native/tests/top_panel.h"
-#include "platform/secrets/memory_store.h"
-#include "platform/surface/gtk/gtk_driver.h"
-#include "platform/surface/headless_driver.h"
-#include "platform/system/headless_driver.h"
-#include "platform/system/linux/linux_driver.h"
 
 namespace orvane::native {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::vector<std::uint32_t> signals;
-void record_signal(std::uint32_t signal) { signals.push_back(signal); }
-
-// Runs the main loop until the condition holds or the time is up; gives the condition.
-bool spin_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  auto deadline = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(10000);
-  }
-  return true;
-}
-
-bool name_has_owner(GDBusConnection* bus, const char* name) {
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-      nullptr);
-  if (!reply) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  return owned;
-}
-
-bool mock_call(GDBusConnection* bus, const char* method, GVariant* args) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", method,
-      args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-  if (error) {
-    ADD_FAILURE() << method << ": " << error->message;
-    g_error_free(error);
-  }
-  if (reply) g_variant_unref(reply);
-  return reply != nullptr;
-}
 
 // A 144 x 72 creative: a diagonal orange-to-violet gradient, opaque.
 ov_creative_image gradient() {
@@ -158,55 +105,6 @@ std::pair<GdkRectangle, GdkRectangle> work_area_and_screen() {
   return {area, geometry};
 }
 
-class PlacementOnDisplay : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!g_getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is unset (run under xvfb-run)";
-    const char* session = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!session) GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
-    if (!std::filesystem::exists(ORVANE_DBUS_PYTHON)) {
-      GTEST_SKIP() << "no python3 with dbus-python at '" ORVANE_DBUS_PYTHON "'";
-    }
-    // The stand-in logind lives on the session bus, which serves as the system bus here.
-    g_setenv("DBUS_SYSTEM_BUS_ADDRESS", session, TRUE);
-    g_setenv("NO_AT_BRIDGE", "1", TRUE);
-    reserve_top_panel(panel_height);
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "GTK cannot open the display";
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    ASSERT_NE(bus_, nullptr);
-
-    ASSERT_TRUE(watcher_.spawn({ORVANE_DBUS_PYTHON, ORVANE_WATCHER_SCRIPT}));
-    ASSERT_EQ(watcher_.first_line(), "ready");
-    ASSERT_TRUE(logind_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "logind"}));
-    ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, "org.freedesktop.login1"); },
-                           std::chrono::seconds(10)))
-        << "the stand-in logind did not start";
-    ASSERT_TRUE(mock_call(bus_, "AddSession",
-                          g_variant_new("(ssusb)", "auto", "seat0", getuid(), "tester", TRUE)));
-
-    install_native_drivers({surface::make_gtk_driver(), system::make_linux_driver(),
-                            std::make_shared<secrets::MemoryStore>()});
-    signals.clear();
-    ov_init(nullptr, 0);
-    ov_set_signal(record_signal);
-    ov_set_controls_enabled(true);
-  }
-
-  void TearDown() override {
-    // Drops the GTK layer (its windows and item) before the stand-ins go.
-    install_native_drivers({std::make_unique<surface::HeadlessDriver>(),
-                            std::make_unique<system::HeadlessDriver>(),
-                            std::make_shared<secrets::MemoryStore>()});
-    if (bus_) g_object_unref(bus_);
-  }
-
-  static bool visible() { return ov_status() & NativeStatus::visible; }
-
-  GDBusConnection* bus_ = nullptr;
-  StubProcess watcher_;
-  StubProcess logind_;
-};
-
 TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
                          std::chrono::seconds(5)))
@@ -255,9 +153,8 @@ TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("av"));
   g_variant_builder_add(&args, "v", g_variant_new_boolean(TRUE));
-  ASSERT_TRUE(mock_call(
-      bus_, "EmitSignal",
-      g_variant_new("(sssav)", "org.freedesktop.login1.Manager", "PrepareForSleep", "b", &args)));
+  ASSERT_TRUE(mock_call("EmitSignal", g_variant_new("(sssav)", "org.freedesktop.login1.Manager",
+                                                    "PrepareForSleep", "b", &args)));
   ASSERT_TRUE(spin_until([] { return !signals.empty(); }, std::chrono::seconds(3)));
   EXPECT_EQ(signals, std::vector<std::uint32_t>{5});
   EXPECT_EQ(native_layer().panel(), nullptr);

@@ -171,6 +171,8 @@ TEST(StatusItemOnDisplay, InitRegistersTheItemWithItsControlsMenu) {
   EXPECT_EQ(string_property(bus, name, path, "Id"), "orvane");
   EXPECT_EQ(string_property(bus, name, path, "Status"), "Active");
   EXPECT_EQ(string_property(bus, name, path, "Title"), "orvane — Ready");
+  // What a screen reader names the item.
+  EXPECT_EQ(string_property(bus, name, path, "IconAccessibleDesc"), "orvane controls");
   std::string icon_name = string_property(bus, name, path, "IconName");
   std::string theme_path = string_property(bus, name, path, "IconThemePath");
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(theme_path) / (icon_name + ".png")))

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/surface/gtk/accessible_element.h"
 #include "platform/surface/gtk/cairo_painter.h"
 #include "platform/surface/gtk/gtk_menu.h"
 #include "platform/surface/render_context.h"
@@ -38,6 +39,7 @@ class GtkWindowRenderer : public WindowRenderer {
     bool wanted = window.visible() && (!strip_ || !window.content_view()->subviews().empty());
     if (!window_ && !wanted) return;
     if (!window_) make_window();
+    set_accessible_element_root(element_, window.content_view());
     const Rect& frame = window.frame();
     int width = std::max(1, static_cast<int>(std::lround(frame.size.width)));
     int height = std::max(1, static_cast<int>(std::lround(frame.size.height)));
@@ -116,6 +118,9 @@ class GtkWindowRenderer : public WindowRenderer {
     gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
     g_signal_connect(window_, "button-press-event", G_CALLBACK(on_button_press), this);
+    element_ = make_accessible_element();
+    gtk_container_add(GTK_CONTAINER(window_), element_);
+    gtk_widget_show(element_);
   }
 
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
@@ -162,6 +167,7 @@ class GtkWindowRenderer : public WindowRenderer {
   const bool strip_;
   const Window* model_ = nullptr;
   GtkWidget* window_ = nullptr;
+  GtkWidget* element_ = nullptr;     // the content's accessibility element, inside window_
   std::shared_ptr<Layer> observed_;  // the content's layer, told to call start_frames
   guint tick_ = 0;                   // the frame callback, while animating
   bool transparent_ = false;         // the window has an alpha channel the screen composites

@@ -25,9 +25,11 @@ function newSummary() {
     },
     payments: {
       countries: ['AT', 'DE', 'FR', 'NL'],
+      checkout_available: true,
       payouts_available: true,
       payout_processing_available: true,
-      whop: { enabled: false, payouts_available: false, payout_processing_available: false },
+      whop: { enabled: false, checkout_available: false, payouts_available: false,
+        payout_processing_available: false },
     },
     payout_account: null,
     payout_setup: null,
@@ -76,6 +78,16 @@ export function scriptAccount({ user_id, suspended, summary } = {}) {
   if (suspended !== undefined) profile.suspended = suspended;
   profiles.set(user_id, profile);
   return { suspended: profile.suspended, ...profile.summary };
+}
+
+// The settings of an account's summary (the price per 1,000 displays, review and delivery flags).
+export function accountSettings(userId) {
+  return profileOf(userId).summary.settings ?? {};
+}
+
+// The summary fields of an account as they stand, for the areas that act on them.
+export function summaryFields(userId) {
+  return profileOf(userId).summary;
 }
 
 export function resetAccounts() {

@@ -2,7 +2,8 @@
 // answered, in this order of precedence, by the next reply queued for it
 // (POST /__control/actions/queue, taken once each, in order), by the reply set for it
 // (POST /__control/actions, kept until reset), by its default reply (below and
-// routes/account.mjs, policy.mjs, promo.mjs, growth.mjs, delivery.mjs and offers.mjs), or by
+// routes/account.mjs, policy.mjs, promo.mjs, growth.mjs, delivery.mjs, offers.mjs,
+// campaigns.mjs, funding.mjs and earnings.mjs), or by
 // 200 {}. Errors are {"error": code} as the hosted function answers them. Every call is logged
 // with its action and payload, whichever reply it gets. A bearer that is missing, malformed, expired or of a
 // revoked session is refused with 401 before any of that, as the hosted service refuses it;
@@ -12,8 +13,11 @@ import { authenticate } from '../tokens.mjs';
 import { redact } from '../log.mjs';
 import { accountActions } from './account.mjs';
 import { ActionError } from './action_error.mjs';
+import { campaignActions } from './campaigns.mjs';
 import { deliveryActions } from './delivery.mjs';
 import { deviceActions } from './devices.mjs';
+import { earningsActions, moneySummary } from './earnings.mjs';
+import { fundingActions } from './funding.mjs';
 import { growthActions } from './growth.mjs';
 import { offerActions } from './offers.mjs';
 import { policyActions, policyRefusal } from './policy.mjs';
@@ -31,6 +35,12 @@ const builtIn = {
   ...sessionActions,
   ...deliveryActions,
   ...offerActions,
+  ...campaignActions,
+  ...fundingActions,
+  ...earningsActions,
+  // The balances and payout records reflect the money the account's requests moved.
+  me: (context) => moneySummary(context.account.id, accountActions.me(context)),
+  account_access: (context) => moneySummary(context.account.id, accountActions.account_access(context)),
 };
 
 const scripted = new Map(); // action -> { status, body }

@@ -1,13 +1,17 @@
 // Default replies of the delivery engine's actions, enough for a whole display: "reserve"
-// hands out the stand-in's creatives in turn (a fresh placement id each time), "begin" answers
+// hands out the running, approved campaigns of routes/campaigns.mjs in turn, or else the
+// stand-in's creatives in turn (a fresh placement id each time), "begin" answers
 // "displaying", "heartbeat" answers "displaying" until the sequence set by
 // POST /__control/display, which completes the display, "display_lease" authorises the
 // menu-bar hold again, and "cancel" acknowledges. Placements are tracked only for the offer
 // a click opens (offers.mjs): any placement id is accepted here, so that tests may script their
-// own "reserve" replies.
+// own "reserve" replies. Each placement is recorded in the account's display history
+// (earnings.mjs), where a completed paid display earns.
 import { randomUUID } from 'node:crypto';
 import { standInCreative } from '../creatives.mjs';
+import { campaignCreative } from './campaigns.mjs';
 import { ActionError } from './action_error.mjs';
+import { moveDisplay, noteDisplay } from './earnings.mjs';
 import { notePlacement } from './offers.mjs';
 
 const kDefaultScript = { completed_at_sequence: 3, display_lease_seconds: 30, lease_seconds: 30 };
@@ -36,17 +40,26 @@ export function resetDelivery() {
 }
 
 export const deliveryActions = {
-  reserve: ({ origin }) => {
-    const placement = { id: randomUUID(), creative: standInCreative(reservations++, origin) };
+  reserve: ({ origin, account }) => {
+    const creative = campaignCreative(origin) ?? standInCreative(reservations++, origin);
+    const placement = { id: randomUUID(), creative };
     notePlacement(placement.id, placement.creative.id);
+    noteDisplay(account.id, placement.id, placement.creative);
     return { placement };
   },
-  begin: () => ({ state: 'displaying' }),
-  heartbeat: ({ payload }) => {
+  begin: ({ account, payload }) => {
+    moveDisplay(account.id, payload?.placement_id, 'displaying');
+    return { state: 'displaying' };
+  },
+  heartbeat: ({ account, payload }) => {
     if (!isCount(payload?.sequence)) throw new ActionError(400, 'invalid_request');
     if (payload.sequence < script.completed_at_sequence) return { state: 'displaying' };
+    moveDisplay(account.id, payload.placement_id, 'completed');
     return { state: 'completed', display_lease_seconds: script.display_lease_seconds };
   },
   display_lease: () => ({ authorized: true, lease_seconds: script.lease_seconds }),
-  cancel: () => ({ cancelled: true }),
+  cancel: ({ account, payload }) => {
+    moveDisplay(account.id, payload?.placement_id, 'cancelled');
+    return { cancelled: true };
+  },
 };

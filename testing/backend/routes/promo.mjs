@@ -1,7 +1,8 @@
 // The launch credit: one promotion for every account (POST /__control/promo sets or removes
 // it), claimed once per account with "promo_claim", and the launch-credit status that
 // "promo_status" answers: {can_claim, promotion: null | {credit_micros}, claim: null |
-// {id, state: "claimed", expires_at, promotion: {credit_micros, name}}}.
+// {id, state: "claimed", expires_at, promotion: {credit_micros, name}}}. A campaign that spends
+// the claim turns its state to "used" (routes/campaigns.mjs).
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from '../clock.mjs';
 import { ActionError } from './action_error.mjs';
@@ -21,6 +22,11 @@ export function scriptPromo({ promotion: next } = {}) {
   }
   promotion = next && { credit_micros: next.credit_micros, name: next.name };
   return { promotion };
+}
+
+// The account's claim, or undefined.
+export function claimOf(userId) {
+  return claims.get(userId);
 }
 
 export function resetPromo() {

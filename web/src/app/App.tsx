@@ -5,6 +5,10 @@ import { Badge, Button, Dot, Icon, Notice, PageHeading, Text, TextLink, Workspac
 import { PolicyDialog } from "../flows/policy/PolicyDialog";
 import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows/RecoveryPanels";
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
+import { BudgetDialog } from "../money/BudgetDialog";
+import { ExternalLinkDialog } from "../money/ExternalLinkDialog";
+import { CampaignsView } from "../views/campaigns/CampaignsView";
+import { EarningsView } from "../views/earnings/EarningsView";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { OverviewView } from "../views/overview/OverviewView";
@@ -121,10 +125,14 @@ export function App() {
         {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
         {tab === "Offers" && <OffersView workspace={workspace} />}
+        {tab === "Campaigns" && !initializing && <CampaignsView workspace={workspace} />}
         {tab === "Overview" && !initializing && <OverviewView workspace={workspace} />}
+        {tab === "Earnings" && !initializing && <EarningsView workspace={workspace} />}
         {tab === "Preferences" && !initializing && <PreferencesView workspace={workspace} />}
       </WorkspaceShell>
       <RequestedOffer workspace={workspace} />
+      <BudgetDialog workspace={workspace} />
+      <ExternalLinkDialog workspace={workspace} />
       {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (
         <PolicyDialog workspace={workspace} blocked={workspace.policyPrompt !== null} close={closePolicy} />
       )}

@@ -4,6 +4,7 @@ import type { AccountSummary } from "../client/account";
 import type { CampaignRecord } from "../client/campaigns";
 import type { PromoStatus } from "../client/promo";
 import type { AppInfo, OfferRequest, Preferences } from "../client/types";
+import type { ResumedCheckout } from "../money/budget-rules";
 import type { CampaignDraft } from "./state/useCampaignDraft";
 import type { Growth } from "./state/useGrowth";
 import type { Tab } from "./tabs";
@@ -18,8 +19,10 @@ export interface Prompt {
 
 export interface BudgetRequest {
   campaign: CampaignRecord;
+  /** A checkout on a provider's page, else a test credit. */
   checkout: boolean;
-  resume: boolean;
+  /** The created checkout that "Continue checkout" resumes. */
+  resume?: ResumedCheckout;
 }
 
 export interface Workspace extends CampaignDraft {

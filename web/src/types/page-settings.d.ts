@@ -2,3 +2,9 @@
 declare const __ORVANE_VERSION__: string;
 declare const __ORVANE_WEB_DOMAIN__: string;
 declare const __ORVANE_HOSTED_DOMAIN__: string;
+declare const __ORVANE_PROVIDER_HOSTS__: {
+  whop: string;
+  whopSandbox: string;
+  stripeCheckout: string;
+  stripeConnect: string;
+};

@@ -11,6 +11,13 @@ export interface OfferPerk {
   redemption_code: string | null;
 }
 
+/** A chosen picture after conversion: the PNG in Base64, as a data address, and the file's name. */
+export interface ConvertedImage {
+  png_base64: string;
+  preview: string;
+  name: string;
+}
+
 export interface UploadedAsset {
   preview: string;
   id: string;
@@ -36,8 +43,8 @@ export interface CampaignDraft {
   setFit: Setter<"contain" | "cover">;
   category: string;
   setCategory: Setter<string>;
-  image: File | null;
-  setImage: Setter<File | null>;
+  image: ConvertedImage | null;
+  setImage: Setter<ConvertedImage | null>;
   campaignKey: string;
   uploadedAsset: UploadedAsset | null;
   setUploadedAsset: Setter<UploadedAsset | null>;
@@ -57,7 +64,7 @@ export function useCampaignDraft(): CampaignDraft & { clearDraft(): void } {
   const [color, setColor] = useState("#33251f");
   const [fit, setFit] = useState<"contain" | "cover">("contain");
   const [category, setCategory] = useState("uncategorized");
-  const [image, setImage] = useState<File | null>(null);
+  const [image, setImage] = useState<ConvertedImage | null>(null);
   const [campaignKey, setCampaignKey] = useState(() => crypto.randomUUID());
   const [uploadedAsset, setUploadedAsset] = useState<UploadedAsset | null>(null);
   const [fundingIntent, setFundingIntent] = useState<FundingIntent | null>(null);

@@ -85,8 +85,7 @@ export function WorkspaceSearch({ navigation, navigate }: WorkspaceSearchProps) 
         className="workspace-search-input"
         aria-label="Search workspace"
         placeholder="Search your workspace…"
-        aria-controls={`${id}-results`}
-        aria-expanded={open}
+        aria-controls={open ? `${id}-results` : undefined}
         value={query}
         onFocus={() => setOpen(true)}
         onChange={(event) => {

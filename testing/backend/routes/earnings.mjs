@@ -1,0 +1,175 @@
+// The recipient's money: the displays the delivery actions recorded (each completed paid
+// display earns the account's per-display rate, released after its holding period), the
+// balances of the account summary moved by those earnings and by withdrawals, withdrawal
+// requests by idempotency key with the hosted service's refusals, and payout set-up with
+// Stripe (by country) or Whop. The summary's own balance fields (POST /__control/account)
+// are the base the recorded money adds to.
+import { randomUUID } from 'node:crypto';
+import { isoTime, nowSeconds } from '../clock.mjs';
+import { checkProvider, cursorPage, IdempotentRequests, isRequestAmount, isUuid, providerHosts,
+  refuse } from '../money_store.mjs';
+import { summaryFields } from './account.mjs';
+
+const displays = new Map(); // placement id -> { user, created_at, state, headline, ... }
+const withdrawals = new Map(); // user id + key -> { id, user, created_at, amount_micros, ... }
+const payouts = new Map(); // user id -> { payout_setup?, payout_account?, whop_account? }
+const requests = new IdempotentRequests();
+const kReserved = new Set(['requested', 'processing', 'transferred']);
+
+export function resetEarnings() {
+  for (const store of [displays, withdrawals, payouts]) store.clear();
+  requests.clear();
+}
+
+// A placement handed out by "reserve", and what became of it.
+export function noteDisplay(userId, placementId, creative) {
+  displays.set(placementId, { id: placementId, user: userId, created_at: nowSeconds(),
+    state: 'issued', headline: creative.headline, delivery_kind: creative.delivery_kind ?? 'paid',
+    earning_micros: 0 });
+}
+
+export function moveDisplay(userId, placementId, state) {
+  const display = displays.get(placementId);
+  if (!display || display.user !== userId || display.state === 'completed') return;
+  display.state = state;
+  if (state !== 'completed' || display.delivery_kind !== 'paid') return;
+  const settings = summaryFields(userId).settings ?? {};
+  display.earning_micros = Math.floor((settings.cpm_micros ?? 0) / 1000);
+  display.available_after = nowSeconds() + (settings.pending_seconds ?? 604_800);
+}
+
+function ownDisplays(userId) {
+  return [...displays.values()].filter((d) => d.user === userId).reverse();
+}
+
+function ownWithdrawals(userId) {
+  return [...withdrawals.values()].filter((w) => w.user === userId).reverse();
+}
+
+function sum(list, micros) {
+  return list.reduce((total, entry) => total + micros(entry), 0);
+}
+
+// The summary with the recorded money and payout records applied.
+export function moneySummary(userId, summary) {
+  const earned = ownDisplays(userId).filter((d) => d.earning_micros > 0);
+  const released = earned.filter((d) => d.available_after <= nowSeconds());
+  const asked = ownWithdrawals(userId).filter((w) => w.state !== 'failed');
+  return {
+    ...summary,
+    ...payouts.get(userId),
+    available_micros: (summary.available_micros ?? 0) + sum(released, (d) => d.earning_micros) -
+      sum(asked, (w) => w.amount_micros),
+    pending_micros: (summary.pending_micros ?? 0) +
+      sum(earned, (d) => (d.available_after > nowSeconds() ? d.earning_micros : 0)),
+    withdrawal_micros: (summary.withdrawal_micros ?? 0) +
+      sum(asked, (w) => (kReserved.has(w.state) ? w.amount_micros : 0)),
+    paid_micros: (summary.paid_micros ?? 0) +
+      sum(asked, (w) => (w.state === 'paid' ? w.amount_micros : 0)),
+  };
+}
+
+export function withdrawalReceipt(userId, key) {
+  const withdrawal = withdrawals.get(`${userId}\n${key}`);
+  if (!withdrawal) return null;
+  return { idempotency_key: key, campaign_id: null, amount_micros: withdrawal.amount_micros,
+    ...(withdrawal.provider === 'whop' ? { provider: 'whop' } : {}), state: withdrawal.state };
+}
+
+// { user_id, id, state, failure_reason? }: moves a withdrawal, as the provider would.
+export function scriptWithdrawal({ user_id, id, state, failure_reason = null } = {}) {
+  const withdrawal = ownWithdrawals(user_id).find((w) => w.id === id);
+  if (!withdrawal) throw new Error(`no withdrawal "${id}"`);
+  Object.assign(withdrawal, { state, failure_reason });
+  return withdrawal;
+}
+
+function payoutOf(userId) {
+  if (!payouts.has(userId)) payouts.set(userId, {});
+  return payouts.get(userId);
+}
+
+// The refusals of the hosted service, in its order.
+function checkWithdrawal(account, summary, payload, provider) {
+  const { settings = {}, payments = {} } = summary;
+  if (settings.payout_review_required && !summary.payout_review_approved) {
+    refuse('payout_review_required', 403);
+  }
+  if (payload.amount_micros < (settings.withdrawal_min_micros ?? 0) ||
+      payload.amount_micros > summary.available_micros) {
+    refuse('insufficient_available_balance', 409);
+  }
+  const live = summary.environment === 'live';
+  if (provider === 'whop') {
+    if (!payments.whop?.payout_processing_available) refuse('payout_processing_disabled', 409);
+    if (!payments.whop?.payouts_available || !summary.whop_account?.ready) {
+      refuse('payout_setup_required', 409);
+    }
+  } else if (live) {
+    if (!payments.payout_processing_available) refuse('payout_processing_disabled', 409);
+    if (!payments.payouts_available || !summary.payout_account?.ready) {
+      refuse('payout_setup_required', 409);
+    }
+  }
+}
+
+export const earningsActions = {
+  history_page: ({ account, payload }) => cursorPage(ownDisplays(account.id).map((d) => ({
+    id: d.id, created_at: isoTime(d.created_at), state: d.state,
+    creative: { headline: d.headline, delivery_kind: d.delivery_kind },
+    delivery_kind: d.delivery_kind, earning_micros: d.earning_micros,
+    released_at: d.available_after !== undefined && d.available_after <= nowSeconds()
+      ? isoTime(d.available_after) : null,
+    available_after: d.available_after === undefined ? null : isoTime(d.available_after),
+  })), payload),
+  withdrawals_page: ({ account, payload }) => cursorPage(ownWithdrawals(account.id).map(
+    ({ id, created_at, amount_micros, state, provider, failure_reason }) =>
+      ({ id, created_at: isoTime(created_at), amount_micros, state, provider, failure_reason })),
+  payload),
+  withdraw: ({ account, payload }) => {
+    if (!isUuid(payload?.idempotency_key) || !isRequestAmount(payload.amount_micros) ||
+        'campaign_id' in payload) {
+      refuse('invalid_request');
+    }
+    const provider = checkProvider(payload.provider);
+    requests.run(account.id, 'withdraw', payload, () => {
+      checkWithdrawal(account, moneySummary(account.id, summaryFields(account.id)), payload,
+        provider);
+      withdrawals.set(`${account.id}\n${payload.idempotency_key}`, { id: randomUUID(),
+        user: account.id, created_at: nowSeconds(), amount_micros: payload.amount_micros,
+        state: 'requested', provider, failure_reason: null });
+    });
+    return {};
+  },
+  payout_onboard: ({ account, payload }) => {
+    const summary = moneySummary(account.id, summaryFields(account.id));
+    const payments = summary.payments ?? {};
+    const payout = payoutOf(account.id);
+    if (payload?.provider === 'whop') {
+      if (!payments.whop?.enabled || !payments.whop?.payouts_available) {
+        refuse('payouts_unavailable', 409);
+      }
+      payout.whop_account = { ready: false, needs_review: false, linked: true,
+        ...summary.whop_account };
+      return { url: `https://${providerHosts.whop}/payouts/${randomUUID()}` };
+    }
+    if (!payments.payouts_available) refuse('payouts_unavailable', 409);
+    const fixed = summary.payout_account?.country ?? summary.payout_setup?.country;
+    if (fixed !== undefined && payload?.country !== fixed) refuse('payout_country_locked', 409);
+    if (fixed === undefined && !(payments.countries ?? []).includes(payload?.country)) {
+      refuse('invalid_request');
+    }
+    payout.payout_setup = { needs_review: false, ...summary.payout_setup, country: payload.country };
+    return { url: `https://${providerHosts.stripeConnect}/setup/e/${randomUUID()}` };
+  },
+  payout_refresh: ({ account, payload }) => {
+    const summary = moneySummary(account.id, summaryFields(account.id));
+    const payout = payoutOf(account.id);
+    if (payload?.provider === 'whop') {
+      if (summary.whop_account?.linked) payout.whop_account = { ...summary.whop_account, ready: true };
+    } else if (summary.payout_setup && !summary.payout_account) {
+      payout.payout_account = { ready: true, checking: false, country: summary.payout_setup.country };
+    }
+    return {};
+  },
+};

@@ -1,0 +1,149 @@
+// Money: checkouts and test credits for campaign budgets, receipts by idempotency key, refunds,
+// earnings from recorded displays, withdrawals and payout set-up.
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { after, before, beforeEach, describe, test } from 'node:test';
+import { startStandIn } from './stand_in.mjs';
+
+const kNow = 1_900_000_000;
+const kCampaign = '3f1c2b4a-5d6e-4f70-8a91-b2c3d4e5f607';
+
+describe('money', () => {
+  let standIn;
+  before(async () => {
+    standIn = await startStandIn();
+  });
+  after(() => standIn.stop());
+  beforeEach(async () => {
+    await standIn.control('reset');
+    await standIn.control('clock', { now: kNow });
+  });
+
+  async function ok(account, action, payload) {
+    const reply = await account.call(action, payload);
+    assert.equal(reply.status, 200, `${action}: ${JSON.stringify(reply.body)}`);
+    return reply.body;
+  }
+
+  async function refused(account, action, payload) {
+    const reply = await account.call(action, payload);
+    assert.notEqual(reply.status, 200, `${action} was answered`);
+    return reply.body.error;
+  }
+
+  const budget = (amount = 5_000_000, fields = {}) =>
+    ({ idempotency_key: randomUUID(), amount_micros: amount, campaign_id: kCampaign, ...fields });
+
+  test('a checkout answers its page once per request and is confirmed when marked paid', async () => {
+    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    const request = budget();
+    const { url } = await ok(sam, 'checkout', request);
+    assert.match(url, /^https:\/\/checkout\.stripe\.com\/c\/pay\//);
+    assert.deepEqual(await ok(sam, 'checkout', request), { url }, 'the same request answers again');
+    assert.equal(await refused(sam, 'checkout', { ...request, amount_micros: 6_000_000 }),
+      'idempotency_conflict');
+    const status = { kind: 'checkout', idempotency_key: request.idempotency_key };
+    assert.equal((await ok(sam, 'financial_request_status', status)).state, 'created');
+
+    const paid = await standIn.control('checkout/paid', {});
+    assert.equal(paid.state, 'paid');
+    assert.deepEqual(await ok(sam, 'financial_request_status', status), {
+      idempotency_key: request.idempotency_key, campaign_id: kCampaign, amount_micros: 5_000_000,
+      state: 'paid' });
+    const page = await ok(sam, 'funding_page', { limit: 25, cursor: null });
+    assert.deepEqual(page.items.map((c) => [c.state, c.request_key, c.environment, c.provider]),
+      [['paid', request.idempotency_key, 'test', 'stripe']]);
+    assert.equal(page.next_cursor, null);
+    assert.equal(await ok(sam, 'financial_request_status',
+      { kind: 'checkout', idempotency_key: randomUUID() }), null);
+  });
+
+  test('an unpaid checkout expires after a day; Whop waits until it is offered', async () => {
+    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    const request = budget();
+    await ok(sam, 'checkout', request);
+    await standIn.control('clock', { advance: 86_400 });
+    assert.equal(await refused(sam, 'checkout', request), 'checkout_expired');
+    assert.equal(await refused(sam, 'checkout', budget(5_000_000, { provider: 'whop' })),
+      'checkout_unavailable');
+  });
+
+  test('a test credit confirms at once, in test mode only', async () => {
+    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    const request = budget(7_500_000);
+    await ok(sam, 'fund_test', request);
+    await ok(sam, 'fund_test', request);
+    assert.equal((await ok(sam, 'financial_request_status',
+      { kind: 'fund_test', idempotency_key: request.idempotency_key })).amount_micros, 7_500_000);
+    await standIn.control('account', { user_id: sam.userId, summary: { environment: 'live' } });
+    assert.equal(await refused(sam, 'fund_test', budget()), 'test_mode_only');
+  });
+
+  test('refunds: Stripe may refund part of a payment, Whop only all of it', async () => {
+    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    await standIn.control('account', { user_id: sam.userId,
+      summary: { payments: { whop: { enabled: true, checkout_available: true } } } });
+    const orders = [];
+    for (const provider of [undefined, 'whop']) {
+      await ok(sam, 'checkout', budget(5_000_000, provider ? { provider } : {}));
+      orders.push((await standIn.control('checkout/paid', {})).id);
+    }
+    const [stripe, whop] = orders;
+    const [payment] = await ok(sam, 'refund_options', { order_id: stripe });
+    assert.deepEqual(payment, { payment_id: `pay_${stripe}`, amount_micros: 5_000_000,
+      provider: 'stripe' });
+    const refund = { idempotency_key: randomUUID(), order_id: stripe,
+      payment_id: payment.payment_id, amount_micros: 10_000 };
+    assert.equal(await ok(sam, 'refund_status', { id: refund.idempotency_key }), null);
+    await ok(sam, 'refund_request', refund);
+    assert.deepEqual(await ok(sam, 'refund_status', { id: refund.idempotency_key }),
+      { order_id: stripe, amount_micros: 10_000 });
+    assert.equal((await ok(sam, 'refund_options', { order_id: stripe }))[0].amount_micros, 4_990_000);
+
+    const partial = { idempotency_key: randomUUID(), order_id: whop, payment_id: `pay_${whop}`,
+      amount_micros: 1_000_000 };
+    assert.equal(await refused(sam, 'refund_request', partial), 'refund_amount_unavailable');
+    await ok(sam, 'refund_request', { ...partial, amount_micros: 5_000_000 });
+    assert.deepEqual((await ok(sam, 'refunds')).map((r) => [r.amount_micros, r.provider, r.state]),
+      [[5_000_000, 'whop', 'pending'], [10_000, 'stripe', 'pending']]);
+  });
+
+  test('a completed paid display earns, released after the holding period', async () => {
+    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    const { placement } = await ok(sam, 'reserve', {});
+    await ok(sam, 'begin', { placement_id: placement.id });
+    await ok(sam, 'heartbeat', { placement_id: placement.id, sequence: 3 });
+    const [display] = (await ok(sam, 'history_page', { limit: 25, cursor: null })).items;
+    assert.deepEqual([display.id, display.state, display.earning_micros, display.released_at],
+      [placement.id, 'completed', 2_000, null]);
+    assert.equal((await ok(sam, 'me')).pending_micros, 2_000);
+    await standIn.control('clock', { advance: 604_800 });
+    const me = await ok(sam, 'me');
+    assert.deepEqual([me.pending_micros, me.available_micros], [0, 2_000]);
+  });
+
+  test('withdrawals: the hosted refusals, the receipt, and the balance they reserve', async () => {
+    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    await standIn.control('account', { user_id: sam.userId, summary: { available_micros: 30_000_000 } });
+    const request = { idempotency_key: randomUUID(), amount_micros: 20_000_000 };
+    await ok(sam, 'withdraw', request);
+    await ok(sam, 'withdraw', request);
+    const me = await ok(sam, 'me');
+    assert.deepEqual([me.available_micros, me.withdrawal_micros], [10_000_000, 20_000_000]);
+    assert.deepEqual(await ok(sam, 'financial_request_status',
+      { kind: 'withdraw', idempotency_key: request.idempotency_key }),
+    { idempotency_key: request.idempotency_key, campaign_id: null, amount_micros: 20_000_000,
+      state: 'requested' });
+    assert.equal((await ok(sam, 'withdrawals_page', { limit: 25 })).items[0].state, 'requested');
+    const more = () => ({ idempotency_key: randomUUID(), amount_micros: 10_000_000 });
+    assert.equal(await refused(sam, 'withdraw', { ...more(), amount_micros: 20_000_000 }),
+      'insufficient_available_balance');
+    await standIn.control('account', { user_id: sam.userId, summary: { environment: 'live' } });
+    assert.equal(await refused(sam, 'withdraw', more()), 'payout_setup_required');
+    await ok(sam, 'payout_onboard', { country: 'DE' });
+    assert.equal(await refused(sam, 'payout_onboard', { country: 'FR' }), 'payout_country_locked');
+    await ok(sam, 'payout_refresh', {});
+    assert.equal((await ok(sam, 'me')).payout_account.ready, true);
+    await ok(sam, 'withdraw', more());
+  });
+});

@@ -1,0 +1,42 @@
+import { describe, expect, it } from "vitest";
+import { AMOUNT_FORMAT_TEXT, AMOUNT_RANGE_TEXT, amountEntry, money, parseAmount } from "./amount";
+
+describe("amount entry", () => {
+  it.each<[string, number | string]>([
+    ["5", 5_000_000],
+    ["5.5", 5_500_000],
+    ["5,50", 5_500_000],
+    [" 1000.00 ", 1_000_000_000],
+    ["0.01", 10_000],
+    ["10000", AMOUNT_FORMAT_TEXT],
+    ["5,555", AMOUNT_FORMAT_TEXT],
+    ["5.", AMOUNT_FORMAT_TEXT],
+    ["-5", AMOUNT_FORMAT_TEXT],
+    ["1e3", AMOUNT_FORMAT_TEXT],
+    ["", AMOUNT_FORMAT_TEXT],
+    ["0", AMOUNT_RANGE_TEXT],
+    ["0.00", AMOUNT_RANGE_TEXT],
+    ["1000.01", AMOUNT_RANGE_TEXT],
+    // A sum that floating point would get wrong (0.29 × 100 is 28.999…) stays exact.
+    ["0.29", 290_000],
+  ])("%j gives %j", (text, expected) => {
+    const parsed = parseAmount(text);
+    expect(parsed.micros ?? parsed.error).toBe(expected);
+  });
+});
+
+describe("money display", () => {
+  it.each<[number, number | undefined, string]>([
+    [7_500_000, undefined, "€7.50"],
+    [1_000_000_000, undefined, "€1,000.00"],
+    [1_234, 4, "€0.0012"],
+    [25_000_000, 0, "€25"],
+    [0, undefined, "€0.00"],
+  ])("%d micros with %s decimals reads %s", (micros, decimals, text) => {
+    expect(money(micros, decimals)).toBe(text);
+  });
+
+  it("gives an entry text with two decimals", () => {
+    expect([amountEntry(5_000_000), amountEntry(20_050_000), amountEntry(10_000)]).toEqual(["5.00", "20.05", "0.01"]);
+  });
+});

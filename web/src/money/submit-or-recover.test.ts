@@ -1,0 +1,78 @@
+import { describe, expect, it, vi } from "vitest";
+import { CommandError } from "../bridge/reason-text";
+import type { PaymentEntry } from "./payment-journal";
+import { RECEIPT_MISMATCH_TEXT, submitOrRecover } from "./submit-or-recover";
+
+const CAMPAIGN = "3f1c2b4a-5d6e-4f70-8a91-b2c3d4e5f607";
+const KEY = "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d";
+const checkout: PaymentEntry = {
+  version: 1,
+  kind: "checkout",
+  created_at: "2026-12-16T08:00:00.000Z",
+  payload: { idempotency_key: KEY, amount_micros: 5_000_000, campaign_id: CAMPAIGN },
+};
+const withdrawal: PaymentEntry = { ...checkout, kind: "withdraw", payload: { idempotency_key: KEY, amount_micros: 20_000_000 } };
+const receiptOf = (entry: PaymentEntry, fields: Record<string, unknown> = {}) => ({ ...entry.payload, ...fields });
+
+function server(replies: Record<string, unknown>) {
+  const calls: [string, Record<string, unknown>][] = [];
+  const call = vi.fn(async (action: string, payload: Record<string, unknown>) => {
+    calls.push([action, payload]);
+    const reply = replies[action];
+    if (reply instanceof Error) throw reply;
+    return reply;
+  });
+  return { call, calls, finish: vi.fn() };
+}
+
+describe("submit or recover", () => {
+  it("sends a request the server never received, and finishes a withdrawal once answered", async () => {
+    const { call, calls, finish } = server({ financial_request_status: null, withdraw: {} });
+    await expect(submitOrRecover(withdrawal, call, finish)).resolves.toEqual({ sent: true });
+    expect(calls).toEqual([
+      ["financial_request_status", { kind: "withdraw", idempotency_key: KEY }],
+      ["withdraw", withdrawal.payload],
+    ]);
+    expect(finish).toHaveBeenCalledWith(withdrawal);
+  });
+
+  it("finishes a withdrawal the server already has (after the balance dropped) without sending it again", async () => {
+    const { call, calls, finish } = server({ financial_request_status: receiptOf(withdrawal, { campaign_id: null }) });
+    await expect(submitOrRecover(withdrawal, call, finish)).resolves.toHaveProperty("receipt");
+    expect(calls.map(([action]) => action)).toEqual(["financial_request_status"]);
+    expect(finish).toHaveBeenCalled();
+  });
+
+  it("keeps an unpaid checkout and answers its page; a paid one is finished without a second checkout", async () => {
+    const unpaid = server({ financial_request_status: receiptOf(checkout, { state: "created" }), checkout: { url: "https://checkout.stripe.test/c/1" } });
+    await expect(submitOrRecover(checkout, unpaid.call, unpaid.finish)).resolves.toEqual({ url: "https://checkout.stripe.test/c/1" });
+    expect(unpaid.finish).not.toHaveBeenCalled();
+
+    const paid = server({ financial_request_status: receiptOf(checkout, { state: "paid" }) });
+    await expect(submitOrRecover(checkout, paid.call, paid.finish)).resolves.toHaveProperty("receipt");
+    expect(paid.calls.map(([action]) => action)).toEqual(["financial_request_status"]);
+    expect(paid.finish).toHaveBeenCalled();
+  });
+
+  it.each<[string, Record<string, unknown>]>([
+    ["another amount", { amount_micros: 6_000_000 }],
+    ["another campaign", { campaign_id: KEY }],
+    ["another provider", { provider: "whop" }],
+    ["another key", { idempotency_key: "b1b2c3d4-e5f6-4a7b-9c9d-0e1f2a3b4c5d" }],
+  ])("stops on a receipt with %s and keeps the entry", async (_name, fields) => {
+    const { call, calls, finish } = server({ financial_request_status: receiptOf(checkout, fields) });
+    await expect(submitOrRecover(checkout, call, finish)).rejects.toThrow(RECEIPT_MISMATCH_TEXT);
+    expect(calls).toHaveLength(1);
+    expect(finish).not.toHaveBeenCalled();
+  });
+
+  it("finishes an expired checkout and keeps the entry on any other failure", async () => {
+    const expired = server({ financial_request_status: null, checkout: new CommandError("checkout_expired") });
+    await expect(submitOrRecover(checkout, expired.call, expired.finish)).resolves.toEqual({ expired: true });
+    expect(expired.finish).toHaveBeenCalled();
+
+    const offline = server({ financial_request_status: null, checkout: new CommandError("Failed to fetch") });
+    await expect(submitOrRecover(checkout, offline.call, offline.finish)).rejects.toThrow("Failed to fetch");
+    expect(offline.finish).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,61 @@
+// Above the new-campaign form: the delivery notice of a live account, the launch-credit offer and,
+// once claimed, its receipt.
+import type { Workspace } from "../../app/workspace";
+import { Button, CreditTicket, euros, Icon, Notice } from "../../design";
+import { euroText } from "./campaign-figures";
+import { claimedCredit } from "./launch-credit";
+
+function claimDeadline(expiresAt: string) {
+  const time = new Date(expiresAt);
+  if (expiresAt === "" || Number.isNaN(time.getTime())) return "Create your campaign below to use it.";
+  const when = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" }).format(time);
+  return `Create your campaign by ${when}`;
+}
+
+export function LaunchCreditCards({ workspace }: { workspace: Workspace }) {
+  const { me, promo, promoReady, busy, claimPromo } = workspace;
+  const settings = me?.settings as { delivery_available?: unknown } | null | undefined;
+  const deliveryPaused = me?.environment === "live" && settings?.delivery_available === false;
+  const promotion = promoReady === "ready" && promo?.can_claim ? promo.promotion : null;
+  const claim = claimedCredit(promo);
+
+  return (
+    <>
+      {deliveryPaused && (
+        <Notice tone="warning">
+          <strong>Ad delivery is temporarily unavailable</strong>{" "}
+          Campaign creation and review are available. Running campaigns will begin receiving displays when the service
+          resumes delivery.
+        </Notice>
+      )}
+      {promotion && (
+        <CreditTicket
+          className="campaign-credit"
+          amount={euros(promotion.credit_micros)}
+          description="Claim your new-advertiser credit and create one campaign. After review, you start it yourself, no payment needed. When the credit runs out, keep it running to receive free displays when funded inventory is unavailable."
+          action={
+            <Button variant="primary" disabled={busy} onClick={() => void claimPromo()}>
+              {`Claim ${euroText(promotion.credit_micros)} credit`}
+            </Button>
+          }
+        />
+      )}
+      {claim && (
+        <CreditTicket
+          className="campaign-credit"
+          amount={claim.creditMicros !== 0 ? euros(claim.creditMicros) : ""}
+          eyebrow={claim.name}
+          title="ADVERTISING CREDIT"
+          status="Credit claimed"
+          description={
+            <>
+              <Icon name="campaign" size="caption" /> One advertising campaign
+            </>
+          }
+          metadata={claimDeadline(claim.expiresAt)}
+          terms="Create the campaign below — after review you start it yourself. No payment needed."
+        />
+      )}
+    </>
+  );
+}
