@@ -30,19 +30,20 @@ export async function clickButton(session, label, { within = '' } = {}) {
 }
 
 // Chooses the option with that text in the enabled list labelled `label`, as a person would,
-// once the workspace is not busy. A choice the page dropped while it settled (the list shows
-// the saved value again) is made again, as a person would, at most three times.
+// once the workspace is not busy (a choice made meanwhile would be dropped).
 export async function chooseOption(session, label, option) {
-  const list = `//main[not(@aria-busy)]//select[@aria-label=${JSON.stringify(label)} and not(@disabled)]`;
-  const xpath = `${list}/option[normalize-space()=${JSON.stringify(option)}]`;
-  for (let attempt = 1; ; attempt += 1) {
-    await session.click(await untilElement(session, `"${option}" in "${label}"`, xpath));
-    const taken = await until(`"${option}" shown in "${label}"`, () => session.execute(`
-      const list = document.querySelector('select[aria-label="' + arguments[0] + '"]');
-      return list?.selectedOptions[0]?.textContent.trim() === arguments[1];`, label, option),
-    { timeoutMs: 3000 }).catch((e) => (attempt === 3 ? Promise.reject(e) : false));
-    if (taken) return;
-  }
+  const xpath = '//main[not(@aria-busy)]' +
+    `//select[@aria-label=${JSON.stringify(label)} and not(@disabled)]` +
+    `/option[normalize-space()=${JSON.stringify(option)}]`;
+  await session.click(await untilElement(session, `"${option}" in "${label}"`, xpath));
+}
+
+// A command of the page's bridge, answered as { ok } or { error }.
+export function invoke(session, command, args = {}) {
+  return session.execute(`
+    const bridge = window.__ORVANE_BRIDGE__;
+    return window.webkit.messageHandlers.orvane.postMessage(
+      { key: bridge.key, command: arguments[0], args: arguments[1] });`, command, args);
 }
 
 // Keeps every text the element that `selector` finds shows from now on, for a line that changes
