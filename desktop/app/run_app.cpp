@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "desktop/shell/window_policies.h"
 #include "desktop/updates/update_commands.h"
 #include "platform/http/backend_config.h"
+#include "platform/http/client.h"
 #include "platform/runtime/real_clock.h"
 #include "platform/runtime/workers.h"
 #include "platform/shell/single_instance.h"
@@ -119,14 +121,21 @@ int run_app(int argc, char** argv) {
                            .clock = &clock,
                            .executor = workers.executor(),
                            .status_icon = status_icon_png()};
-  auto status = shell.run([&context, &inputs, &install](shell::Application& application) {
+  std::weak_ptr<http::Client> backend;
+  auto status = shell.run([&context, &inputs, &install, &backend](
+                              shell::Application& application) -> std::expected<void, std::string> {
     auto started = setup_app(application, *context, inputs);
+    if (!started) return std::unexpected(started.error());
+    backend = (*started)->backend_client;
     // Set-up has built the state and opened the window: this version starts.
-    if (started && install) install->root.confirm_start(install->own);
-    return started;
+    if (install) install->root.confirm_start(install->own);
+    return {};
   });
   workers.stop();
   workers.join();
+  // A task still waiting keeps the client, and its exchanges, past the workers: they end now,
+  // while the workers' context still takes their completions.
+  if (auto client = backend.lock()) client->shutdown();
   if (!status) return could_not_start(status.error());
   return *status;
 }

@@ -148,8 +148,9 @@ void start_with_state(const std::shared_ptr<AppState>& state, shell::StateRegist
                  delivery::delivery_engine(state, delivery::application_ports(state)));
 }
 
-std::expected<void, std::string> setup_app(shell::Application& app, const AppContext& context,
-                                           const StartInputs& inputs) {
+std::expected<std::shared_ptr<AppState>, std::string> setup_app(shell::Application& app,
+                                                                const AppContext& context,
+                                                                const StartInputs& inputs) {
   auto window = app.open_window(context.windows.front(), main_window_policies());
   if (!window) return std::unexpected(window.error());
 
@@ -158,7 +159,7 @@ std::expected<void, std::string> setup_app(shell::Application& app, const AppCon
   auto state = build_started_state(std::make_shared<ShellAppHandle>(app), inputs);
   if (!state) return std::unexpected(state.error());
   start_with_state(*state, app.state());
-  return {};
+  return state;
 }
 
 }  // namespace orvane::desktop

@@ -29,9 +29,11 @@ struct StartInputs {
   std::span<const std::uint8_t> status_icon;
 };
 
-// The set-up hook. An error ends the loop, and the program, with it.
-std::expected<void, std::string> setup_app(shell::Application& app, const AppContext& context,
-                                           const StartInputs& inputs);
+// The set-up hook; gives the state it started, whose backend client the program shuts down once
+// the workers have stopped. An error ends the loop, and the program, with it.
+std::expected<std::shared_ptr<shell::AppState>, std::string> setup_app(shell::Application& app,
+                                                                       const AppContext& context,
+                                                                       const StartInputs& inputs);
 
 // Set-up's steps from reading the data folder to the first log lines, once window "main" and
 // the native layer exist: the saved record read (an unusable one kept aside), repaired and

@@ -110,7 +110,12 @@ Client::Client(runtime::Clock& clock, runtime::Duration timeout, Lookup lookup,
       engine_(std::move(engine)),
       lookup_threads_(kLookupThreads) {}
 
-Client::~Client() { engine_->shutdown(); }
+void Client::shutdown() {
+  engine_->shutdown();
+  lookup_threads_.stop();
+}
+
+Client::~Client() { shutdown(); }
 
 asio::awaitable<Result<Response>> Client::fetch(Request request) {
   auto prepared = prepare(std::move(request), timeout_, /*streaming=*/false);

@@ -48,8 +48,11 @@ class Client {
   static std::expected<std::unique_ptr<Client>, std::string> create(runtime::Clock& clock,
                                                                     ClientOptions options);
   // Ends the curl thread and the lookup threads (a lookup still running is waited for);
-  // exchanges still waiting end with ErrorCode::cancelled.
-  ~Client();
+  // exchanges still waiting end with ErrorCode::cancelled, and so does every later one, their
+  // completions posted to their tasks' executors. Idempotent; call it while those executors
+  // still exist when a waiting task may keep the client past them.
+  void shutdown();
+  ~Client();  // shuts down
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 

@@ -66,15 +66,16 @@ export function portAnswers(port) {
 
 // The stand-in's control and backend routes, as a client trusting its CA.
 class StandIn {
-  constructor(base, ca) {
+  constructor(base, ca, key) {
     this.base = base;
     this.ca = readFileSync(ca);
+    this.key = key;
   }
 
-  request(method, path, body) {
+  request(method, path, body, headers = {}) {
     return new Promise((done, fail) => {
       const request = https.request(`${this.base}${path}`, {
-        method, ca: this.ca, headers: { 'content-type': 'application/json' },
+        method, ca: this.ca, headers: { 'content-type': 'application/json', ...headers },
       }, (reply) => {
         let text = '';
         reply.setEncoding('utf8');
@@ -89,6 +90,12 @@ class StandIn {
     const reply = await this.request(method, `/__control/${path}`, body);
     if (reply.status >= 400) throw new Error(`stand-in ${path}: ${reply.status}`);
     return reply.body;
+  }
+
+  // A refresh of another client's session, as that client would ask: { status, body }.
+  refresh(refreshToken) {
+    return this.request('POST', '/auth/v1/token?grant_type=refresh_token',
+      { refresh_token: refreshToken }, { apikey: this.key });
   }
 
   // The request log, oldest first; `route` narrows it to one route.
@@ -149,7 +156,7 @@ export class Desktop {
     this.dataFolder = join(this.home, '.local/share/com.orvane.desktop');
     this.processes = new Processes(this.logs);
     this.launches = [];
-    this.standIn = new StandIn(build.backend, build.ca);
+    this.standIn = new StandIn(build.backend, build.ca, build.key);
     this.statusMenu = {
       list: async () => JSON.parse((await this.#statusMenu('list')).stdout),
       activate: (label) => this.#statusMenu('activate', label),

@@ -1,14 +1,15 @@
 // The main road, as a person takes it from an empty home: the sign-in panel, "Continue with
-// Google" through the browser, the workspace with the account, "Resume ads" in the status menu,
-// a card shown on the screen with its heartbeats on a short scripted lease until the display is
-// recorded, and sign-out, after which the sign-in panel is back and the Keychain item is gone.
+// Google" through the browser, the workspace with the account, "Notification card" chosen in
+// Preferences, "Resume ads" in the status menu, a card shown on the screen with its heartbeats on
+// a short scripted lease until the display is recorded and the account reloaded, and "Sign out"
+// in Preferences, after which the sign-in panel is back and the Keychain item is gone.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { clickButton, invoke, pageText, untilText } from './page.mjs';
+import { chooseOption, clickButton, keepTexts, pageText, shownTexts, untilText } from './page.mjs';
 import { until } from './processes.mjs';
 
 let desktop;
@@ -21,7 +22,7 @@ after(() => desktop?.stop());
 const actionsOf = (entries) => entries.filter((e) => e.route === '/functions/v1/api')
   .map((e) => e.action);
 
-test('sign in, resume ads, a card recorded, sign out', { timeout: 150_000 }, async () => {
+test('sign in, cards chosen, resume ads, a card recorded, sign out', { timeout: 150_000 }, async () => {
   const { user_id: userId } = await desktop.standIn.control('POST', 'seed');
   // Two heartbeats complete a display; the card's lease is short.
   await desktop.standIn.control('POST', 'display',
@@ -39,10 +40,14 @@ test('sign in, resume ads, a card recorded, sign out', { timeout: 150_000 }, asy
   assert.deepEqual(desktop.browserOpened(), [{ signed_in: 200 }]);
   await desktop.screenshot(join(artifacts, 'main-road-workspace.png'));
 
-  // Cards rather than the menu bar: the page has no settings view yet, so through its bridge.
-  const chosen = await invoke(session, 'preferences_set', { preferences: { mode: 'card' } });
-  assert.equal(chosen.error, undefined, JSON.stringify(chosen));
+  // Cards rather than the menu bar, chosen in Preferences; the sound setting shows for cards.
+  await clickButton(session, 'Account preferences');
+  await chooseOption(session, 'Display style', 'Notification card');
+  await until('the saved display style', () => desktop.savedRecord()?.preferences.mode === 'card');
+  await untilText(session, 'Notification sound');
+  await clickButton(session, 'Overview');
 
+  await keepTexts(session, '.overview-status');
   const stopPointer = desktop.usePointer();
   try {
     await desktop.statusMenu.activate('Resume ads');
@@ -54,22 +59,31 @@ test('sign in, resume ads, a card recorded, sign out', { timeout: 150_000 }, asy
     await desktop.screenshot(join(artifacts, 'main-road-card.png'));
     await until('the display recorded', () =>
       desktop.log().includes('display completed and recorded once'), { timeoutMs: 30_000 });
+    // "Display recorded." reloads the account; the engine's next wait takes the status line
+    // before the page draws it.
+    await untilText(session, 'The next ad will follow your selected frequency.');
+    const shown = await shownTexts(session);
+    const order = ['Ads enabled.', 'Sponsored placement is visible.',
+      'The next ad will follow your selected frequency.'].map((text) => shown.indexOf(text));
+    assert.ok(order.every((at, i) => at >= 0 && (i === 0 || at > order[i - 1])),
+      JSON.stringify(shown));
   } finally {
     stopPointer();
   }
-  const heartbeats = (await desktop.standIn.log('/functions/v1/api'))
-    .filter((e) => e.action === 'heartbeat');
+  const calls = await desktop.standIn.log('/functions/v1/api');
+  const heartbeats = calls.filter((e) => e.action === 'heartbeat');
   assert.deepEqual(heartbeats.map((e) => [e.payload.sequence, e.status]), [[1, 200], [2, 200]]);
+  await until('the account reloaded after the display', async () =>
+    (await desktop.standIn.log('/functions/v1/api')).slice(calls.indexOf(heartbeats.at(-1)) + 1)
+      .some((e) => e.action === 'me'));
   assert.ok(desktop.savedRecord().last_ad_shown_at_ms > 0, JSON.stringify(desktop.savedRecord()));
 
   // No token, code or key in anything the program wrote, while the Keychain still holds them.
   assert.deepEqual(await desktop.keychain.holding(desktop.dataFiles()), []);
 
-  // The page has no sign-out control of its own yet: the bridge's sign-out, then a fresh page.
-  const signedOut = await invoke(session, 'sign_out');
-  assert.equal(signedOut.error, undefined, JSON.stringify(signedOut));
-  await session.execute('location.reload()');
-  await untilText(session, 'Continue with Google');
+  await clickButton(session, 'Account preferences');
+  await clickButton(session, 'Sign out');
+  await untilText(session, 'One account, both sides.');
   assert.equal(await desktop.keychain.count(), 0);
   assert.match(desktop.log(), /delivery paused/);
 

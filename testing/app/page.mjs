@@ -1,5 +1,5 @@
 // The workspace page as the scenarios use it: its visible text, its buttons by their label,
-// and its command bridge for what the page offers no control for yet.
+// its lists, and its command bridge for what the page offers no control for.
 import { until } from './processes.mjs';
 
 export function pageText(session) {
@@ -14,12 +14,28 @@ export function untilText(session, text, timeoutMs = 30_000) {
   }, { timeoutMs });
 }
 
-// Clicks the enabled button with that label, as a person would (a WebDriver element click).
-export async function clickButton(session, label) {
-  const xpath = `//button[normalize-space()=${JSON.stringify(label)} and not(@disabled)]`;
-  const button = await until(`the "${label}" button`, () =>
-    session.findElement('xpath', xpath).catch(() => null));
-  await session.click(button);
+// The first element the XPath finds, once there is one.
+function untilElement(session, what, xpath) {
+  return until(what, () => session.findElement('xpath', xpath).catch(() => null));
+}
+
+// Clicks the enabled button with that text or accessible label (an icon button, a tab of the
+// sidebar), as a person would (a WebDriver element click); `within` (an XPath) narrows the
+// search to a part of the page, an open dialog say.
+export async function clickButton(session, label, { within = '' } = {}) {
+  const quoted = JSON.stringify(label);
+  const xpath = `${within}//button[(normalize-space()=${quoted} or @aria-label=${quoted}) and ` +
+    'not(@disabled)]';
+  await session.click(await untilElement(session, `the "${label}" button`, xpath));
+}
+
+// Chooses the option with that text in the enabled list labelled `label`, as a person would,
+// once the workspace is not busy (a choice made meanwhile would be dropped).
+export async function chooseOption(session, label, option) {
+  const xpath = '//main[not(@aria-busy)]' +
+    `//select[@aria-label=${JSON.stringify(label)} and not(@disabled)]` +
+    `/option[normalize-space()=${JSON.stringify(option)}]`;
+  await session.click(await untilElement(session, `"${option}" in "${label}"`, xpath));
 }
 
 // A command of the page's bridge, answered as { ok } or { error }.
@@ -28,4 +44,20 @@ export function invoke(session, command, args = {}) {
     const bridge = window.__ORVANE_BRIDGE__;
     return window.webkit.messageHandlers.orvane.postMessage(
       { key: bridge.key, command: arguments[0], args: arguments[1] });`, command, args);
+}
+
+// Keeps every text the element that `selector` finds shows from now on, for a line that changes
+// faster than a poll reads it; `shownTexts` gives them in order.
+export function keepTexts(session, selector) {
+  return session.execute(`
+    const selector = arguments[0];
+    window.__keptTexts = [];
+    new MutationObserver(() => {
+      const text = document.querySelector(selector)?.textContent;
+      if (text && window.__keptTexts.at(-1) !== text) window.__keptTexts.push(text);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });`, selector);
+}
+
+export function shownTexts(session) {
+  return session.execute('return window.__keptTexts');
 }

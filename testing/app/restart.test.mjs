@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { Desktop } from './desktop.mjs';
-import { clickButton, invoke, untilText } from './page.mjs';
+import { chooseOption, clickButton, untilText } from './page.mjs';
 import { until } from './processes.mjs';
 
 let desktop;
@@ -24,10 +24,13 @@ test('quit while enabled, start again: enabled after verification, a card again'
     const stopPointer = desktop.usePointer();
     try {
       const first = await desktop.launch();
+      // A click before the panel has its handlers would be lost.
+      await untilText(first.session, 'One account, both sides.');
       await clickButton(first.session, 'Continue with Google');
       await untilText(first.session, 'TEST MODE');
-      const chosen = await invoke(first.session, 'preferences_set', { preferences: { mode: 'card' } });
-      assert.equal(chosen.error, undefined, JSON.stringify(chosen));
+      await clickButton(first.session, 'Account preferences');
+      await chooseOption(first.session, 'Display style', 'Notification card');
+      await until('the saved display style', () => desktop.savedRecord()?.preferences.mode === 'card');
       await desktop.statusMenu.activate('Resume ads');
       await until('the first display recorded', () =>
         desktop.log().includes('display completed and recorded once'), { timeoutMs: 60_000 });

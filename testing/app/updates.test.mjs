@@ -1,9 +1,9 @@
 // Software updates with the real program: it runs from an install tree in the desktop's folder
 // (versions/<version>-test, `current` pointing at it, the launcher as bin/orvane, through which
 // it is started), the stand-in publishes the next versions (the same program, packed and signed
-// with the build's update key by Debian's minisign), and the page checks for and installs them
-// through the command bridge. The crash points are reached under gdb, so the program carries no
-// hooks of its own for them.
+// with the build's update key by Debian's minisign), and the first is installed from the page's
+// update panel, the others through the command bridge. The crash points are reached under gdb,
+// so the program carries no hooks of its own for them.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync }
@@ -11,13 +11,16 @@ import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, readlin
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
+import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
+import { clickButton, invoke, untilText } from './page.mjs';
 import { alive, until } from './processes.mjs';
 
 const projectRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const [major, minor, patch] = readFileSync(join(projectRoot, 'CMakeLists.txt'), 'utf8')
   .match(/^project\(orvane VERSION (\d+)\.(\d+)\.(\d+)/m).slice(1).map(Number);
 const next = (step) => `${major}.${minor}.${patch + step}`;
+const releasesRoute = '/storage/v1/object/public/desktop-releases/';
 
 let desktop;
 let root;
@@ -71,18 +74,11 @@ async function launchCurrent() {
   return launched;
 }
 
-function call(session, command, args) {
-  return session.execute(`
-    const bridge = window.__ORVANE_BRIDGE__;
-    return window.webkit.messageHandlers.orvane.postMessage(
-      { key: bridge.key, command: ${JSON.stringify(command)}, args: ${JSON.stringify(args)} });`);
-}
-
 // Publishes `version`, checks for it and starts its installation. A successful install never
 // answers (the process is replaced), so the install's answer is not awaited.
 async function checkAndInstall({ session }, version) {
   await desktop.standIn.control('POST', 'updates/publish-next', { version });
-  const checked = await call(session, 'software_update_check', {});
+  const checked = await invoke(session, 'software_update_check');
   assert.equal(checked.error, undefined, JSON.stringify(checked));
   assert.equal(JSON.stringify(checked).includes(version), true, JSON.stringify(checked));
   await session.execute(`
@@ -116,10 +112,21 @@ async function killAt(pid, stop, { inChildAfter } = {}) {
   return ended;
 }
 
-test('an update installs, restarts into the new version from current, and delivery stays paused', async () => {
+test('an update installed from the panel: its download shown, the restart into the new version from current, delivery paused', async () => {
   const launched = await launchCurrent();
+  const { session } = launched;
   assert.doesNotMatch(desktop.log(), /delivery paused/);
-  await checkAndInstall(launched, next(1));
+  await desktop.standIn.control('POST', 'updates/publish-next', { version: next(1) });
+  // The package is held at the stand-in, so the download stays on the screen.
+  await desktop.standIn.control('POST', 'faults', { route: releasesRoute, hold: true });
+  await clickButton(session, 'Check for updates');
+  await clickButton(session, `Install ${next(1)} and restart`);
+  await untilText(session, 'Downloading update…');
+  await until('the package requested', async () =>
+    (await desktop.standIn.log(releasesRoute)).some((e) => e.outcome === 'held'));
+  mkdirSync(artifacts, { recursive: true });
+  await desktop.screenshot(join(artifacts, 'update-downloading.png'));
+  await desktop.standIn.control('POST', 'release');
 
   await until('the restart into the new version', () => alive(launched.pid) &&
     runningFrom(launched.pid)?.startsWith(`${next(1)}-`) && trial() === null, { timeoutMs: 60_000 });

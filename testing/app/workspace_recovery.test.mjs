@@ -18,6 +18,8 @@ after(() => desktop?.stop());
 test('workspace recovery at start, and its retry', { timeout: 150_000 }, async () => {
   await desktop.standIn.control('POST', 'seed');
   const first = await desktop.launch();
+  // A click before the panel has its handlers would be lost.
+  await untilText(first.session, 'One account, both sides.');
   await clickButton(first.session, 'Continue with Google');
   await untilText(first.session, 'TEST MODE');
   await desktop.statusMenu.activate('Quit');

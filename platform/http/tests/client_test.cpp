@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/http/client.h"
 #include "platform/http/tests/run_helpers.h"
 #include "platform/runtime/manual_clock.h"
+#include "platform/runtime/real_clock.h"
 #include "testing/backend/stand_in.h"
 
 namespace orvane::http {
@@ -268,6 +270,34 @@ TEST_F(ClientTest, CancellingTheTaskFreesTheTransferAtOnce) {
   EXPECT_EQ(outcome.value->error().code, ErrorCode::cancelled);
   EXPECT_TRUE(backend_->wait_for_outcome("/auth/v1/user", "client_closed"));
   EXPECT_EQ(clock_.pending_sleeps(), 0u);  // the time-out went with it
+}
+
+// A task that alone holds the client, as a task of the application's state can at quit.
+asio::awaitable<Result<Response>> fetch_holding(std::shared_ptr<Client> client, Request request) {
+  co_return co_await client->fetch(std::move(request));
+}
+
+// At quit the workers stop with tasks still waiting and their context goes after them; a
+// waiting task may hold the last reference to the client. Shut down in between, the exchange
+// ends at once, and the context takes the task, and the client, with it: nothing of the
+// exchange is left to reach the context once it is gone.
+TEST_F(ClientTest, ShutdownEndsAWaitingExchangeBeforeItsExecutorGoes) {
+  ASSERT_TRUE(backend_->queue_fault({{"route", "/auth/v1/user"}, {"hang", true}}));
+  runtime::RealClock clock;  // its sleeps are timers of the workers' context, and go with it
+  auto workers = std::make_unique<asio::io_context>();
+  auto created = Client::create(clock, {.extra_roots_pem = backend_->ca_pem()});
+  ASSERT_TRUE(created) << created.error();
+  std::shared_ptr<Client> client(std::move(*created));
+  std::weak_ptr<Client> watched = client;
+  Outcome<Result<Response>> outcome;
+  start(*workers, fetch_holding(std::move(client), to("/auth/v1/user")), outcome);
+  ASSERT_TRUE(backend_->wait_for_outcome("/auth/v1/user", "hung"));
+
+  watched.lock()->shutdown();
+  EXPECT_TRUE(backend_->wait_for_outcome("/auth/v1/user", "client_closed"));
+  workers.reset();
+  EXPECT_TRUE(watched.expired());
+  EXPECT_FALSE(outcome.done());
 }
 
 struct Streamed {
