@@ -29,13 +29,21 @@ export async function clickButton(session, label, { within = '' } = {}) {
   await session.click(await untilElement(session, `the "${label}" button`, xpath));
 }
 
-// Chooses the option with that text in the enabled list labelled `label`, as a person would,
-// once the workspace is not busy (a choice made meanwhile would be dropped).
+// Chooses the option with that text in the enabled list labelled `label`. The choice is made on
+// the list itself, with the change event a person's choice fires: WebKit's automation click on
+// an option now and then selects it without firing that event, and the page never hears of it.
 export async function chooseOption(session, label, option) {
   const xpath = '//main[not(@aria-busy)]' +
     `//select[@aria-label=${JSON.stringify(label)} and not(@disabled)]` +
     `/option[normalize-space()=${JSON.stringify(option)}]`;
-  await session.click(await untilElement(session, `"${option}" in "${label}"`, xpath));
+  const element = await untilElement(session, `"${option}" in "${label}"`, xpath);
+  await session.execute(`
+    const option = arguments[0];
+    const list = option.parentElement;
+    list.focus();
+    list.value = option.value;
+    list.dispatchEvent(new Event('change', { bubbles: true }));`,
+  { 'element-6066-11e4-a52e-4f735466cecf': element });
 }
 
 // A command of the page's bridge, answered as { ok } or { error }.
