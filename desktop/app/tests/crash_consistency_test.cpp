@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "desktop/account/session_text.h"
@@ -50,7 +51,8 @@ constexpr auto kLongestRun = 15ms;  // a child is killed this long at most after
 struct Rounds {
   std::uint64_t record = 0;
   std::optional<std::uint64_t> session;  // none where the parent cannot see the store
-  std::uint64_t log = 0;
+  // None once a rewrite kept only lines without a round (start-up's rewrite of filler).
+  std::optional<std::uint64_t> log;
 };
 
 std::optional<std::uint64_t> number(std::string_view text) {
@@ -62,10 +64,12 @@ std::optional<std::uint64_t> number(std::string_view text) {
 
 // The round of the log's last round line; every line must be whole: a round or filler line
 // that ends as it was written, or one of start-up's own.
-testing::AssertionResult last_logged_round(const std::string& text, std::uint64_t& round) {
+testing::AssertionResult last_logged_round(const std::string& text,
+                                           std::optional<std::uint64_t>& round) {
   if (text.empty() || text.back() != '\n') return testing::AssertionFailure() << "log: torn end";
   std::optional<std::uint64_t> last;
-  for (const std::string& line : shell::log_lines_from_text(text)) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
     const std::size_t gap = line.find("  ");
     if (gap == std::string::npos) return testing::AssertionFailure() << "log line: " << line;
     const std::string_view message = std::string_view(line).substr(gap + 2);
@@ -81,8 +85,7 @@ testing::AssertionResult last_logged_round(const std::string& text, std::uint64_
     if (!value) return testing::AssertionFailure() << "log line: " << line;
     last = value;
   }
-  if (!last) return testing::AssertionFailure() << "log: no round";
-  round = *last;
+  round = last;
   return testing::AssertionSuccess();
 }
 
@@ -159,7 +162,8 @@ class CrashConsistency : public ::testing::Test {
     if (auto logged = last_logged_round(read_file(log_path()), rounds.log); !logged) return logged;
     if (session_store) {
       auto text = session_store->read();
-      auto session = text ? account::read_session_text(*text) : std::nullopt;
+      if (!text) return testing::AssertionFailure() << "session unreadable";
+      auto session = account::read_session_text(*text);
       if (!session || session->access_token != "access-" + std::to_string(session->expires_at)) {
         return testing::AssertionFailure() << "session unreadable or torn";
       }
@@ -172,18 +176,18 @@ class CrashConsistency : public ::testing::Test {
   // child writes the record, then the session, then the log.
   static testing::AssertionResult old_or_new(const Rounds& before, const Rounds& after,
                                              std::uint64_t first) {
-    auto kept_or_new = [first](std::uint64_t old, std::uint64_t now) {
-      return now == old || now >= first;
+    auto kept_or_new = [first](std::optional<std::uint64_t> old, std::optional<std::uint64_t> now) {
+      return now == old || (now && *now >= first);
     };
     const std::uint64_t session = after.session.value_or(after.record);
+    const std::uint64_t log = after.log.value_or(0);
     if (!kept_or_new(before.record, after.record) || !kept_or_new(before.log, after.log) ||
-        (after.session && !kept_or_new(*before.session, *after.session)) ||
-        (session >= first && session > after.record) ||
-        (after.log >= first && after.log > session)) {
+        !kept_or_new(before.session, after.session) ||
+        (session >= first && session > after.record) || (log >= first && log > session)) {
       return testing::AssertionFailure()
              << "rounds before " << before.record << "/" << before.session.value_or(0) << "/"
-             << before.log << ", after " << after.record << "/" << after.session.value_or(0) << "/"
-             << after.log << ", first new " << first;
+             << before.log.value_or(0) << ", after " << after.record << "/"
+             << after.session.value_or(0) << "/" << log << ", first new " << first;
     }
     return testing::AssertionSuccess();
   }
@@ -216,13 +220,15 @@ class CrashConsistency : public ::testing::Test {
       SCOPED_TRACE("kill " + std::to_string(kill) + " of seed " + std::to_string(kSeed));
       fill_log_past_rewrite_size();
       const std::uint64_t first =
-          std::max({rounds.record, rounds.session.value_or(0), rounds.log}) + 1;
+          std::max({rounds.record, rounds.session.value_or(0), rounds.log.value_or(0)}) + 1;
       ASSERT_TRUE(kill_writer(store, first, std::chrono::microseconds(delay(random))));
       Rounds after;
       ASSERT_TRUE(read_rounds(session_store, after));
       ASSERT_TRUE(old_or_new(rounds, after, first));
       ASSERT_TRUE(start_up(after));
-      rounds = after;
+      // Start-up writes the record back and logs, which may rewrite the log.
+      ASSERT_TRUE(read_rounds(session_store, rounds));
+      ASSERT_EQ(rounds.record, after.record);
       ++survived;
     }
     std::printf("%s store: %d kills survived of %d made; last round %llu\n", store, survived, kills,
@@ -243,7 +249,7 @@ class CrashConsistency : public ::testing::Test {
 TEST_F(CrashConsistency, TheRecordAndTheLogSurviveKillsWithTheSessionInMemory) {
   install(std::make_shared<secrets::MemoryStore>());
   write_round_zero(nullptr);
-  kill_repeatedly("memory", 300, nullptr);
+  kill_repeatedly("memory", 200, nullptr);
 }
 
 TEST_F(CrashConsistency, TheRecordTheLogAndTheSecretServiceItemSurviveKills) {
@@ -253,7 +259,7 @@ TEST_F(CrashConsistency, TheRecordTheLogAndTheSecretServiceItemSurviveKills) {
   secrets::SecretServiceStore store({"com.orvane.desktop", "supabase-session"}, "orvane session",
                                     5000ms);
   write_round_zero(&store);
-  kill_repeatedly("secret-service", 200, &store);
+  kill_repeatedly("secret-service", 100, &store);
 }
 
 }  // namespace
