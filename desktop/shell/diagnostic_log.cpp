@@ -23,8 +23,8 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-void write_file(const std::filesystem::path& path, int flags, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0600);
+void append_to_file(const std::filesystem::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0600);
   if (fd < 0) return;
   write_all(fd, text);
   ::close(fd);
@@ -56,10 +56,15 @@ std::string sanitise_log_message(std::string_view message) {
 
 std::vector<std::string> load_log_lines(const std::filesystem::path& path) {
   const auto text = read_whole_file(path);
-  if (!text || !runtime::utf8_is_valid(*text)) return {};
+  if (!text) return {};
+  return log_lines_from_text(*text);
+}
+
+std::vector<std::string> log_lines_from_text(std::string_view text) {
+  if (!runtime::utf8_is_valid(text)) return {};
 
   std::deque<std::string> lines;
-  std::string_view rest = *text;
+  std::string_view rest = text;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -92,9 +97,10 @@ void DiagnosticLog::append(std::string_view message) {
   struct stat info {};
   if (::stat(path_.c_str(), &info) == 0 &&
       static_cast<std::uintmax_t>(info.st_size) > kLogFileRewriteAbove) {
-    write_file(path_, O_TRUNC, snapshot);
+    // Through a temporary file and a rename, so that a crash never leaves the log empty.
+    replace_whole_file(path_, snapshot);
   } else {
-    write_file(path_, O_APPEND, line + '\n');
+    append_to_file(path_, line + '\n');
   }
 }
 

@@ -29,6 +29,9 @@ std::string sanitise_log_message(std::string_view message);
 // UTF-8. LF ends a line, a CR before it is dropped; the file is not changed.
 std::vector<std::string> load_log_lines(const std::filesystem::path& path);
 
+// The same for the file's content.
+std::vector<std::string> log_lines_from_text(std::string_view text);
+
 class DiagnosticLog {
  public:
   DiagnosticLog(std::filesystem::path path, std::vector<std::string> loaded,

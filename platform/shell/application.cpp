@@ -8,6 +8,7 @@
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/command_key.h"
 #include "platform/shell/json_text.h"
+#include "platform/shell/page_message.h"
 #include "platform/shell/view_handle.h"
 #include "platform/shell/web_context.h"
 
@@ -276,27 +277,19 @@ void Application::forget_window(Window* window) {
 void Application::handle_message(Window& window, JSCValue* message,
                                  WebKitScriptMessageReply* reply) {
   CommandReply answer = page_reply(dispatcher_, message, reply);
-  nlohmann::json request;
+  std::string text;
   if (jsc_value_is_object(message)) {
-    char* text = jsc_value_to_json(message, 0);
-    if (text) request = nlohmann::json::parse(text, nullptr, false);
-    g_free(text);
+    char* json = jsc_value_to_json(message, 0);
+    if (json) text = json;
+    g_free(json);
   }
-  // The key comes first: a caller without it learns nothing, not even which names exist.
-  const nlohmann::json* key = nullptr;
-  if (request.is_object() && request.contains("key")) key = &request["key"];
-  if (!key || !key->is_string() ||
-      !command_keys_match(command_key_, key->get_ref<const std::string&>())) {
-    answer.send(std::unexpected(std::string(kInvalidCommandKey)));
+  auto request = read_page_message(text, command_key_);
+  if (!request) {
+    answer.send(std::unexpected(std::move(request.error())));
     return;
   }
-  std::string name;
-  if (auto it = request.find("command"); it != request.end() && it->is_string()) name = *it;
-  nlohmann::json args = nlohmann::json::object();
-  if (auto it = request.find("args"); it != request.end()) args = std::move(*it);
-
-  CommandCall call(std::move(name), std::move(args), window.label(), window.view_ref(), state_,
-                   std::move(answer));
+  CommandCall call(std::move(request->command), std::move(request->args), window.label(),
+                   window.view_ref(), state_, std::move(answer));
   if (call.name().starts_with("plugin:")) {
     handle_builtin(window, std::move(call));
   } else if (!commands_.dispatch(call)) {

@@ -6,6 +6,7 @@
 #include "desktop/account/factors/auth_reading.h"
 #include "desktop/account/factors/auth_request.h"
 #include "desktop/account/factors/factor_list.h"
+#include "desktop/account/factors/factor_replies.h"
 #include "desktop/account/factors/factor_texts.h"
 #include "desktop/account/factors/session_check.h"
 #include "desktop/account/session_refresh.h"
@@ -20,59 +21,12 @@ namespace {
 
 using shell::CommandResult;
 
-constexpr std::size_t kMaxQrCodeBytes = 65'536;
-constexpr std::size_t kMaxSecretBytes = 1'024;
-
 std::unexpected<std::string> fail(std::string_view text) {
   return std::unexpected(std::string(text));
 }
 
-// The member, or null when there is none (or `object` is no object).
-const nlohmann::json& member_or_null(const nlohmann::json& object, std::string_view name) {
-  static const nlohmann::json kNull = nullptr;
-  if (!object.is_object()) return kNull;
-  auto member = object.find(name);
-  return member == object.end() ? kNull : *member;
-}
-
-bool is_text_of(const nlohmann::json& object, std::string_view name, std::size_t max_bytes) {
-  const auto& member = member_or_null(object, name);
-  if (!member.is_string()) return false;
-  auto size = member.get_ref<const std::string&>().size();
-  return size >= 1 && size <= max_bytes;
-}
-
 nlohmann::json enrol_body(std::string name) {
   return {{"factor_type", "totp"}, {"friendly_name", std::move(name)}};
-}
-
-// {"id", "totp": {"qr_code", "secret"}} from an enrolment reply, else kAuthInvalidResponse.
-CommandResult enrolment_reply(const nlohmann::json& reply) {
-  if (member_or_null(reply, "type") != "totp") return fail(kAuthInvalidResponse);
-  auto id = read_uuid_member(reply, "id");
-  if (!id) return fail(id.error());
-  const auto& totp = member_or_null(reply, "totp");
-  if (!is_text_of(totp, "qr_code", kMaxQrCodeBytes) ||
-      !is_text_of(totp, "secret", kMaxSecretBytes)) {
-    return fail(kAuthInvalidResponse);
-  }
-  nlohmann::json answer = nlohmann::json::object();
-  answer["id"] = std::move(*id);
-  answer["totp"]["qr_code"] = member_or_null(totp, "qr_code");
-  answer["totp"]["secret"] = member_or_null(totp, "secret");
-  return answer;
-}
-
-// {"expires_at", "id"} from a challenge reply, else kAuthInvalidResponse.
-CommandResult challenge_reply(const nlohmann::json& reply, std::uint64_t now) {
-  auto id = read_uuid_member(reply, "id");
-  if (!id) return fail(id.error());
-  const auto& expires_at = member_or_null(reply, "expires_at");
-  if (!challenge_expiry_ok(expires_at, now)) return fail(kAuthInvalidResponse);
-  nlohmann::json answer = nlohmann::json::object();
-  answer["expires_at"] = expires_at;
-  answer["id"] = std::move(*id);
-  return answer;
 }
 
 nlohmann::json factors_reply(nlohmann::json factors) {

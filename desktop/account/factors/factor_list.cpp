@@ -43,6 +43,8 @@ std::expected<nlohmann::json, std::string> factor_record(const nlohmann::json& e
   return record;
 }
 
+}  // namespace
+
 ListResult read_user_record(const nlohmann::json& user) {
   auto user_id = read_uuid_member(user, "id");
   if (!user_id) return std::unexpected(user_id.error());
@@ -58,8 +60,6 @@ ListResult read_user_record(const nlohmann::json& user) {
   }
   return list;
 }
-
-}  // namespace
 
 asio::awaitable<ListResult> fetch_factors(shell::AppState& state, std::string access_token) {
   AuthRequest request{.method = http::Method::get,

@@ -28,8 +28,14 @@ struct FactorList {
   nlohmann::json factors = nlohmann::json::array();
 };
 
-// GET /auth/v1/user with the token. Elements that are not TOTP factors are skipped; a TOTP
-// factor with an unreadable id, status or name fails the whole list with kAuthInvalidResponse.
+// The list in a user record of the service. Elements that are not TOTP factors are skipped;
+// a TOTP factor with an unreadable id, status or name fails the whole list with
+// kAuthInvalidResponse, as does a record without a readable "id".
+std::expected<FactorList, std::string> read_user_record(const nlohmann::json& user);
+
+// GET /auth/v1/user with the token, read by read_user_record. Elements that are not TOTP factors
+// are skipped; a TOTP factor with an unreadable id, status or name fails the whole list with
+// kAuthInvalidResponse.
 asio::awaitable<std::expected<FactorList, std::string>> fetch_factors(shell::AppState& state,
                                                                       std::string access_token);
 

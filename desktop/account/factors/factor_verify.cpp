@@ -8,6 +8,7 @@
 #include "desktop/account/factors/auth_reading.h"
 #include "desktop/account/factors/auth_request.h"
 #include "desktop/account/factors/factor_list.h"
+#include "desktop/account/factors/factor_replies.h"
 #include "desktop/account/factors/factor_texts.h"
 #include "desktop/account/session_refresh.h"
 #include "desktop/account/session_store.h"
@@ -60,23 +61,6 @@ std::expected<Session, std::string> upgraded_session(const shell::AppState& stat
 
 nlohmann::json verified_reply() { return {{"verified", true}}; }
 nlohmann::json persisted_reply() { return {{"persisted", true}}; }
-
-// The new tokens must be the same person's, in the same server session, at the higher level.
-Checked check_new_token(const std::string& access_token, const std::string& user_id,
-                        const std::string& session_id) {
-  auto claims = parse_token_claims(access_token);
-  if (!claims) return fail(claims.error());
-  auto sub = read_uuid_member(*claims, "sub");
-  if (!sub || *sub != user_id) return fail(kReauthenticationRequiredCode);
-  auto session = read_uuid_member(*claims, "session_id");
-  if (!session) return fail(session.error());
-  if (*session != session_id) return fail(kReauthenticationRequiredCode);
-  auto aal = claims->find("aal");
-  if (aal == claims->end() || !aal->is_string() || *aal != "aal2") {
-    return fail(kReauthenticationRequiredCode);
-  }
-  return {};
-}
 
 // The new token works: the service gives the same person's record for it. A request that
 // fails, or a status other than 2xx, 401 and 403, is tried again after a pause.

@@ -12,6 +12,7 @@
 #include "platform/shell/command_key.h"
 #include "platform/shell/command_table.h"
 #include "platform/shell/main_dispatcher.h"
+#include "platform/shell/page_message.h"
 #include "platform/shell/state_registry.h"
 
 namespace orvane::shell {
@@ -35,6 +36,38 @@ TEST(CommandKey, MatchesOnlyTheWholeKey) {
   EXPECT_FALSE(command_keys_match("abcdefghij0123456789", "abcdefghij012345678"));
   EXPECT_FALSE(command_keys_match("abcdefghij0123456789", "abcdefghij0123456780"));
   EXPECT_FALSE(command_keys_match("abcdefghij0123456789", ""));
+}
+
+TEST(PageMessageTest, TakesOnlyAKeyedCallOfTheExactShape) {
+  const std::string key = "abcdefghij0123456789";
+  auto read = read_page_message(
+      R"({"key": "abcdefghij0123456789", "command": "echo", "args": {"a": [1]}, "x": 0})", key);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->command, "echo");
+  EXPECT_EQ(read->args, nlohmann::json::parse(R"({"a": [1]})"));
+  auto no_args = read_page_message(R"({"key": "abcdefghij0123456789", "command": "x"})", key);
+  ASSERT_TRUE(no_args);
+  EXPECT_EQ(no_args->args, nlohmann::json::object());
+
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  for (const std::string& refused : {
+           std::string(""),
+           std::string("\"not an object\""),
+           std::string(R"({"command": "echo", "args": {}})"),
+           std::string(R"({"key": "abcdefghij012345678", "command": "echo", "args": {}})"),
+           std::string(R"({"key": 7, "command": "echo"})"),
+           std::string(R"({"key": "abcdefghij0123456789", "args": {}})"),
+           std::string(R"({"key": "abcdefghij0123456789", "command": 1, "args": {}})"),
+           std::string(R"({"key": "abcdefghij0123456789", "command": "echo", "args": [1]})"),
+           std::string(R"({"key": "abcdefghij0123456789", "command": "echo", "args": null})"),
+           std::string(R"({"key": "abcdefghij0123456789", "command": "a", "command": "b"})"),
+           std::string(R"({"key": "abcdefghij0123456789", "command": "echo"} x)"),
+           R"({"key": "abcdefghij0123456789", "command": "echo", "args": {"a": )" + deep + "}}",
+       }) {
+    auto message = read_page_message(refused, key);
+    ASSERT_FALSE(message) << refused;
+    EXPECT_EQ(message.error(), kInvalidCommandKey) << refused;
+  }
 }
 
 struct Recorded {
