@@ -30,3 +30,10 @@ def embedded_assets(generated_source):
     stored = len(re.findall(r"0x[0-9a-fA-F]{2}", text.split("std::span<const EmbeddedAsset>")[0]))
     decoded = sum(int(n) for n in re.findall(r"kBody\d+, (\d+)\}", text))
     return stored, decoded
+
+
+def decode_round_trip(binary):
+    """{'round-trip': (p50, p99), 'in-process': (p50, p99)} in microseconds."""
+    out = subprocess.run([binary], capture_output=True, text=True, check=True).stdout
+    return {m.group(1): (float(m.group(2)), float(m.group(3)))
+            for m in re.finditer(r"(\S+) p50 ([\d.]+) us p99 ([\d.]+) us", out)}

@@ -41,7 +41,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--seconds", type=float, default=60)
-    parser.add_argument("--settle", type=float, default=10)
+    parser.add_argument("--settle", type=float, default=20)
     parser.add_argument("--starts", type=int, default=10)
     args = parser.parse_args()
     program = [os.path.join(args.build, "orvane")]
@@ -84,6 +84,13 @@ def main():
         for anchor_name, target in (("BM_Libspng", "< 1x"), ("BM_Libpng", "-"), ("BM_ZlibInflate", "<= 1.3x")):
             lines.append(row(f"validate + decode 512x512 {label} vs {anchor_name[3:]}", ours_ns / 1e6,
                              decode[f"{anchor_name}/{arg}"]["ns"] / 1e6, "ms", target))
+
+    trip = micro.decode_round_trip(os.path.join(args.build, "bench", "decode_round_trip_bench"))
+    for i, quantile in ((0, "p50"), (1, "p99")):
+        ours_us, anchor_us = trip["round-trip"][i], trip["in-process"][i]
+        lines.append(row(f"ArtDecoder round trip, warm, {quantile}, vs in process "
+                         f"(overhead {(ours_us - anchor_us) / 1000:.2f} ms)",
+                         ours_us / 1000, anchor_us / 1000, "ms", "overhead < 2 ms at p99"))
 
     url = micro.google_benchmark(os.path.join(args.build, "bench", "url_parse_bench"))
     url_ns = url["BM_ParseUrlMix"]["time_per_url"] * 1e9
