@@ -44,6 +44,7 @@ std::expected<AppContext, std::string> build_context_on_large_stack() {
   pthread_attr_setstacksize(&attributes, 8u << 20);
   pthread_t thread;
   auto body = [](void* out) -> void* {
+    pthread_setname_np(pthread_self(), "orvane-context");
     *static_cast<std::expected<AppContext, std::string>*>(out) = build_app_context();
     return nullptr;
   };

@@ -1,8 +1,11 @@
 #include "platform/http/engine.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -304,6 +307,7 @@ void Engine::release(Transfer& transfer) {
 }
 
 void Engine::run() {
+  pthread_setname_np(pthread_self(), "orvane-http");
   for (;;) {
     std::vector<Command> commands;
     bool stopping;
@@ -321,7 +325,11 @@ void Engine::run() {
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
     }
-    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    // Idle, the thread sleeps until curl_multi_wakeup (a command or shutdown): a laptop
+    // running all day must not wake for nothing. In flight, curl shortens the wait to its own
+    // next time-out.
+    const int wait_ms = running_.empty() ? std::numeric_limits<int>::max() : 1000;
+    curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
   }
   while (!running_.empty()) {
     auto transfer = running_.begin()->second;

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
+#include <pthread.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -22,6 +23,7 @@ class Deadline {
  public:
   Deadline(GCancellable* cancellable, Clock::time_point at)
       : watchdog_([this, cancellable, at] {
+          pthread_setname_np(pthread_self(), "orvane-secrets");
           std::unique_lock lock(mutex_);
           if (!done_changed_.wait_until(lock, at, [this] { return done_; })) {
             g_cancellable_cancel(cancellable);

@@ -1,5 +1,6 @@
 #include "desktop/native/decode_client/decode_client.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ using Outcome = OVCreativeDecodeCompletion::Outcome;
 // On the connection's I/O thread: send the request, then record what comes back.
 void exchange(int connection, std::span<const std::uint8_t> png,
               OVCreativeDecodeCompletion& completion) {
+  pthread_setname_np(pthread_self(), "orvane-decode");
   if (!write_request(connection, png)) {
     completion.finish_aborted();
     return;
