@@ -1,7 +1,6 @@
 #include "desktop/app/run_app.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,13 +65,6 @@ int could_not_start(const std::string& error) {
 }  // namespace
 
 int run_app(int argc, char** argv) {
-  // A new version that never confirmed its first start is given up before anything else runs.
-  const InstallStart install = begin_install_start();
-  if (install.start == updater::InstallRoot::Start::rolled_back) {
-    execv(install.root->program().c_str(), argv);
-    return could_not_start("The previous version cannot be started.");
-  }
-
   auto context = build_context_on_large_stack();
   if (!context) return could_not_start(context.error());
 
@@ -107,6 +99,7 @@ int run_app(int argc, char** argv) {
     close_to_hide(shell, window, event);
   });
   BuildRoad road = build_road(*folder);
+  const std::optional<InstallPlace> install = find_install_place();
   if (!shell::register_app_commands(shell.commands(), context->package.version,
                                     std::move(road.switch_endpoints)) ||
       !delivery::register_delivery_commands(shell.commands(),
@@ -129,9 +122,7 @@ int run_app(int argc, char** argv) {
   auto status = shell.run([&context, &inputs, &install](shell::Application& application) {
     auto started = setup_app(application, *context, inputs);
     // Set-up has built the state and opened the window: this version starts.
-    if (started && install.start == updater::InstallRoot::Start::on_trial) {
-      install.root->confirm_start();
-    }
+    if (started && install) install->root.confirm_start(install->own);
     return started;
   });
   workers.stop();

@@ -35,26 +35,26 @@ std::expected<void, std::string> install_into(const std::optional<updater::Insta
 
 }  // namespace
 
-InstallStart begin_install_start() {
+std::optional<InstallPlace> find_install_place() {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  InstallStart found{.root = updater::InstallRoot::of_program(program)};
-  if (found.root) {
-    found.start = found.root->begin_start(program.parent_path().parent_path().filename().string());
-  }
-  return found;
+  if (error) return std::nullopt;
+  auto root = updater::InstallRoot::of_program(program);
+  if (!root) return std::nullopt;
+  return InstallPlace{.root = std::move(*root),
+                      .own = program.parent_path().parent_path().filename().string()};
 }
 
 updates::UpdateSettings update_settings(shell::Application& shell, const AppContext& context,
-                                        const InstallStart& install) {
+                                        const std::optional<InstallPlace>& install) {
   updates::UpdateSettings settings;
   settings.config_text = std::string(context.config_text);
   settings.running_version = context.package.version;
   if (build_settings::kUpdaterConnectPort != 0) {
     settings.connect_port = static_cast<std::uint16_t>(build_settings::kUpdaterConnectPort);
   }
-  const std::optional<updater::InstallRoot> root = install.root;
+  std::optional<updater::InstallRoot> root;
+  if (install) root = install->root;
   settings.ports = {
       .pause_delivery = shell::pause_delivery,
       .hide_on_main = [](std::shared_ptr<shell::AppState> state) -> asio::awaitable<bool> {
@@ -64,9 +64,10 @@ updates::UpdateSettings update_settings(shell::Application& shell, const AppCont
       .emit_engine_event = shell::emit_engine_event,
       .install = [root](std::span<const std::uint8_t> package,
                         std::string_view version) { return install_into(root, package, version); },
+      // Through the launcher, which watches the new version's first start.
       .restart =
           [&shell, root] {
-            if (root) shell.restart_into(root->program().string());
+            if (root) shell.restart_into(root->launcher().string());
           },
   };
   return settings;

@@ -1,8 +1,10 @@
 // The updater in the application: the update commands' settings over the install tree the
-// program runs from, and that tree's trial of a new version at start.
+// program runs from. The launcher at the tree's root watches a new version's first start; the
+// program confirms it once set-up has succeeded.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "desktop/shell/app_context.h"
 #include "desktop/updates/update_settings.h"
@@ -11,17 +13,16 @@
 
 namespace orvane::desktop {
 
-// What the start found in the install tree (nothing when the program runs from elsewhere).
-struct InstallStart {
-  std::optional<updater::InstallRoot> root;
-  updater::InstallRoot::Start start = updater::InstallRoot::Start::settled;
+// The install tree the program runs from, and its own version folder's name there.
+struct InstallPlace {
+  updater::InstallRoot root;
+  std::string own;
 };
 
-// Reads the trial for the running version. A version that was started once without
-// confirming is rolled back: the caller then starts `current` again, the previous version.
-InstallStart begin_install_start();
+// Nothing when the program runs from elsewhere (a build folder, say).
+std::optional<InstallPlace> find_install_place();
 
 updates::UpdateSettings update_settings(shell::Application& shell, const AppContext& context,
-                                        const InstallStart& install);
+                                        const std::optional<InstallPlace>& install);
 
 }  // namespace orvane::desktop

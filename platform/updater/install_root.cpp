@@ -1,6 +1,7 @@
 #include "platform/updater/install_root.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTrialFile = "update-trial";
+constexpr std::string_view kTrialLockFile = "update-trial.lock";
+constexpr std::string_view kGivenUpSuffix = ".given-up";
 constexpr std::string_view kStartedLine = "started";
 
 std::expected<std::string, std::string> random_id() {
@@ -61,6 +64,21 @@ std::optional<InstallRoot> InstallRoot::of_program(const fs::path& program) {
   return InstallRoot(versions.parent_path());
 }
 
+std::optional<InstallRoot> InstallRoot::of_launcher(const fs::path& launcher) {
+  const fs::path bin = launcher.parent_path();
+  if (launcher.filename() != fs::path(kProgramPath).filename() || bin.filename() != "bin") {
+    return std::nullopt;
+  }
+  return InstallRoot(bin.parent_path());
+}
+
+std::optional<std::string> InstallRoot::current_name() const {
+  std::error_code error;
+  const fs::path target = fs::read_symlink(root_ / "current", error);
+  if (error || target.parent_path() != "versions") return std::nullopt;
+  return target.filename().string();
+}
+
 std::expected<fs::path, std::string> InstallRoot::new_version_folder(
     std::string_view version) const {
   auto id = random_id();
@@ -92,12 +110,9 @@ std::expected<void, std::string> InstallRoot::point(std::string_view link,
 
 std::expected<void, std::string> InstallRoot::make_current(const fs::path& version_folder) const {
   const std::string name = version_folder.filename().string();
-  std::error_code error;
-  const fs::path running = fs::read_symlink(root_ / "current", error);
-  if (error || running.parent_path() != "versions") {
-    return std::unexpected("the install root has no current version");
-  }
-  if (auto kept = point("previous", running.filename().string()); !kept) return kept;
+  const std::optional<std::string> running = current_name();
+  if (!running) return std::unexpected("the install root has no current version");
+  if (auto kept = point("previous", *running); !kept) return kept;
   // The trial starts before the swap: a crash between them leaves the old version current and
   // a trial file that names another version, which its start ignores.
   if (!replace_file(root_ / kTrialFile, name + "\n")) {
@@ -114,16 +129,58 @@ InstallRoot::Start InstallRoot::begin_start(std::string_view own) const {
     replace_file(trial, std::string(own) + "\n" + std::string(kStartedLine) + "\n");
     return Start::on_trial;
   }
+  if (!roll_back()) return Start::on_trial;
   std::error_code error;
-  const fs::path previous = fs::read_symlink(root_ / "previous", error);
-  if (error || !point("current", previous.filename().string())) return Start::on_trial;
   fs::remove(trial, error);
   return Start::rolled_back;
 }
 
-void InstallRoot::confirm_start() const {
+bool InstallRoot::on_trial(std::string_view own) const { return trial_version() == own; }
+
+void InstallRoot::confirm_start(std::string_view own) const {
+  if (trial_version() != own) return;
   std::error_code error;
   fs::remove(root_ / kTrialFile, error);
+}
+
+bool InstallRoot::give_up_trial(std::string_view own) const {
+  // Renaming the file away claims the trial: a confirmation from here on finds none to end.
+  const fs::path trial = root_ / kTrialFile;
+  const fs::path claimed = trial.string() + std::string(kGivenUpSuffix);
+  if (::rename(trial.c_str(), claimed.c_str()) != 0) return false;
+  const std::vector<std::string> lines = read_lines(claimed);
+  const bool own_trial = !lines.empty() && lines[0] == own;
+  if (own_trial) roll_back();
+  std::error_code error;
+  fs::remove(claimed, error);
+  return own_trial;
+}
+
+InstallRoot::TrialLock::~TrialLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<InstallRoot::TrialLock> InstallRoot::lock_trial() const {
+  const int fd = ::open((root_ / kTrialLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::nullopt;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return TrialLock(fd);
+}
+
+std::optional<std::string> InstallRoot::trial_version() const {
+  const std::vector<std::string> lines = read_lines(root_ / kTrialFile);
+  if (lines.empty()) return std::nullopt;
+  return lines[0];
+}
+
+bool InstallRoot::roll_back() const {
+  std::error_code error;
+  const fs::path previous = fs::read_symlink(root_ / "previous", error);
+  return !error && previous.parent_path() == "versions" &&
+         point("current", previous.filename().string()).has_value();
 }
 
 }  // namespace orvane::updater

@@ -1,15 +1,18 @@
 // The install tree the program runs from:
 //
+//   <root>/bin/orvane                            the launcher people start (it runs `current`)
 //   <root>/versions/<version>-<id>/bin/orvane   one folder per installed version
 //   <root>/current  -> versions/<version>-<id>  the version started
 //   <root>/previous -> versions/<version>-<id>  the version before it, kept for rollback
 //   <root>/update-trial                          while a new version has not yet confirmed
 //                                                 that it started (see below)
+//   <root>/update-trial.lock                     held by the launcher watching a trial
 //
 // Links are replaced by renaming a fresh link over them, so a crash leaves either the old or
-// the new one. The trial file names the version on trial; the first start of that version
-// marks it started, and a confirmed start removes it. A start that finds its own version
-// marked started, unconfirmed, went wrong before: `current` goes back to `previous`.
+// the new one. The trial file names the version on trial; the launcher marks it started when
+// it first runs that version, and the version's confirmed start removes it. A start that finds
+// its own version marked started, unconfirmed, went wrong before: `current` goes back to
+// `previous`.
 #pragma once
 
 #include <expected>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvane::updater {
 
@@ -27,10 +31,15 @@ class InstallRoot {
   // The root whose versions/<name>/bin/orvane `program` (a real path, as /proc/self/exe gives
   // it) is; nothing when the program runs from elsewhere (a build folder, say).
   static std::optional<InstallRoot> of_program(const std::filesystem::path& program);
+  // The root whose bin/orvane `launcher` (a real path) is.
+  static std::optional<InstallRoot> of_launcher(const std::filesystem::path& launcher);
   explicit InstallRoot(std::filesystem::path root) : root_(std::move(root)) {}
 
   const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path launcher() const { return root_ / kProgramPath; }
   std::filesystem::path program() const { return root_ / "current" / kProgramPath; }
+  // The folder name `current` points at; nothing when it points nowhere under versions/.
+  std::optional<std::string> current_name() const;
 
   // A new, empty versions/<version>-<random id> folder.
   std::expected<std::filesystem::path, std::string> new_version_folder(
@@ -43,10 +52,34 @@ class InstallRoot {
   // At start, for the version named `own` (its folder's name): what the trial file says.
   enum class Start { settled, on_trial, rolled_back };
   Start begin_start(std::string_view own) const;
-  // The start went well: the trial ends.
-  void confirm_start() const;
+  // Whether `own` is still on trial: neither confirmed nor given up.
+  bool on_trial(std::string_view own) const;
+  // The start of `own` went well: its trial ends (a trial of another version stays).
+  void confirm_start(std::string_view own) const;
+  // The start of `own` took too long: its trial ends and `current` goes back to `previous` at
+  // once. False when the trial had ended meanwhile (a confirmation came first).
+  bool give_up_trial(std::string_view own) const;
+
+  // The launcher watching a trial holds this lock, so a second start meanwhile leaves the
+  // trial alone. Released with the object.
+  class TrialLock {
+   public:
+    explicit TrialLock(int fd) : fd_(fd) {}
+    TrialLock(TrialLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TrialLock& operator=(TrialLock&&) = delete;
+    ~TrialLock();
+
+   private:
+    int fd_;
+  };
+  // Nothing when another launcher holds it, or it cannot be taken.
+  std::optional<TrialLock> lock_trial() const;
 
  private:
+  std::optional<std::string> trial_version() const;
+  // `current` back to `previous`.
+  bool roll_back() const;
+
   std::expected<void, std::string> point(std::string_view link, std::string_view name) const;
 
   std::filesystem::path root_;

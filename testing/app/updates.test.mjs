@@ -1,8 +1,9 @@
 // Software updates with the real program: it runs from an install tree in the desktop's folder
-// (versions/<version>-test, `current` pointing at it), the stand-in publishes the next versions
-// (the same program, packed and signed with the build's update key by Debian's minisign), and
-// the page checks for and installs them through the command bridge. The crash points are
-// reached under gdb, so the program carries no hooks of its own for them.
+// (versions/<version>-test, `current` pointing at it, the launcher as bin/orvane, through which
+// it is started), the stand-in publishes the next versions (the same program, packed and signed
+// with the build's update key by Debian's minisign), and the page checks for and installs them
+// through the command bridge. The crash points are reached under gdb, so the program carries no
+// hooks of its own for them.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync }
@@ -27,6 +28,8 @@ before(async () => {
   placeVersion(desktop.releaseTree);
   placeVersion(join(root, 'versions', `${next(0)}-test`));
   symlinkSync(`versions/${next(0)}-test`, join(root, 'current'));
+  mkdirSync(join(root, 'bin'));
+  copyFileSync(desktop.build.launcher, join(root, 'bin/orvane'));
 });
 after(() => desktop?.stop());
 
@@ -41,11 +44,28 @@ const trial = () => {
   const file = join(root, 'update-trial');
   return existsSync(file) ? readFileSync(file, 'utf8') : null;
 };
-// The version folder a process runs from.
-const runningFrom = (pid) => readlinkSync(`/proc/${pid}/exe`).split('/').at(-3);
+// The version folder a process runs from; for the launcher watching a new version's start,
+// the folder its child runs from (among the children it may have inherited from the program
+// that restarted into it, the one running a version).
+function runningFrom(pid) {
+  const exe = exeOf(pid);
+  if (exe !== join(root, 'bin/orvane')) return exe.split('/').at(-3);
+  const children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(' ');
+  const program = children.filter(Boolean).map(exeOf)
+    .find((path) => path.startsWith(join(root, 'versions/')));
+  return program?.split('/').at(-3) ?? null;
+}
+
+function exeOf(pid) {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return '';  // ended meanwhile
+  }
+}
 
 async function launchCurrent() {
-  const launched = await desktop.launch({ program: join(root, 'current/bin/orvane') });
+  const launched = await desktop.launch({ program: join(root, 'bin/orvane') });
   await until('the page to load', () =>
     launched.session.execute('return document.readyState === "complete"'));
   return launched;
@@ -74,18 +94,24 @@ async function checkAndInstall({ session }, version) {
 }
 
 // gdb attached to `pid`, which it kills once the program reaches `stop` (followed across exec).
-async function killAt(pid, stop) {
+// With `inChildAfter` (where the launcher starts a new version), it follows the launcher's
+// one fork into the new version, and none of that version's own (the web view's processes).
+async function killAt(pid, stop, { inChildAfter } = {}) {
+  const stops = inChildAfter
+    ? ['-ex', `break ${inChildAfter}`, '-ex', 'continue', '-ex', 'set follow-fork-mode child',
+      '-ex', 'catch exec', '-ex', 'continue', '-ex', 'set follow-fork-mode parent']
+    : [];
   const gdb = spawn('gdb', ['-nx', '-batch', '-p', String(pid),
     // The stops are in the program itself: the libraries' symbols would only slow the attach.
     '-iex', 'set debuginfod enabled off', '-iex', 'set auto-solib-add off',
-    '-ex', 'set breakpoint pending on',
+    '-ex', 'set breakpoint pending on', ...stops,
     '-ex', `break ${stop}`, '-ex', 'continue', '-ex', 'kill'], { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   gdb.stdout.on('data', (chunk) => { output += chunk; });
   gdb.stderr.on('data', (chunk) => { output += chunk; });
   const ended = new Promise((done) => gdb.on('exit', () => done(output)));
-  // The program stays stopped from the attach until the breakpoint is set.
-  await until('gdb to attach', () => output.includes('Breakpoint 1 at'), { timeoutMs: 60_000 })
+  // The program stays stopped from the attach until the first breakpoint is set.
+  await until('gdb to attach', () => /Breakpoint 1 (at|\(.*\) pending)/.test(output), { timeoutMs: 60_000 })
     .catch((e) => { throw new Error(`${e.message}: ${output}`); });
   return ended;
 }
@@ -96,7 +122,7 @@ test('an update installs, restarts into the new version from current, and delive
   await checkAndInstall(launched, next(1));
 
   await until('the restart into the new version', () => alive(launched.pid) &&
-    runningFrom(launched.pid).startsWith(`${next(1)}-`) && trial() === null, { timeoutMs: 60_000 });
+    runningFrom(launched.pid)?.startsWith(`${next(1)}-`) && trial() === null, { timeoutMs: 60_000 });
   assert.equal(`versions/${runningFrom(launched.pid)}`, current());
   assert.equal(readlinkSync(join(root, 'previous')), `versions/${next(0)}-test`);
   assert.match(desktop.log(), /delivery paused/);
@@ -123,15 +149,36 @@ test('a crash between unpacking and the link swap leaves the old version current
 test('a new version that ends before confirming its start is rolled back on the next start', async () => {
   const before = current();
   const launched = await launchCurrent();
-  const gdb = killAt(launched.pid, 'orvane::updater::InstallRoot::confirm_start');
+  const gdb = killAt(launched.pid, 'orvane::updater::InstallRoot::confirm_start',
+    { inChildAfter: 'orvane::updater::ChildProcess::start' });
   await checkAndInstall(launched, next(3));
-  assert.match(await gdb, /Breakpoint 1, .*confirm_start/);
+  assert.match(await gdb, /Breakpoint 3[.0-9]*, .*confirm_start/);
   await launched.exited();
   assert.match(current(), new RegExp(`^versions/${next(3)}-`));
   assert.match(trial(), /\nstarted\n$/);
 
   const again = await launchCurrent();
   await until('the previous version to run', () => trial() === null);
+  assert.equal(current(), before);
+  assert.equal(`versions/${runningFrom(again.pid)}`, before);
+});
+
+test('a new version whose program exits at once is rolled back on the next start', async () => {
+  const before = current();
+  const program = join(desktop.releaseTree, 'bin/orvane');
+  copyFileSync('/bin/true', program);
+  try {
+    const launched = await launchCurrent();
+    await checkAndInstall(launched, next(4));
+    assert.equal(await launched.exited(60_000), 0);
+  } finally {
+    copyFileSync(desktop.build.program, program);
+  }
+  assert.match(current(), new RegExp(`^versions/${next(4)}-`));
+  assert.match(trial(), /\nstarted\n$/);
+
+  const again = await launchCurrent();
+  assert.equal(trial(), null);
   assert.equal(current(), before);
   assert.equal(`versions/${runningFrom(again.pid)}`, before);
 });

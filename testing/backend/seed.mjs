@@ -12,6 +12,7 @@ import { setDefaultSignIn } from './routes/google.mjs';
 import { scriptGrowth } from './routes/growth.mjs';
 import { notePlacement, recordContact, recordSaved, scriptOffer } from './routes/offers.mjs';
 import { recordAcceptance, scriptPolicy } from './routes/policy.mjs';
+import { addDisplays } from './routes/reports.mjs';
 import { ensureAccount } from './tokens.mjs';
 
 export const kSeededAccount = {
@@ -38,6 +39,22 @@ function seedOffers(userId) {
   const neighbour = ensureAccount({ email: 'alex.moreau@example.test' });
   recordContact(neighbour, mugs.placement_id, { request_kind: 'pricing',
     created_at: isoTime(nowSeconds() - day) });
+}
+
+// A fortnight of displays received on this Mac, and some of its own campaign shown to others.
+function seedDisplays(userId) {
+  const neighbour = ensureAccount({ email: 'alex.moreau@example.test' });
+  const received = Array.from({ length: 14 }, (_, day) => day).flatMap((daysAgo) =>
+    Array.from({ length: (daysAgo * 7) % 5 }, (_, turn) => ({
+      recipient: userId, days_ago: daysAgo, mode: turn % 2 === 0 ? 'menu' : 'card',
+      campaign_id: standInCampaigns[turn % standInCampaigns.length].id,
+      campaign_label: standInCampaigns[turn % standInCampaigns.length].headline,
+      category_id: 'food', category_label: 'Food and drink', device_label: 'This Mac', clicked: turn === 0 ? 1 : 0 })));
+  const shown = [1, 2, 2, 4, 6].map((daysAgo, turn) => ({
+    recipient: neighbour, owner: userId, days_ago: daysAgo, campaign_id: 'c-mugs',
+    campaign_label: 'Hand-thrown mugs from our studio', category_id: 'design', category_label: 'Design and creativity',
+    delivery_kind: turn < 2 ? 'promo' : 'paid' }));
+  addDisplays({ displays: [...received, ...shown] });
 }
 
 // Gives the seeded account {user_id, email}.
@@ -67,5 +84,6 @@ export function seed() {
   scriptPolicy({ version: kSeededPolicyVersion });
   recordAcceptance(kSeededAccount.user_id, kSeededPolicyVersion, nowSeconds() - 30 * 24 * 3600);
   seedOffers(kSeededAccount.user_id);
+  seedDisplays(kSeededAccount.user_id);
   return { ...kSeededAccount };
 }

@@ -30,6 +30,17 @@ export const bridge = {
     ),
 };
 
+/** What each call of a command sent, or of one action ("api_call:" + action) its payload, in order. */
+export const sent = (page: Page, target: string) =>
+  page.evaluate(
+    (target) =>
+      window
+        .__mockBridge!.calls()
+        .filter((call) => (call.command === "api_call" ? `api_call:${String(call.args.action)}` : call.command) === target)
+        .map((call) => (call.command === "api_call" ? call.args.payload : call.args) as Record<string, unknown>),
+    target,
+  );
+
 export const region = (page: Page, name: string) => page.getByRole("region", { name });
 export const button = (page: Page, name: string) => page.getByRole("button", { name, exact: true });
 

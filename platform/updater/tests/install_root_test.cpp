@@ -26,6 +26,11 @@ TEST(InstallRoot, IsFoundFromTheProgramsRealPath) {
   EXPECT_EQ(root->program(), "/opt/o/current/bin/orvane");
   EXPECT_FALSE(InstallRoot::of_program("/work/build/debug/orvane"));
   EXPECT_FALSE(InstallRoot::of_program("/opt/o/versions/0.1.6-aaaa/orvane"));
+  auto launched = InstallRoot::of_launcher("/opt/o/bin/orvane");
+  ASSERT_TRUE(launched);
+  EXPECT_EQ(launched->root(), "/opt/o");
+  EXPECT_EQ(launched->launcher(), "/opt/o/bin/orvane");
+  EXPECT_FALSE(InstallRoot::of_launcher("/opt/o/orvane"));
 }
 
 TEST(InstallRoot, SwapsCurrentAndKeepsThePrevious) {
@@ -68,9 +73,38 @@ TEST(InstallRoot, AConfirmedStartStays) {
   ASSERT_TRUE(folder && root.make_current(*folder));
   const std::string name = folder->filename().string();
   EXPECT_EQ(root.begin_start(name), InstallRoot::Start::on_trial);
-  root.confirm_start();
+  root.confirm_start("0.1.6-aaaa");  // another version's confirmation ends nothing
+  EXPECT_TRUE(root.on_trial(name));
+  root.confirm_start(name);
+  EXPECT_FALSE(root.on_trial(name));
   EXPECT_EQ(root.begin_start(name), InstallRoot::Start::settled);
   EXPECT_EQ(fs::read_symlink(dir.path() / "current"), "versions/" + name);
+}
+
+TEST(InstallRoot, AGivenUpTrialGoesBackAtOnceAndALateConfirmationKeepsIt) {
+  TempDir dir;
+  InstallRoot root(installed_root(dir));
+  auto folder = root.new_version_folder("0.1.7");
+  ASSERT_TRUE(folder && root.make_current(*folder));
+  const std::string name = folder->filename().string();
+  EXPECT_EQ(root.begin_start(name), InstallRoot::Start::on_trial);
+
+  EXPECT_TRUE(root.give_up_trial(name));
+  EXPECT_EQ(root.current_name(), "0.1.6-aaaa");
+  root.confirm_start(name);
+  EXPECT_FALSE(root.give_up_trial(name));  // nothing left to give up
+  EXPECT_EQ(root.current_name(), "0.1.6-aaaa");
+  EXPECT_EQ(root.begin_start("0.1.6-aaaa"), InstallRoot::Start::settled);
+}
+
+TEST(InstallRoot, OneLauncherAtATimeHoldsTheTrialLock) {
+  TempDir dir;
+  InstallRoot root(installed_root(dir));
+  auto held = root.lock_trial();
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(root.lock_trial());
+  held.reset();
+  EXPECT_TRUE(root.lock_trial());
 }
 
 }  // namespace

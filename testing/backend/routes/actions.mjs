@@ -3,15 +3,18 @@
 // (POST /__control/actions/queue, taken once each, in order), by the reply set for it
 // (POST /__control/actions, kept until reset), by its default reply (below and
 // routes/account.mjs, policy.mjs, promo.mjs, growth.mjs, delivery.mjs, offers.mjs,
-// campaigns.mjs, funding.mjs and earnings.mjs), or by
+// campaigns.mjs, funding.mjs, earnings.mjs, support.mjs, reports.mjs and account_export.mjs), or by
 // 200 {}. Errors are {"error": code} as the hosted function answers them. Every call is logged
 // with its action and payload, whichever reply it gets. A bearer that is missing, malformed, expired or of a
 // revoked session is refused with 401 before any of that, as the hosted service refuses it;
 // so is, with 403 "policy_required", an action that the published Terms hold back until the
-// account accepts them (routes/policy.mjs), whatever reply was queued or set for it.
+// account accepts them (routes/policy.mjs), whatever reply was queued or set for it, and so,
+// with 403 "mfa_required", is a sensitive action the session has not stepped up for
+// (routes/security_status.mjs).
 import { authenticate } from '../tokens.mjs';
 import { redact } from '../log.mjs';
 import { accountActions } from './account.mjs';
+import { exportActions } from './account_export.mjs';
 import { ActionError } from './action_error.mjs';
 import { campaignActions } from './campaigns.mjs';
 import { deliveryActions } from './delivery.mjs';
@@ -22,19 +25,26 @@ import { growthActions } from './growth.mjs';
 import { offerActions } from './offers.mjs';
 import { policyActions, policyRefusal } from './policy.mjs';
 import { promoActions } from './promo.mjs';
-import { securityStatus } from './security_status.mjs';
+import { reportActions } from './reports.mjs';
+import { securityStatus, stepUpRefusal } from './security_status.mjs';
 import { sessionActions } from './sessions.mjs';
+import { supportActions } from './support.mjs';
+import { trustActions } from './trust.mjs';
 
 const builtIn = {
   ...accountActions,
   ...policyActions,
   ...promoActions,
   security_status: securityStatus,
+  ...trustActions,
   ...growthActions,
   ...deviceActions,
   ...sessionActions,
   ...deliveryActions,
   ...offerActions,
+  ...supportActions,
+  ...reportActions,
+  ...exportActions,
   ...campaignActions,
   ...fundingActions,
   ...earningsActions,
@@ -90,7 +100,8 @@ export function actionCall({ headers, json, entry, origin }) {
   if (typeof json?.action !== 'string') return { status: 400, body: { error: 'invalid_action' } };
   const { action, payload } = json;
   Object.assign(entry, { action, payload: redact(payload) });
-  const refusal = policyRefusal(action, who.account);
+  const refusal = policyRefusal(action, who.account) ??
+    stepUpRefusal(action, payload, { account: who.account, sessionId: who.claims.session_id });
   if (refusal) return refusal;
   const next = queued.get(action)?.shift();
   if (next) return next;

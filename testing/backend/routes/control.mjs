@@ -35,6 +35,11 @@
 //   POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?}
 //   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
 //                                            a campaign's review and figures (routes/campaigns.mjs)
+//   POST /__control/displays {displays: [{recipient, owner?, days_ago?, ...}]}  recorded displays
+//                                            behind the reports (routes/reports.mjs)
+//   POST /__control/support {id, response?, state?}  answers a support request (routes/support.mjs)
+//   POST /__control/export {collection, extra?, repeat_cursor?, other_account?}
+//                                            one export collection's pages (routes/account_export.mjs)
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   POST /__control/factors, GET /__control/factors/code          (see routes/factors.mjs)
 //   POST /__control/security {...}    the security status reply (routes/security_status.mjs)
@@ -48,6 +53,7 @@ import { readLog, resetLog } from '../log.mjs';
 import { seed } from '../seed.mjs';
 import { createSession, resetTokens, revokeSession } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
+import { resetExport, scriptExport } from './account_export.mjs';
 import { resetCampaigns, reviewCampaign, setAccounting } from './campaigns.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { resetDelivery, scriptDisplay } from './delivery.mjs';
@@ -60,9 +66,12 @@ import { resetGrowth, scriptGrowth } from './growth.mjs';
 import { resetOffers, scriptOffer } from './offers.mjs';
 import { resetPolicy, scriptPolicy } from './policy.mjs';
 import { resetPromo, scriptPromo } from './promo.mjs';
+import { addDisplays, resetReports } from './reports.mjs';
 import { createSessions } from './sessions.mjs';
+import { answerSupport, resetSupport } from './support.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
 import { resetSecurityStatus, scriptSecurityStatus } from './security_status.mjs';
+import { resetTrust } from './trust.mjs';
 import { resetUpdates, updatesControl } from './updates.mjs';
 
 export const controlPrefix = '/__control/';
@@ -86,11 +95,15 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetOffers();
     resetFactors();
     resetSecurityStatus();
+    resetTrust();
     resetUpdates();
     resetGrowth();
     resetFunding();
     resetEarnings();
     resetCampaigns();
+    resetReports();
+    resetSupport();
+    resetExport();
     dropHung();
     releaseHeld();
     return ok({ reset: true });
@@ -121,6 +134,9 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'withdrawal') return ok(scriptWithdrawal(json ?? {}));
   if (method === 'POST' && route === 'campaign/review') return ok(reviewCampaign(json ?? {}));
   if (method === 'POST' && route === 'campaign/accounting') return ok(setAccounting(json ?? {}));
+  if (method === 'POST' && route === 'displays') return ok(addDisplays(json ?? {}));
+  if (method === 'POST' && route === 'support') return ok(answerSupport(json ?? {}));
+  if (method === 'POST' && route === 'export') return ok(scriptExport(json ?? {}));
   const factors = factorControl({ method, route, query, json });
   if (factors) return ok(factors);
   if (method === 'POST' && route === 'security') return ok(scriptSecurityStatus(json));

@@ -13,6 +13,7 @@ import { campaignCreative } from './campaigns.mjs';
 import { ActionError } from './action_error.mjs';
 import { moveDisplay, noteDisplay } from './earnings.mjs';
 import { notePlacement } from './offers.mjs';
+import { noteReservation, recordCompletedDisplay } from './reports.mjs';
 
 const kDefaultScript = { completed_at_sequence: 3, display_lease_seconds: 30, lease_seconds: 30 };
 let script = { ...kDefaultScript };
@@ -40,11 +41,13 @@ export function resetDelivery() {
 }
 
 export const deliveryActions = {
-  reserve: ({ origin, account }) => {
+  reserve: ({ origin, account, payload }) => {
     const creative = campaignCreative(origin) ?? standInCreative(reservations++, origin);
     const placement = { id: randomUUID(), creative };
     notePlacement(placement.id, placement.creative.id);
     noteDisplay(account.id, placement.id, placement.creative);
+    noteReservation(placement.id, { mode: payload?.mode === 'card' ? 'card' : 'menu', device_id: payload?.device_id ?? null,
+      campaign_id: placement.creative.id, campaign_label: placement.creative.headline });
     return { placement };
   },
   begin: ({ account, payload }) => {
@@ -55,6 +58,7 @@ export const deliveryActions = {
     if (!isCount(payload?.sequence)) throw new ActionError(400, 'invalid_request');
     if (payload.sequence < script.completed_at_sequence) return { state: 'displaying' };
     moveDisplay(account.id, payload.placement_id, 'completed');
+    recordCompletedDisplay(account.id, payload.placement_id);
     return { state: 'completed', display_lease_seconds: script.display_lease_seconds };
   },
   display_lease: () => ({ authorized: true, lease_seconds: script.lease_seconds }),

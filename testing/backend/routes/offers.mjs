@@ -120,7 +120,7 @@ function contactItem(account, contact) {
     reply_kind: contact.reply_kind, state: contact.state, available: true };
 }
 
-function adReport(account, payload) {
+export function adReport(account, payload) {
   const { idempotency_key: key, category, subject, message, placement_id: placement } =
     payload ?? {};
   if (category !== 'ad_report' || typeof key !== 'string' || key === '' ||
@@ -207,5 +207,4 @@ export const offerActions = {
     contactOfSender(account, payload?.id).state = 'blocked';
     return {};
   },
-  support_create: ({ account, payload }) => adReport(account, payload),
 };

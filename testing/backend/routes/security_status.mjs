@@ -1,12 +1,15 @@
-// The "security_status" action: how recently the bearer's session verified a second factor and
-// how the account's factor trust stands, derived from the stand-in's state. A session is fresh
-// for fresh_seconds after its step-up (tokens.mjs); every verified TOTP factor of the account
-// is trusted from its first verification, with source "first_setup". A test changes the
-// reply with POST /__control/security: the members it gives replace the derived ones
-// ("factor_trust" member by member), until reset.
+// The "security_status" action: how recently the bearer's session verified a trusted factor and
+// how the account's factor trust stands (routes/trust.mjs), derived from the stand-in's state.
+// A session is fresh for fresh_seconds after a step-up with a trusted factor (tokens.mjs). A
+// test changes the reply with POST /__control/security: the members it gives replace the
+// derived ones ("factor_trust" member by member), until reset.
+//
+// The sensitive actions answer "mfa_required" while the account has a trusted factor and the
+// session is not fresh at "aal2": `stepUpRefusal` is the one check, made by the action router
+// before any reply of theirs, scripted or built in.
 import { nowSeconds } from '../clock.mjs';
 import { sessionAssurance } from '../tokens.mjs';
-import { factorVerifiedAt } from './factors.mjs';
+import { factorTrust, trustedFactors } from './trust.mjs';
 
 const kDefaultFreshSeconds = 900;
 let script = {};
@@ -24,32 +27,41 @@ export function scriptSecurityStatus(fields) {
   return script;
 }
 
-// "YYYY-MM-DDTHH:MM:SS.ffffffZ", the form the hosted backend writes.
-function trustTime(seconds) {
-  return new Date(seconds * 1000).toISOString().replace(/\.(\d{3})Z$/, '.$1000Z');
+// { fresh, freshUntil, freshSeconds, sessionFactor } of the bearer's session.
+export function sessionFreshness(account, sessionId) {
+  const { aal, verifiedAt, verifiedFactor } = sessionAssurance(sessionId);
+  const freshSeconds = script.fresh_seconds ?? kDefaultFreshSeconds;
+  const trusted = trustedFactors(account).some((f) => f.factor_id === verifiedFactor);
+  const freshUntil = verifiedAt === null ? null : verifiedAt + freshSeconds;
+  const fresh = aal === 'aal2' && trusted && freshUntil !== null && freshUntil > nowSeconds();
+  return { fresh, freshUntil: fresh ? freshUntil : null, freshSeconds, sessionFactor: verifiedFactor };
 }
 
 export function securityStatus({ account, sessionId }) {
-  const { verifiedAt, verifiedFactor } = sessionAssurance(sessionId);
-  const trusted = account.factors.filter((f) => f.factor_type === 'totp' &&
-    f.status === 'verified');
-  const freshSeconds = script.fresh_seconds ?? kDefaultFreshSeconds;
-  const freshUntil = verifiedAt === null ? 0 : verifiedAt + freshSeconds;
-  const derivedTrust = {
-    session_factor_trusted: trusted.some((f) => f.id === verifiedFactor),
-    provider_enrolled: trusted.length > 0,
-    recovery: null,
-    trusted_factors: trusted.map((f) => ({ factor_id: f.id,
-      trusted_at: trustTime(factorVerifiedAt(f.id) ?? 0), source: 'first_setup' })),
-    bootstrap: 'consumed',
-    primary_methods: ['oauth'],
-  };
+  const { fresh, freshUntil, freshSeconds, sessionFactor } = sessionFreshness(account, sessionId);
+  const derivedTrust = factorTrust(account, sessionFactor);
   return {
-    fresh: freshUntil > nowSeconds(),
-    enrolled: trusted.length > 0,
+    enforced: true,
+    fresh,
+    enrolled: derivedTrust.provider_enrolled,
     fresh_seconds: freshSeconds,
     fresh_until: freshUntil,
     ...script,
     factor_trust: { ...derivedTrust, ...script.factor_trust },
   };
+}
+
+const kSensitiveActions = new Set(['checkout', 'withdraw', 'payout_onboard', 'payout_refresh',
+  'refund_request', 'account_export']);
+
+function sensitive(action, payload) {
+  return kSensitiveActions.has(action) ||
+    (action === 'support_create' && payload?.category === 'deletion');
+}
+
+// 403 "mfa_required" for a sensitive action the session may not take yet, else null.
+export function stepUpRefusal(action, payload, { account, sessionId }) {
+  if (!sensitive(action, payload) || trustedFactors(account).length === 0) return null;
+  return sessionFreshness(account, sessionId).fresh ? null
+    : { status: 403, body: { error: 'mfa_required' } };
 }

@@ -30,9 +30,11 @@ export async function startStandIn(...args) {
     if (reply.status !== 200) throw new Error(`${route}: ${JSON.stringify(reply.body)}`);
     return reply.body;
   }
-  const signedIn = (userId, accessToken) => ({ userId, call: (action, payload) =>
-    post('/functions/v1/api', { action, payload },
-      { apikey: kKey, authorization: `Bearer ${accessToken}` }) });
+  const bearer = (accessToken) => ({ apikey: kKey, authorization: `Bearer ${accessToken}` });
+  const signedIn = (userId, accessToken) => ({ userId,
+    call: (action, payload) => post('/functions/v1/api', { action, payload }, bearer(accessToken)),
+    // A POST to the authentication service (under /auth/v1/) with the bearer.
+    auth: (path, body) => post(`/auth/v1/${path}`, body, bearer(accessToken)) });
   return {
     control,
     // A new server session; gives its user id and a function that calls actions with its

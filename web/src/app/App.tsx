@@ -9,10 +9,13 @@ import { BudgetDialog } from "../money/BudgetDialog";
 import { ExternalLinkDialog } from "../money/ExternalLinkDialog";
 import { CampaignsView } from "../views/campaigns/CampaignsView";
 import { EarningsView } from "../views/earnings/EarningsView";
+import { StepUpDialog } from "../flows/step-up/StepUpDialog";
 import { OffersView } from "../views/offers/OffersView";
 import { RequestedOffer } from "../views/offers/RequestedOffer";
 import { OverviewView } from "../views/overview/OverviewView";
 import { PreferencesView } from "../views/preferences/PreferencesView";
+import { ReportsView } from "../views/reports/ReportsView";
+import { SupportView } from "../views/support/SupportView";
 import { UpdatePanel } from "../views/preferences/UpdatePanel";
 import { accountLabel } from "./account-label";
 import { tabHeading } from "./tab-headings";
@@ -24,6 +27,8 @@ export function App() {
   const workspace = useWorkspace();
   const { info, me, tab, setTab, busy, loading, initializing, startupError, sessionIssue, error, notice, loadError } = workspace;
   const enabled = workspace.enabled;
+  // A restricted account sees the Support view whatever tab it asks for.
+  const restricted = me?.restricted === true;
   const heading = tabHeading(tab, me);
   const revealKey = `${me?.user_id ?? "signed-out"}${me?.restricted ? ":restricted" : ""}`;
   const promotion = workspace.promo?.promotion;
@@ -124,15 +129,27 @@ export function App() {
         {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
         {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
-        {tab === "Offers" && <OffersView workspace={workspace} />}
-        {tab === "Campaigns" && !initializing && <CampaignsView workspace={workspace} />}
-        {tab === "Overview" && !initializing && <OverviewView workspace={workspace} />}
-        {tab === "Earnings" && !initializing && <EarningsView workspace={workspace} />}
-        {tab === "Preferences" && !initializing && <PreferencesView workspace={workspace} />}
+        {tab === "Reports" && !restricted && <ReportsView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
+        {tab === "Offers" && !restricted && <OffersView workspace={workspace} />}
+        {tab === "Campaigns" && !restricted && !initializing && <CampaignsView workspace={workspace} />}
+        {tab === "Overview" && !restricted && !initializing && <OverviewView workspace={workspace} />}
+        {tab === "Earnings" && !restricted && !initializing && <EarningsView workspace={workspace} />}
+        {tab === "Preferences" && !restricted && !initializing && <PreferencesView workspace={workspace} />}
+        {(tab === "Support" || restricted) && <SupportView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
       </WorkspaceShell>
       <RequestedOffer workspace={workspace} />
       <BudgetDialog workspace={workspace} />
       <ExternalLinkDialog workspace={workspace} />
+      {workspace.mfaPrompt !== null && !sessionIssue && me !== null && (
+        <StepUpDialog
+          key={workspace.mfaPrompt.action}
+          action={workspace.mfaPrompt.action}
+          close={() => workspace.setMfaPrompt(null)}
+          verified={workspace.stepUpVerified}
+          goToSecurity={workspace.goToSecurity}
+          sessionError={workspace.reportError}
+        />
+      )}
       {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (
         <PolicyDialog workspace={workspace} blocked={workspace.policyPrompt !== null} close={closePolicy} />
       )}

@@ -18,6 +18,10 @@ import { useVisitReporter } from "./state/useVisitReporter";
 import { initialTab, type Tab } from "./tabs";
 import type { Prompt, Setter, Workspace } from "./workspace";
 
+const STEP_UP_VERIFIED = "Verification complete. Return to your task and continue it — nothing was submitted automatically.";
+const FINISH_SECURITY_SETUP =
+  "Finish setting up an authenticator under Security. Your unfinished request is kept and you can continue it afterwards.";
+
 export function useWorkspace(): Workspace {
   const [tab, setTab] = useState<Tab>(() => initialTab(location.search));
   const [verified, setVerified] = useState(false);
@@ -142,6 +146,21 @@ export function useWorkspace(): Workspace {
     [setReload, operations],
   );
 
+  const { setBudget, operationTrigger } = dialogs;
+  const { setNotice } = operations;
+  const stepUpVerified = useCallback(() => {
+    setMfaPrompt(null);
+    setNotice(STEP_UP_VERIFIED);
+  }, [setMfaPrompt, setNotice]);
+
+  const goToSecurity = useCallback(() => {
+    setMfaPrompt(null);
+    setBudget(null);
+    setTab(meRef.current?.restricted ? "Support" : "Preferences");
+    setNotice(FINISH_SECURITY_SETUP);
+    operationTrigger.current = null;
+  }, [setMfaPrompt, setBudget, setNotice, operationTrigger]);
+
   const paymentScope = info && me ? `${info.supabase_url}/${me.environment}/${me.user_id}` : "";
 
   return {
@@ -188,6 +207,8 @@ export function useWorkspace(): Workspace {
     addBudget: dialogs.addBudget,
     mfaPrompt: dialogs.mfaPrompt,
     setMfaPrompt: dialogs.setMfaPrompt,
+    stepUpVerified,
+    goToSecurity,
     policyPrompt: dialogs.policyPrompt,
     setPolicyPrompt,
     policyReviewOpen: dialogs.policyReviewOpen,

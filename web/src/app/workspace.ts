@@ -69,6 +69,10 @@ export interface Workspace extends CampaignDraft {
   addBudget(request: BudgetRequest): void;
   mfaPrompt: Prompt | null;
   setMfaPrompt: Setter<Prompt | null>;
+  /** Closes the step-up dialog after its verification, with the notice to continue the task. */
+  stepUpVerified(): void;
+  /** Leaves the step-up dialog for the Security section (on Support for a restricted account). */
+  goToSecurity(): void;
   policyPrompt: Prompt | null;
   setPolicyPrompt: Setter<Prompt | null>;
   policyReviewOpen: boolean;

@@ -77,7 +77,7 @@ export function installMockBridge(overrides: Record<string, MockReply> = {}): vo
     session_set: { ok: null },
     google_sign_in: { ok: null },
     google_cancel: { ok: null },
-    mfa_list: { ok: [] },
+    mfa_list: { ok: { factors: [] } },
     mfa_enroll: { ok: { id: "factor-1", totp: { qr_code: "", secret: "", uri: "" } } },
     mfa_challenge: { ok: { id: "challenge-1" } },
     mfa_verify: { ok: null },

@@ -6,6 +6,7 @@ import type {
   InputHTMLAttributes,
   LabelHTMLAttributes,
   ReactNode,
+  Ref,
   SelectHTMLAttributes,
   TableHTMLAttributes,
 } from "react";
@@ -40,6 +41,7 @@ export function Button({ variant = "secondary", size = "md", type = "button", cl
 
 export interface InputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, "size"> {
   size?: Size;
+  ref?: Ref<HTMLInputElement>;
 }
 
 export function Input({ size = "md", className, ...rest }: InputProps) {

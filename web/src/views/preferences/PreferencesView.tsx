@@ -3,6 +3,7 @@
 import type { Workspace } from "../../app/workspace";
 import { CommunityPanel } from "../../community/CommunityPanel";
 import { Badge, Button, Panel, Setting } from "../../design";
+import { SecuritySection } from "../../security/section/SecuritySection";
 import { SetupSection } from "../overview/SetupSection";
 import { DeliverySettings } from "./DeliverySettings";
 import { DevicesSection } from "./DevicesSection";
@@ -40,7 +41,7 @@ export function PreferencesView({ workspace }: { workspace: Workspace }) {
       {me !== null && (
         <>
           <DevicesSection key={me.user_id} workspace={workspace} />
-          {/* The Security section (authenticators) stands here, between devices and sessions. */}
+          <SecuritySection key={`security-${me.user_id}`} setNotice={workspace.setNotice} reportError={workspace.reportError} />
           <SessionsSection key={`sessions-${me.user_id}`} workspace={workspace} />
           <Button disabled={busy} onClick={() => void work(signOut)}>
             Sign out

@@ -1,0 +1,77 @@
+#include "platform/updater/launcher/launch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace orvane::updater {
+namespace {
+
+// How often the trial file is read while a start is watched.
+constexpr std::chrono::seconds kTrialPoll{1};
+
+int could_not_start(const char* reason) {
+  std::fprintf(stderr, "orvane could not start. %s\n", reason);
+  return 1;
+}
+
+// Watches `own` until its trial ends: the child's status when it ended during the trial.
+std::optional<int> watch_trial(const InstallRoot& root, const std::string& own,
+                               const runtime::Clock& clock, Programs& programs) {
+  const runtime::Instant deadline = clock.deadline_after(kStartWindow);
+  while (root.on_trial(own)) {
+    const runtime::Instant now = clock.now();
+    if (now >= deadline) {
+      if (root.give_up_trial(own)) {
+        std::fprintf(stderr,
+                     "orvane: version %s did not confirm its start in time; the previous version "
+                     "starts next time.\n",
+                     own.c_str());
+      }
+      return std::nullopt;
+    }
+    const runtime::Duration slice = std::min<runtime::Duration>(kTrialPoll, deadline - now);
+    if (auto status = programs.wait(slice)) {
+      if (root.on_trial(own)) {
+        std::fprintf(stderr,
+                     "orvane: version %s ended before confirming its start; the previous version "
+                     "starts next time.\n",
+                     own.c_str());
+      }
+      return status;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int launch(const InstallRoot& root, const runtime::Clock& clock, Programs& programs) {
+  auto lock = root.lock_trial();
+  if (!lock) {
+    // Another launcher watches a start: this one only hands over (the running instance raises
+    // its window).
+    programs.replace_with(root.program());
+    return could_not_start("The installed version cannot be started.");
+  }
+  const std::optional<std::string> own = root.current_name();
+  if (!own) return could_not_start("No installed version is current.");
+  const InstallRoot::Start start = root.begin_start(*own);
+  if (start != InstallRoot::Start::on_trial) {
+    if (start == InstallRoot::Start::rolled_back) {
+      std::fprintf(stderr, "orvane: version %s never confirmed its start; going back.\n",
+                   own->c_str());
+    }
+    lock.reset();
+    programs.replace_with(root.program());
+    return could_not_start("The installed version cannot be started.");
+  }
+  if (!programs.start(root.program())) {
+    return could_not_start("The new version cannot be started.");
+  }
+  const std::optional<int> ended = watch_trial(root, *own, clock, programs);
+  lock.reset();  // the trial is over: a later update's start may be watched
+  return ended ? *ended : *programs.wait(runtime::Duration::max());
+}
+
+}  // namespace orvane::updater

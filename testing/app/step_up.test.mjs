@@ -1,0 +1,96 @@
+// A first authenticator and a step-up, as a person meets them: Security on Preferences sets one
+// up (the test is the authenticator app, making its codes from the setup key the page shows);
+// once the stand-in's clock has moved past fresh_seconds, the account export answers
+// "mfa_required", "Verify it's you" takes a new code, and the export asked for again goes
+// through to the save panel.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { promisify } from 'node:util';
+import { base32Decode, totpCode } from '../backend/totp.mjs';
+import { artifacts } from './artifacts.mjs';
+import { Desktop } from './desktop.mjs';
+import { clickButton, untilText } from './page.mjs';
+
+const run = promisify(execFile);
+
+let desktop;
+before(async () => {
+  desktop = await Desktop.start();
+  mkdirSync(artifacts, { recursive: true });
+});
+after(() => desktop?.stop());
+
+// The code the authenticator app shows now, on the stand-in's clock.
+async function currentCode(setupKey) {
+  const { now } = await desktop.standIn.control('POST', 'clock', {});
+  return totpCode(base32Decode(setupKey), now);
+}
+
+// Types the code into the page's code field as a paste would.
+function enterCode(session, code) {
+  return session.execute(`
+    const field = document.querySelector('input[autocomplete="one-time-code"]');
+    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+    set.call(field, arguments[0]);
+    field.dispatchEvent(new Event('input', { bubbles: true }));`, code);
+}
+
+const untilField = (session) => untilText(session, 'This code request is valid for');
+const exportsAnswered = async () => (await desktop.standIn.log('/functions/v1/api'))
+  .filter((e) => e.action === 'account_export').map((e) => e.status);
+
+test('a first authenticator set up, then a sensitive action stepped up for', { timeout: 150_000 }, async () => {
+  await desktop.standIn.control('POST', 'seed');
+  const { now: start } = await desktop.standIn.control('POST', 'clock', {});
+  await desktop.standIn.control('POST', 'clock', { now: start });
+  const { session } = await desktop.launch();
+  await untilText(session, 'One account, both sides.');
+  await clickButton(session, 'Continue with Google');
+  await untilText(session, 'TEST MODE');
+
+  await session.execute('location.search = "?tab=Preferences"');
+  await clickButton(session, 'Set up an authenticator');
+  await clickButton(session, 'Continue');
+  await untilText(session, 'Scan this code with your authenticator app');
+  await untilField(session);
+  const setupKey = await session.execute(
+    'return document.querySelector(".security-setup-key").textContent');
+  await desktop.screenshot(join(artifacts, 'step-up-setup.png'));
+  await enterCode(session, await currentCode(setupKey));
+  await clickButton(session, 'Verify and finish setup');
+  await untilText(session, 'Authenticator saved. Sensitive actions will ask for your code when the service requires it.');
+  await untilText(session, 'Ready for sensitive actions');
+
+  // The stand-in's fresh_seconds is 900: the set-up's verification no longer counts.
+  await desktop.standIn.control('POST', 'clock', { advance: 901 });
+
+  await clickButton(session, 'Support');
+  await clickButton(session, 'Export account records');
+  await untilText(session, 'Confirm a six-digit code from your authenticator to continue with account export.');
+  assert.deepEqual(await exportsAnswered(), [403]);
+  await untilField(session);
+  // The program holds the service's fresh_until to its own clock (at most fresh_seconds ahead),
+  // so the stand-in's clock comes back to the program's time before the code is checked.
+  await desktop.standIn.control('POST', 'clock', { now: Math.floor(Date.now() / 1000) });
+  await enterCode(session, await currentCode(setupKey));
+  await desktop.screenshot(join(artifacts, 'step-up-dialog.png'));
+  await clickButton(session, 'Verify code');
+  await untilText(session, 'Verification complete for account export.');
+  assert.deepEqual(await exportsAnswered(), [403], 'nothing is resent by the dialog');
+  await clickButton(session, 'Back to account export');
+
+  await clickButton(session, 'Export account records');
+  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name',
+    '^Save account records$'], { env: desktop.env });
+  const answered = await exportsAnswered();
+  assert.equal(answered[0], 403);
+  assert.equal(answered.length, 1 + 17);
+  assert.ok(answered.slice(1).every((status) => status === 200), JSON.stringify(answered));
+  const panel = stdout.trim().split('\n').at(-1);
+  await run('xdotool', ['windowfocus', '--sync', panel], { env: desktop.env });
+  await run('xdotool', ['key', 'Escape'], { env: desktop.env });
+  await untilText(session, 'Export cancelled.');
+});

@@ -1,0 +1,71 @@
+// What stands under the authenticator list while a set-up is under way: the enrolment on
+// screen, the pending commit, or the expired authorisation.
+import { Button, Text } from "../../design";
+import { CodeEntry } from "../CodeEntry";
+import * as texts from "./setup-texts";
+import type { Setup } from "./useSetup";
+
+export function EnrollmentOnScreen({ setup, sessionError }: { setup: Setup; sessionError(failure: unknown): void }) {
+  const shown = setup.onScreen!;
+  return (
+    <div className="security-enrollment">
+      <Text>Scan this code with your authenticator app, then enter the six-digit code it shows.</Text>
+      <img className="security-qr" src={shown.qrImage} alt="Authenticator setup QR code" width={180} height={180} />
+      <Text>Cannot scan? Enter this setup key in your app instead. Keep it private — it is shown only while setup is open.</Text>
+      <code className="security-setup-key" aria-label="Setup key">
+        {shown.secret}
+      </code>
+      <CodeEntry
+        key={shown.authorizationId}
+        factorId={shown.factorId}
+        submitLabel="Verify and finish setup"
+        enrollment
+        authorizationExpiresAt={shown.expiresAt}
+        onAuthorizationExpired={setup.expireOnScreen}
+        onVerified={setup.verifiedOnScreen}
+        onCancel={setup.cancelOnScreen}
+        sessionError={sessionError}
+      />
+    </div>
+  );
+}
+
+export function PendingCommitPanel({ setup }: { setup: Setup }) {
+  const commit = setup.commit!;
+  return (
+    <div className="security-commit">
+      <Text role="status">{texts.COMMIT_PENDING}</Text>
+      {commit.phase === "failed" && (
+        <>
+          <Text role="alert">{commit.error}</Text>
+          <div className="modal-actions">
+            <Button disabled={setup.working} onClick={() => void setup.checkCommit()}>
+              Check setup status
+            </Button>
+            <Button variant="primary" disabled={setup.working} onClick={() => setup.retryCommit()}>
+              Retry saving authenticator
+            </Button>
+          </div>
+        </>
+      )}
+    </div>
+  );
+}
+
+export function ExpiredSetupPanel({ setup }: { setup: Setup }) {
+  const expired = setup.expired!;
+  return (
+    <div className="security-expired">
+      <Text role="alert">{texts.EXPIRED_BLOCK}</Text>
+      {expired.message !== texts.EXPIRED_ON_SCREEN && <Text role="status">{expired.message}</Text>}
+      <div className="modal-actions">
+        <Button disabled={setup.working} onClick={() => void setup.checkExpired()}>
+          Check setup status
+        </Button>
+        <Button variant="primary" disabled={setup.working} onClick={setup.removeExpired}>
+          Remove expired setup
+        </Button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,401 @@
+// The set-up protocol of a new authenticator: begin an authorisation, enrol, bind, verify a
+// code, commit. Every step keeps its request id so that a retry replays it; an ambiguous
+// outcome rests in "trust_retry" until it is retried or reconciled; an abandoned authorisation
+// is cancelled once.
+import { useCallback, useRef, useState } from "react";
+import { CommandError, reasonText } from "../../bridge/reason-text";
+import { getSignInEpoch } from "../../client/state";
+import { isSessionError } from "../../messages/session-errors";
+import { enroll, removeUnfinished, type Enrollment } from "../factor-operations";
+import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus, type Authorization } from "../trust-actions";
+import type { FactorTrust, SetupMode } from "../trust-record";
+import { factorErrorText } from "../verification-failure";
+import * as texts from "./setup-texts";
+
+export type AddState = "closed" | "name" | "verify" | "ready" | "trust_retry";
+type Phase = "begin" | "enroll" | "bind";
+
+interface Attempt {
+  label: string;
+  mode: SetupMode;
+  beginId: string;
+  phase: Phase;
+  authorization?: Authorization;
+  enrollment?: Enrollment;
+  bindId?: string;
+  replayed: boolean;
+}
+
+export interface OnScreen extends Enrollment {
+  authorizationId: string;
+  mode: SetupMode;
+  expiresAt: number;
+}
+
+export interface PendingCommit {
+  authorizationId: string;
+  factorId: string;
+  mode: SetupMode;
+  requestId: string;
+  phase: "pending" | "failed";
+  error: string;
+}
+
+export interface ExpiredSetup {
+  authorizationId: string;
+  factorId: string;
+  mode: SetupMode;
+  message: string;
+}
+
+export interface SetupContext {
+  reportError(failure: unknown): void;
+  setNotice(text: string): void;
+  refresh(): Promise<void>;
+  /** Opens the removal dialog for a factor that was verified meanwhile. */
+  removeWithFreshVerification(factorId: string): void;
+}
+
+const code = (reason: unknown) => reasonText(reason);
+const timeOf = (text: string) => Date.parse(text);
+
+export function useSetup(context: SetupContext) {
+  const latest = useRef(context);
+  latest.current = context;
+  const [addState, setAddState] = useState<AddState>("closed");
+  const [phaseShown, setPhaseShown] = useState<Phase>("begin");
+  const [message, setMessage] = useState("");
+  const [working, setWorking] = useState(false);
+  const [onScreen, setOnScreen] = useState<OnScreen | null>(null);
+  const [commit, setCommit] = useState<PendingCommit | null>(null);
+  const [expired, setExpired] = useState<ExpiredSetup | null>(null);
+  const [alert, setAlert] = useState("");
+  const attempt = useRef<Attempt | null>(null);
+  const toCancel = useRef<string | null>(null);
+  const cancelIds = useRef(new Map<string, string>());
+  const cancelled = useRef(new Set<string>());
+  const dialogGeneration = useRef(0);
+  const workGeneration = useRef(0);
+
+  const sessionOr = useCallback((reason: unknown, show: (text: string) => void) => {
+    if (code(reason) === "obsolete_request") return;
+    if (isSessionError(code(reason))) latest.current.reportError(reason);
+    else show(factorErrorText(reason));
+  }, []);
+
+  /** Cancels an authorisation once; later calls replay the same request. */
+  const cancelOnce = useCallback(async (authorizationId: string, settled: ReadonlySet<string> = new Set()) => {
+    if (cancelled.current.has(authorizationId)) return true;
+    let requestId = cancelIds.current.get(authorizationId);
+    if (requestId === undefined) {
+      requestId = newRequestId();
+      cancelIds.current.set(authorizationId, requestId);
+    }
+    try {
+      await cancelTrust(requestId, authorizationId);
+    } catch (reason) {
+      if (!settled.has(code(reason))) throw reason;
+    }
+    cancelled.current.add(authorizationId);
+    return true;
+  }, []);
+
+  const clearAttempt = () => {
+    attempt.current = null;
+    toCancel.current = null;
+  };
+
+  const openAdd = useCallback(() => {
+    dialogGeneration.current += 1;
+    clearAttempt();
+    setMessage("");
+    setAddState("name");
+  }, []);
+
+  const runChain = useCallback(
+    async (label: string, mode: SetupMode, replay?: Attempt) => {
+      dialogGeneration.current += 1;
+      const mine = dialogGeneration.current;
+      const epoch = getSignInEpoch();
+      const superseded = () => mine !== dialogGeneration.current || epoch !== getSignInEpoch();
+      const chosen: Attempt = replay ?? attempt.current ?? { label, mode, beginId: newRequestId(), phase: "begin", replayed: false };
+      if (chosen.phase === "begin" && (replay !== undefined || attempt.current !== null)) chosen.replayed = true;
+      attempt.current = chosen;
+      setWorking(true);
+      setMessage("");
+      try {
+        if (!chosen.authorization) {
+          chosen.authorization = await beginTrust(chosen.beginId);
+          toCancel.current ??= chosen.authorization.authorization_id;
+        }
+        const authorization = chosen.authorization;
+        if (superseded()) throw new CommandError("obsolete_request");
+        if (authorization.mode !== chosen.mode) throw new CommandError("trust_mode_mismatch");
+        if (timeOf(authorization.expires_at) <= Date.now()) throw new CommandError("trust_authorization_expired");
+        if (!chosen.enrollment) {
+          chosen.phase = "enroll";
+          chosen.enrollment = await enroll(chosen.label);
+        }
+        chosen.phase = "bind";
+        chosen.bindId ??= newRequestId();
+        const bound = await bindTrust(chosen.bindId, authorization.authorization_id, chosen.enrollment.factorId);
+        if (timeOf(bound.expires_at) <= Date.now()) throw new CommandError("trust_authorization_expired");
+        if (bound.factor_id !== chosen.enrollment.factorId) throw new CommandError("trust_factor_invalid");
+        const expiresAt = Math.min(timeOf(authorization.expires_at), timeOf(bound.expires_at));
+        if (expiresAt <= Date.now()) throw new CommandError("trust_authorization_expired");
+        if (superseded()) throw new CommandError("obsolete_request");
+        clearAttempt();
+        setAddState("closed");
+        setOnScreen({ ...chosen.enrollment, authorizationId: authorization.authorization_id, mode: chosen.mode, expiresAt });
+      } catch (reason) {
+        const failure = code(reason);
+        const definitive = texts.DEFINITIVE_CODES.has(failure);
+        const ambiguousBegin = chosen.phase === "begin" && !chosen.authorization;
+        const ambiguousBind = chosen.phase === "bind" && chosen.authorization !== undefined && chosen.enrollment !== undefined;
+        const gone = superseded();
+        if (!gone && !definitive && failure !== "obsolete_request" && (ambiguousBegin || ambiguousBind)) {
+          setPhaseShown(chosen.phase);
+          setAddState("trust_retry");
+          setMessage(ambiguousBegin ? texts.BEGIN_AMBIGUOUS : texts.BIND_AMBIGUOUS);
+          return;
+        }
+        if (!gone && chosen.replayed && texts.BEGIN_REFUSALS.has(failure)) {
+          setPhaseShown("begin");
+          setAddState("trust_retry");
+          setMessage(factorErrorText(failure));
+          return;
+        }
+        const authorizationId = chosen.authorization?.authorization_id;
+        if (authorizationId && (gone || (failure !== "obsolete_request" && !ambiguousBind))) {
+          try {
+            await cancelOnce(authorizationId);
+            if (gone && epoch === getSignInEpoch() && chosen.enrollment) {
+              await removeUnfinished(chosen.enrollment.factorId).catch(() => undefined);
+            }
+          } catch {
+            // What cannot be cleaned up stays listed as an unfinished setup.
+          }
+        }
+        if (gone) return;
+        if (isSessionError(failure)) {
+          clearAttempt();
+          setAddState("closed");
+          return latest.current.reportError(reason);
+        }
+        if (failure === "insufficient_aal") {
+          clearAttempt();
+          setAddState("verify");
+          return setMessage(texts.NEEDS_CURRENT_VERIFICATION);
+        }
+        if (failure === "mfa_factor_name_conflict") {
+          clearAttempt();
+          setAddState("name");
+          return setMessage(texts.NAME_IN_USE);
+        }
+        if (failure === "trust_mode_mismatch") {
+          clearAttempt();
+          return setMessage(texts.STATE_CHANGED);
+        }
+        if (chosen.phase === "enroll" && !chosen.enrollment) {
+          setPhaseShown("enroll");
+          setAddState("trust_retry");
+          return setMessage(texts.ENROLL_UNCONFIRMED);
+        }
+        clearAttempt();
+        setMessage(factorErrorText(reason));
+      } finally {
+        if (mine === dialogGeneration.current) setWorking(false);
+      }
+    },
+    [cancelOnce],
+  );
+
+  const retry = useCallback(() => {
+    const current = attempt.current;
+    if (current === null) return;
+    if (current.phase === "enroll" && !current.enrollment) {
+      setMessage(texts.RETRY_REFUSED);
+      void latest.current.refresh();
+      return;
+    }
+    void runChain(current.label, current.mode, current);
+  }, [runChain]);
+
+  /** Reconciles an ambiguous bind with the trust status instead of repeating it. */
+  const checkSetupStatus = useCallback(async () => {
+    const current = attempt.current;
+    if (!current?.authorization || !current.enrollment) return setMessage(texts.NOTHING_TO_RECONCILE);
+    const { authorization_id } = current.authorization;
+    const factorId = current.enrollment.factorId;
+    setWorking(true);
+    try {
+      const trust = await trustStatus(newRequestId(), authorization_id);
+      if (savedAlready(trust, authorization_id, factorId, current.mode)) {
+        clearAttempt();
+        setAddState("closed");
+        latest.current.setNotice(texts.ALREADY_SAVED);
+        return void latest.current.refresh();
+      }
+      const pending = trust.pending;
+      if (pending?.state === "bound" && pending.authorization_id === authorization_id && pending.factor_id === factorId && pending.mode === current.mode) {
+        const expiresAt = Math.min(timeOf(pending.expires_at), timeOf(current.authorization.expires_at));
+        if (expiresAt > Date.now()) {
+          clearAttempt();
+          setAddState("closed");
+          return setOnScreen({ ...current.enrollment, authorizationId: authorization_id, mode: current.mode, expiresAt });
+        }
+        return setMessage(texts.SETUP_ENDED);
+      }
+      setMessage(pending?.state === "expired" || pending?.state === "cancelled" ? texts.SETUP_ENDED : texts.SETUP_UNCONFIRMED);
+    } catch (reason) {
+      sessionOr(reason, () => setMessage(texts.STATUS_CHECK_UNAVAILABLE));
+    } finally {
+      setWorking(false);
+    }
+  }, [sessionOr]);
+
+  /** Leaves the add dialog: its authorisation is cancelled once and its unfinished factor removed. */
+  const closeAdd = useCallback(async () => {
+    if (working) return;
+    dialogGeneration.current += 1;
+    const current = attempt.current;
+    const authorizationId = toCancel.current ?? current?.authorization?.authorization_id;
+    clearAttempt();
+    setMessage("");
+    setAddState("closed");
+    if (!authorizationId) return;
+    try {
+      await cancelOnce(authorizationId);
+      if (current?.enrollment) await removeUnfinished(current.enrollment.factorId).catch(() => undefined);
+    } catch {
+      // Left for "Remove unfinished setup".
+    }
+    void latest.current.refresh();
+  }, [working, cancelOnce]);
+
+  const runCommit = useCallback(
+    async (pending: PendingCommit) => {
+      workGeneration.current += 1;
+      const mine = workGeneration.current;
+      const epoch = getSignInEpoch();
+      const current = () => mine === workGeneration.current && epoch === getSignInEpoch();
+      setCommit({ ...pending, phase: "pending", error: "" });
+      try {
+        const reply = await commitTrust(pending.requestId, pending.authorizationId);
+        if (reply.factor_id !== pending.factorId || reply.source !== pending.mode) throw new CommandError("trust_factor_invalid");
+        if (!current()) return;
+        setCommit(null);
+        latest.current.setNotice(texts.SAVED);
+        void latest.current.refresh();
+      } catch (reason) {
+        if (!current()) return;
+        sessionOr(reason, () => undefined);
+        setCommit({ ...pending, phase: "failed", error: factorErrorText(reason) });
+      }
+    },
+    [sessionOr],
+  );
+
+  const verifiedOnScreen = useCallback(() => {
+    if (onScreen === null) return;
+    setOnScreen(null);
+    void runCommit({ authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, requestId: newRequestId(), phase: "pending", error: "" });
+  }, [onScreen, runCommit]);
+
+  const checkCommit = useCallback(async () => {
+    if (commit === null) return;
+    setWorking(true);
+    try {
+      const trust = await trustStatus(newRequestId(), commit.authorizationId);
+      if (savedAlready(trust, commit.authorizationId, commit.factorId, commit.mode)) {
+        setCommit(null);
+        latest.current.setNotice(texts.SAVED);
+        return void latest.current.refresh();
+      }
+      const state = trust.pending?.state;
+      setCommit({ ...commit, phase: "failed", error: state === "expired" || state === "cancelled" ? texts.COMMIT_INACTIVE : texts.COMMIT_UNCONFIRMED });
+    } catch (reason) {
+      sessionOr(reason, () => setCommit({ ...commit, phase: "failed", error: texts.STATUS_CHECK_RETRY }));
+    } finally {
+      setWorking(false);
+    }
+  }, [commit, sessionOr]);
+
+  const expireOnScreen = useCallback(() => {
+    setOnScreen((shown) => {
+      if (shown !== null) setExpired({ authorizationId: shown.authorizationId, factorId: shown.factorId, mode: shown.mode, message: texts.EXPIRED_ON_SCREEN });
+      return null;
+    });
+  }, []);
+
+  /** Cancels the set-up shown on screen, or its expired remains, and removes its factor. */
+  const abandon = useCallback(
+    async (setup: { authorizationId: string; factorId: string }, done: string, settled: ReadonlySet<string>) => {
+      setWorking(true);
+      setAlert("");
+      try {
+        await cancelOnce(setup.authorizationId, settled);
+        await removeUnfinished(setup.factorId);
+        setOnScreen(null);
+        setExpired(null);
+        latest.current.setNotice(done);
+        void latest.current.refresh();
+      } catch (reason) {
+        if (code(reason) === "mfa_fresh_required") {
+          setOnScreen(null);
+          setExpired(null);
+          latest.current.removeWithFreshVerification(setup.factorId);
+        } else {
+          sessionOr(reason, setAlert);
+        }
+      } finally {
+        setWorking(false);
+      }
+    },
+    [cancelOnce, sessionOr],
+  );
+
+  const cancelOnScreen = useCallback(() => {
+    if (onScreen) void abandon(onScreen, texts.SETUP_CANCELLED, new Set());
+  }, [onScreen, abandon]);
+
+  const removeExpired = useCallback(() => {
+    if (expired) {
+      void abandon(expired, texts.EXPIRED_REMOVED, new Set(["trust_authorization_expired", "trust_authorization_cancelled", "trust_authorization_unknown"]));
+    }
+  }, [expired, abandon]);
+
+  const checkExpired = useCallback(async () => {
+    if (expired === null) return;
+    setWorking(true);
+    try {
+      const trust = await trustStatus(newRequestId(), expired.authorizationId);
+      if (savedAlready(trust, expired.authorizationId, expired.factorId, expired.mode)) {
+        setExpired(null);
+        latest.current.setNotice(texts.EXPIRED_ALREADY_SAVED);
+        return void latest.current.refresh();
+      }
+      const state = trust.pending?.state;
+      setExpired({ ...expired, message: state === "expired" || state === "cancelled" ? texts.EXPIRED_ENDED : texts.EXPIRED_UNUSABLE });
+    } catch (reason) {
+      sessionOr(reason, () => setExpired({ ...expired, message: texts.STATUS_CHECK_RETRY }));
+    } finally {
+      setWorking(false);
+    }
+  }, [expired, sessionOr]);
+
+  return {
+    addState, setAddState, phaseShown, message, setMessage, working, onScreen, commit, expired, alert,
+    hasEnrollment: () => attempt.current?.enrollment !== undefined,
+    openAdd, runChain, retry, checkSetupStatus, closeAdd, verifiedOnScreen, expireOnScreen, cancelOnScreen,
+    retryCommit: () => commit && void runCommit(commit), checkCommit, removeExpired, checkExpired, cancelOnce,
+  };
+}
+
+function savedAlready(trust: FactorTrust, authorizationId: string, factorId: string, mode: SetupMode): boolean {
+  const pending = trust.pending;
+  if (pending?.state === "committed" && pending.authorization_id === authorizationId && pending.factor_id === factorId && pending.mode === mode) return true;
+  return trust.trusted_factors.some((factor) => factor.factor_id === factorId && factor.source === mode);
+}
+
+export type Setup = ReturnType<typeof useSetup>;
