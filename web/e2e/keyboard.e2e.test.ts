@@ -168,4 +168,27 @@ describe("by keyboard alone", () => {
     expect(await calls(page, "withdraw")).toEqual([{ idempotency_key: expect.any(String), amount_micros: 20_000_000 }]);
     await finish();
   });
+
+  it("exports the account records from Support", async () => {
+    const sessions = {
+      current_session_id: "00000000-0000-4000-8000-000000000000",
+      items: [{ id: "00000000-0000-4000-8000-000000000000", current: true, label: "This Mac", created_at: null, updated_at: null, expires_at: null }],
+      total: 1,
+      more: false,
+    };
+    const { page, finish } = await harness.open("/?tab=Support", {
+      overrides: {
+        ...SIGNED_IN,
+        "api_call:sessions_page": { ok: sessions },
+        "api_call:support_page": { ok: { items: [], next_cursor: null } },
+        "api_call:account_export": { ok: { user_id: ACCOUNT.user_id, email: "sam@example.test", items: [], next_cursor: null } },
+      },
+    });
+    await opened(page);
+    await reach(page, button(page, "Export account records"));
+    await page.keyboard.press("Enter");
+    await page.getByRole("status").filter({ hasText: "Account export saved." }).waitFor();
+    expect(await bridge.count(page, "save_account_export")).toBe(1);
+    await finish();
+  });
 });
