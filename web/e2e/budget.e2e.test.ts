@@ -43,9 +43,10 @@ const calls = (page: Page, action: string) =>
 
 describe("budget dialog", () => {
   it("refuses 4.99 with the minimum and opens a 5-euro checkout's page once, through the external-link dialog", async () => {
-    const { page, finish } = await campaignsTab();
+    const { page, finish, checkAccessibility } = await campaignsTab();
     await button(page, "Stripe test checkout").click();
     await dialog(page).getByRole("heading", { name: "Add campaign budget" }).waitFor();
+    await checkAccessibility("budget dialog");
     await amount(page).fill("4.99");
     await dialog(page).getByText("The minimum campaign budget is €5.").waitFor();
     await expect(button(page, "Continue to Stripe").isDisabled()).resolves.toBe(true);
@@ -150,9 +151,10 @@ describe("refund dialog", () => {
     );
 
   it("accepts a Stripe refund of 0.01 euros", async () => {
-    const { page, finish } = await refundTab("stripe");
+    const { page, finish, checkAccessibility } = await refundTab("stripe");
     await button(page, "Refund unused budget").click();
     await expect.poll(() => refundAmount(page).inputValue()).toBe("5.00");
+    await checkAccessibility("refund dialog");
     await refundAmount(page).fill("0.01");
     await button(page, "Request refund").click();
     await page.getByText("Refund requested. Track its progress in Budget refunds.").waitFor();

@@ -196,13 +196,14 @@ describe("the campaign list", () => {
 
   it("edits a paused campaign with one key per version of the fields", async () => {
     const paused = campaign("p", { destination_url: "https://bakery.example.com/", background: "#204060", category_id: "retired_category" });
-    const { page, finish } = await openCampaigns({
+    const { page, finish, checkAccessibility } = await openCampaigns({
       "api_call:campaigns": { ok: [paused] },
       "api_call:edit_campaign": { error: "campaign_changed" },
     });
     await row(page, "Campaign p").getByRole("button", { name: "Edit" }).click();
     const dialog = page.getByRole("dialog");
     await expect(dialog.getByLabel("Ad category").inputValue()).resolves.toBe("retired_category");
+    await checkAccessibility("edit dialog");
     await dialog.getByLabel("Headline").fill("Campaign p, now with rye");
     await button(page, "Save campaign").click();
     await dialog.getByText("This campaign changed meanwhile. Refresh it and try again.").waitFor();

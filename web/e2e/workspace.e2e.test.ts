@@ -65,13 +65,14 @@ describe("signed in", () => {
   });
 
   it("an engine message invalid_session shows Sign-in recovery; Sign in again signs out to the sign-in panel", async () => {
-    const { page, finish } = await harness.open("/", { overrides: SIGNED_IN });
+    const { page, finish, checkAccessibility } = await harness.open("/", { overrides: SIGNED_IN });
     await opened(page);
     await bridge.emit(page, "invalid_session");
     const recovery = region(page, "Sign-in recovery");
     await recovery.waitFor();
     await expect(recovery.getByRole("heading").textContent()).resolves.toBe("Sign in to continue.");
     await page.screenshot({ path: join(SCREENSHOTS, "workspace-sign-in-recovery.png") });
+    await checkAccessibility("Sign-in recovery");
     await button(page, "Sign in again").click();
     await region(page, "Sign in").waitFor();
     expect(await recovery.count()).toBe(0);
@@ -103,13 +104,14 @@ describe("signed in", () => {
 
 describe("start-up", () => {
   it("a failing app_info shows Workspace recovery, and its retry opens the workspace", async () => {
-    const { page, finish } = await harness.open("/", { overrides: { ...SIGNED_IN, app_info: { error: "The native service is not ready." } } });
+    const { page, finish, checkAccessibility } = await harness.open("/", { overrides: { ...SIGNED_IN, app_info: { error: "The native service is not ready." } } });
     const recovery = region(page, "Workspace recovery");
     await recovery.waitFor();
     await expect(recovery.getByRole("heading").textContent()).resolves.toBe("Your workspace could not open.");
     await expect(recovery.getByRole("alert").textContent()).resolves.toBe("The native service is not ready.");
     await expect(recovery.getByRole("button").allTextContents()).resolves.toEqual(["Retry opening workspace", "Sign out"]);
     await page.screenshot({ path: join(SCREENSHOTS, "workspace-recovery.png") });
+    await checkAccessibility("Workspace recovery");
     await bridge.restore(page, "app_info");
     await button(page, "Retry opening workspace").click();
     await recovery.waitFor({ state: "detached" });

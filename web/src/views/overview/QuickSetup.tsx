@@ -94,12 +94,14 @@ export function QuickSetup({ workspace }: { workspace: Workspace }) {
               <Button
                 key={goal.role}
                 aria-pressed={role === goal.role}
-                aria-label={goal.title}
                 aria-describedby={`${id}-${goal.role}`}
                 onClick={() => setRole(goal.role)}
               >
                 <strong>{goal.title}</strong>
-                <span id={`${id}-${goal.role}`}>{goal.text}</span>
+                {/* Named by its title alone, so the name is what the button shows first; the text is its description. */}
+                <span id={`${id}-${goal.role}`} aria-hidden="true">
+                  {goal.text}
+                </span>
               </Button>
             ))}
           </div>
