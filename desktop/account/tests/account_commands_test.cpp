@@ -76,6 +76,7 @@ TEST_F(AccountCommandsTest, ApiCallChecksInOrderAndSendsNothingWhenOneFails) {
 TEST_F(AccountCommandsTest, ApiCallSendsAPayloadOfExactlyTheLimitAndPassesTheReplyOn) {
   sign_in();
   ASSERT_TRUE(backend_->set_action_reply("support_create", 200, {{"ticket", "t-1"}}));
+  ASSERT_TRUE(backend_->set_action_reply("history_page", 200, nlohmann::json::object()));
   EXPECT_EQ(call("api_call", {{"action", "support_create"}, {"payload", payload_of(3'000'000)}}),
             CommandResult(nlohmann::json{{"ticket", "t-1"}}));
   EXPECT_EQ(call("api_call", {{"action", "history_page"}, {"payload", nullptr}}),
