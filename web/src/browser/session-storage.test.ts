@@ -1,22 +1,10 @@
 import { describe, expect, it } from "vitest";
+import { MemoryStorage } from "../testing/memory-storage";
 import { EpochSessionStorage, sessionKeyFor } from "./session-storage";
 
 const KEY = "sb-abcd1234-auth-token";
 const base64url = (value: unknown) => btoa(JSON.stringify(value)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
 const token = (claims: Record<string, unknown>) => `${base64url({ alg: "HS256" })}.${base64url(claims)}.c2ln`;
-
-function memory(): Storage & { entries: Map<string, string> } {
-  const entries = new Map<string, string>();
-  return {
-    entries,
-    get length() { return entries.size; },
-    clear: () => entries.clear(),
-    key: (i) => [...entries.keys()][i] ?? null,
-    getItem: (k) => entries.get(k) ?? null,
-    setItem: (k, v) => void entries.set(k, v),
-    removeItem: (k) => void entries.delete(k),
-  };
-}
 
 describe("session storage with an epoch", () => {
   it("names the key after the project's first label", () => {
@@ -24,16 +12,16 @@ describe("session storage with an epoch", () => {
   });
 
   it("passes reads, writes and removals through while current", () => {
-    const inner = memory();
+    const inner = new MemoryStorage();
     const adapter = new EpochSessionStorage(inner, KEY).adapter();
     adapter.setItem(KEY, "one");
     expect(adapter.getItem(KEY)).toBe("one");
     adapter.removeItem(KEY);
-    expect(inner.entries.has(KEY)).toBe(false);
+    expect(inner.items.has(KEY)).toBe(false);
   });
 
   it("keeps a retired client's late token write out of session storage", () => {
-    const inner = memory();
+    const inner = new MemoryStorage();
     const storage = new EpochSessionStorage(inner, KEY);
     const old = storage.adapter();
     old.setItem(KEY, "old session");
@@ -44,21 +32,21 @@ describe("session storage with an epoch", () => {
     old.setItem(KEY, "refreshed old session");
     old.removeItem(KEY);
 
-    expect(inner.entries.get(KEY)).toBe("new session");
+    expect(inner.items.get(KEY)).toBe("new session");
     expect(old.getItem(KEY)).toBeNull();
     expect(fresh.getItem(KEY)).toBe("new session");
     expect(storage.droppedWrites).toBe(1);
   });
 
   it("lets a retired client not resurrect a session removed at sign-out", () => {
-    const inner = memory();
+    const inner = new MemoryStorage();
     const storage = new EpochSessionStorage(inner, KEY);
     const old = storage.adapter();
     old.setItem(KEY, "session");
     inner.removeItem(KEY);
     storage.retire();
     old.setItem(KEY, "session");
-    expect(inner.entries.has(KEY)).toBe(false);
+    expect(inner.items.has(KEY)).toBe(false);
   });
 
   const access = token({ sub: "user-1", session_id: "sess-1" });
@@ -72,7 +60,7 @@ describe("session storage with an epoch", () => {
     ["broken JSON", "{", null],
     ["nothing stored", null, null],
   ])("snapshots %s", (_name, stored, expected) => {
-    const inner = memory();
+    const inner = new MemoryStorage();
     if (stored !== null) inner.setItem(KEY, stored);
     expect(new EpochSessionStorage(inner, KEY).snapshot()).toEqual(expected);
   });
