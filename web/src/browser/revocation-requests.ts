@@ -1,6 +1,6 @@
 // The only requests a throw-away revocation client may make: refresh the captured session, read its user,
 // and end it. Anything else, or a request aimed at another session, is refused before it leaves the page.
-import { tokenClaims, textClaim } from "./token-claims";
+import { identityOf, sameIdentity, type SessionIdentity } from "./token-claims";
 
 export const LEFT_AUTH_ROUTES = "Isolated logout left its required Auth routes.";
 export const OPERATION_CLOSED = "The revocation operation is closed.";
@@ -11,20 +11,6 @@ export const LOGOUT_TARGET_CHANGED = "The revocation target changed; refusing to
 
 /** How the server answered the logout: ended, already gone, or anything else. */
 export type LogoutOutcome = "ok" | "absent" | "other";
-
-export interface SessionIdentity {
-  subject: string | null;
-  sessionId: string | null;
-}
-
-export function identityOf(accessToken: string): SessionIdentity {
-  const claims = tokenClaims(accessToken);
-  return { subject: textClaim(claims, "sub"), sessionId: textClaim(claims, "session_id") };
-}
-
-export function sameIdentity(a: SessionIdentity, b: SessionIdentity): boolean {
-  return a.subject === b.subject && a.sessionId === b.sessionId;
-}
 
 export async function logoutOutcome(response: Response): Promise<LogoutOutcome> {
   if (response.status === 200 || response.status === 204) return "ok";

@@ -1,6 +1,6 @@
 // The tab's session storage as the backend client sees it, retired at each sign-out so a replaced client
 // can never bring a session back or overwrite the next one.
-import { tokenClaims, textClaim } from "./token-claims";
+import { identityOf } from "./token-claims";
 
 /** The part of `Storage` the backend client uses. */
 export type KeyValueStore = Pick<Storage, "getItem" | "setItem" | "removeItem">;
@@ -16,6 +16,20 @@ export interface CapturedSession {
 /** The key the backend client keeps its session under for this backend URL. */
 export function sessionKeyFor(backendUrl: string): string {
   return `sb-${new URL(backendUrl).hostname.split(".")[0]}-auth-token`;
+}
+
+/** Both tokens of a session as the backend client stores it, or null when either is missing. */
+export function storedTokens(text: string | null): { accessToken: string; refreshToken: string } | null {
+  let stored: unknown;
+  try {
+    stored = JSON.parse(text ?? "null");
+  } catch {
+    return null;
+  }
+  if (typeof stored !== "object" || stored === null) return null;
+  const { access_token: accessToken, refresh_token: refreshToken } = stored as Record<string, unknown>;
+  if (typeof accessToken !== "string" || accessToken === "" || typeof refreshToken !== "string" || refreshToken === "") return null;
+  return { accessToken, refreshToken };
 }
 
 export class EpochSessionStorage {
@@ -56,16 +70,8 @@ export class EpochSessionStorage {
 
   /** The stored session when both of its tokens are present. */
   snapshot(): CapturedSession | null {
-    let stored: unknown;
-    try {
-      stored = JSON.parse(this.inner.getItem(this.sessionKey) ?? "null");
-    } catch {
-      return null;
-    }
-    if (typeof stored !== "object" || stored === null) return null;
-    const { access_token: accessToken, refresh_token: refreshToken } = stored as Record<string, unknown>;
-    if (typeof accessToken !== "string" || accessToken === "" || typeof refreshToken !== "string" || refreshToken === "") return null;
-    const claims = tokenClaims(accessToken);
-    return { accessToken, refreshToken, subject: textClaim(claims, "sub"), sessionId: textClaim(claims, "session_id") };
+    const tokens = storedTokens(this.inner.getItem(this.sessionKey));
+    if (tokens === null) return null;
+    return { ...tokens, ...identityOf(tokens.accessToken) };
   }
 }

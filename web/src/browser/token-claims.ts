@@ -20,3 +20,18 @@ export function textClaim(claims: Record<string, unknown> | null, name: string):
   const value = claims?.[name];
   return typeof value === "string" ? value : null;
 }
+
+/** Whose session a token belongs to. */
+export interface SessionIdentity {
+  subject: string | null;
+  sessionId: string | null;
+}
+
+export function identityOf(accessToken: string): SessionIdentity {
+  const claims = tokenClaims(accessToken);
+  return { subject: textClaim(claims, "sub"), sessionId: textClaim(claims, "session_id") };
+}
+
+export function sameIdentity(a: SessionIdentity, b: SessionIdentity): boolean {
+  return a.subject === b.subject && a.sessionId === b.sessionId;
+}
