@@ -1,0 +1,77 @@
+// The tab's session storage as the backend client sees it, retired at each sign-out so a replaced client
+// can never bring a session back or overwrite the next one.
+import { identityOf } from "./token-claims";
+
+/** The part of `Storage` the backend client uses. */
+export type KeyValueStore = Pick<Storage, "getItem" | "setItem" | "removeItem">;
+
+/** A session taken out of storage, enough to revoke it later on its own. */
+export interface CapturedSession {
+  accessToken: string;
+  refreshToken: string;
+  subject: string | null;
+  sessionId: string | null;
+}
+
+/** The key the backend client keeps its session under for this backend URL. */
+export function sessionKeyFor(backendUrl: string): string {
+  return `sb-${new URL(backendUrl).hostname.split(".")[0]}-auth-token`;
+}
+
+/** Both tokens of a session as the backend client stores it, or null when either is missing. */
+export function storedTokens(text: string | null): { accessToken: string; refreshToken: string } | null {
+  let stored: unknown;
+  try {
+    stored = JSON.parse(text ?? "null");
+  } catch {
+    return null;
+  }
+  if (typeof stored !== "object" || stored === null) return null;
+  const { access_token: accessToken, refresh_token: refreshToken } = stored as Record<string, unknown>;
+  if (typeof accessToken !== "string" || accessToken === "" || typeof refreshToken !== "string" || refreshToken === "") return null;
+  return { accessToken, refreshToken };
+}
+
+export class EpochSessionStorage {
+  private currentEpoch = 0;
+  private dropped = 0;
+
+  constructor(private readonly inner: KeyValueStore, readonly sessionKey: string) {}
+
+  get epoch(): number {
+    return this.currentEpoch;
+  }
+
+  /** Writes refused because they came from a retired adapter. */
+  get droppedWrites(): number {
+    return this.dropped;
+  }
+
+  /** Every adapter handed out so far goes dead; only adapters made afterwards reach storage. */
+  retire(): void {
+    this.currentEpoch += 1;
+  }
+
+  /** A storage for one backend client, valid until the next `retire`. */
+  adapter(): KeyValueStore {
+    const made = this.currentEpoch;
+    const live = () => made === this.currentEpoch;
+    return {
+      getItem: (key) => (live() ? this.inner.getItem(key) : null),
+      setItem: (key, value) => {
+        if (live()) this.inner.setItem(key, value);
+        else this.dropped += 1;
+      },
+      removeItem: (key) => {
+        if (live()) this.inner.removeItem(key);
+      },
+    };
+  }
+
+  /** The stored session when both of its tokens are present. */
+  snapshot(): CapturedSession | null {
+    const tokens = storedTokens(this.inner.getItem(this.sessionKey));
+    if (tokens === null) return null;
+    return { ...tokens, ...identityOf(tokens.accessToken) };
+  }
+}
