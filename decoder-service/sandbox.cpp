@@ -79,6 +79,9 @@ constexpr int kAllowed[] = {
 #endif
 };
 
+// The largest buffer a decode allocates is the request's PNG (at most 2,000,000 bytes).
+constexpr int kKeptAllocation = 4 << 20;
+
 // Namespace flags: a thread never gets namespaces of its own.
 constexpr std::uint64_t kNamespaceFlags = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS |
                                           CLONE_NEWIPC | CLONE_NEWUSER | CLONE_NEWPID |
@@ -127,6 +130,10 @@ std::expected<void, std::string> enter_sandbox() {
   // One malloc arena: a thread arena that shrinks makes the C library read
   // /proc/sys/vm/overcommit_memory, which the filter kills. (Sanitizer allocators ignore it.)
   mallopt(M_ARENA_MAX, 1);
+  // Every decode's buffers (a few megabytes at most) stay in the heap once freed: given back
+  // and mapped again, each decode paid for a megabyte or more of fresh zeroed pages.
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocation);
+  mallopt(M_TRIM_THRESHOLD, 2 * kKeptAllocation);
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return std::unexpected("no_new_privs failed");
   if (auto limited = apply_limits(); !limited) return limited;
   return load_filter();
