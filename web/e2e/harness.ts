@@ -78,19 +78,34 @@ export async function startHarness(): Promise<Harness> {
   const fixtures = await servePages(fixturesDist, allScripts(fixturesDist));
   const ownOrigins = new Set([server.origin, fixtures.origin]);
   const profile = mkdtempSync(join(tmpdir(), "orvane-chromium-"));
-  const context: BrowserContext = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 1280, height: 860 },
-  });
-  // A blank page the persistent context opens by itself.
-  await Promise.all(context.pages().map((page) => page.close()));
+  async function launch(): Promise<BrowserContext> {
+    const launched = await chromium.launchPersistentContext(profile, {
+      executablePath: "/usr/bin/chromium",
+      headless: true,
+      args: CHROMIUM_FLAGS,
+      viewport: { width: 1280, height: 860 },
+    });
+    // A blank page the persistent context opens by itself.
+    await Promise.all(launched.pages().map((page) => page.close()));
+    return launched;
+  }
+  let context = await launch();
+  // A fake clock stays installed in its context for every later page, so a page that wants the
+  // real one gets a fresh context.
+  let clockInstalled = false;
 
   async function openAt(address: string, options: OpenOptions): Promise<OpenedPage> {
+    if (options.clock === undefined && clockInstalled) {
+      await context.close();
+      context = await launch();
+      clockInstalled = false;
+    }
     const page = await context.newPage();
     if (options.viewport) await page.setViewportSize(options.viewport);
-    if (options.clock !== undefined) await page.clock.install({ time: options.clock });
+    if (options.clock !== undefined) {
+      await page.clock.install({ time: options.clock });
+      clockInstalled = true;
+    }
     const problems: string[] = [];
     await page.emulateMedia({ reducedMotion: options.reducedMotion ?? "no-preference" });
     await page.addInitScript(() => {
