@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { clickButton, untilText } from './page.mjs';
+import { clickButton, signInWithGoogle, untilText } from './page.mjs';
 
 const run = promisify(execFile);
 const kPanelTitle = '^Save account records$';
@@ -35,8 +35,7 @@ async function answerPanel(keys) {
 test('the seeded account exported through the save panel, and a cancelled export', { timeout: 150_000 }, async () => {
   const { user_id: userId, email } = await desktop.standIn.control('POST', 'seed');
   const { session } = await desktop.launch();
-  await untilText(session, 'One account, both sides.');
-  await clickButton(session, 'Continue with Google');
+  await signInWithGoogle(session);
   await untilText(session, 'TEST MODE');
   await clickButton(session, 'Support');
   await untilText(session, 'Export account records');

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { clickButton, invoke, untilText } from './page.mjs';
+import { clickButton, invoke, signInWithGoogle, untilText } from './page.mjs';
 import { until } from './processes.mjs';
 
 let desktop;
@@ -27,7 +27,7 @@ test('add budget through checkout, paid, confirmed after a refresh', { timeout: 
   await desktop.standIn.control('POST', 'account', { user_id: userId, summary: { environment: 'live' } });
 
   const { session } = await desktop.launch();
-  await clickButton(session, 'Continue with Google');
+  await signInWithGoogle(session);
   await until('the Keychain item', async () => await desktop.keychain.count() === 1);
   // Creating the campaign is not what this scenario is about: it goes through the bridge.
   const created = await invoke(session, 'api_call', { action: 'create_campaign', payload: {

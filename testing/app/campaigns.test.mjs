@@ -11,7 +11,7 @@ import { inflateSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { clickButton, invoke, untilText } from './page.mjs';
+import { clickButton, invoke, signInWithGoogle, untilText } from './page.mjs';
 import { until } from './processes.mjs';
 
 const projectRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -86,8 +86,7 @@ test('claim the credit, create a promo campaign with an image, approve, start, s
       { completed_at_sequence: 2, display_lease_seconds: 5, lease_seconds: 5 });
 
     const { session } = await desktop.launch();
-    await untilText(session, 'One account, both sides.');
-    await clickButton(session, 'Continue with Google');
+    await signInWithGoogle(session);
     await untilText(session, 'TEST MODE');
 
     await clickButton(session, 'Campaigns');

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { chooseOption, clickButton, keepTexts, pageText, shownTexts, untilText } from './page.mjs';
+import { chooseOption, clickButton, keepTexts, pageText, shownTexts, signInWithGoogle, untilText } from './page.mjs';
 import { until } from './processes.mjs';
 
 let desktop;
@@ -32,7 +32,7 @@ test('sign in, cards chosen, resume ads, a card recorded, sign out', { timeout: 
   await untilText(session, 'One account, both sides.');
   await desktop.screenshot(join(artifacts, 'main-road-sign-in.png'));
 
-  await clickButton(session, 'Continue with Google');
+  await signInWithGoogle(session);
   await untilText(session, 'TEST MODE');
   assert.match(await pageText(session), /Test account/);
   await until('the Keychain item', async () => await desktop.keychain.count() === 1);

@@ -29,6 +29,27 @@ export async function clickButton(session, label, { within = '' } = {}) {
   await session.click(await untilElement(session, `the "${label}" button`, xpath));
 }
 
+// Starts Google sign-in from the sign-in panel as a person would. A click that lands while the
+// panel is still settling is now and then lost (no sign-in starts), so it is made again while
+// the panel still offers the button and shows no running sign-in.
+export async function signInWithGoogle(session) {
+  await untilText(session, 'One account, both sides.');
+  const offered = `//button[normalize-space()='Continue with Google' and not(@disabled)]`;
+  for (let attempt = 1; ; attempt += 1) {
+    await clickButton(session, 'Continue with Google');
+    try {
+      await until('the sign-in to start', async () => {
+        const text = await pageText(session).catch(() => '');
+        if (text.includes('Cancel sign-in')) return true;
+        return !(await session.findElement('xpath', offered).catch(() => null));
+      }, { timeoutMs: 10_000 });
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
 // Chooses the option with that text in the enabled list labelled `label`. The choice is made on
 // the list itself, with the change event a person's choice fires: WebKit's automation click on
 // an option now and then selects it without firing that event, and the page never hears of it.

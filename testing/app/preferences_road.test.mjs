@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { Desktop } from './desktop.mjs';
-import { chooseOption, clickButton, untilText } from './page.mjs';
+import { chooseOption, clickButton, signInWithGoogle, untilText } from './page.mjs';
 import { until } from './processes.mjs';
 
 let desktop;
@@ -14,8 +14,7 @@ before(async () => {
   desktop = await Desktop.start();
   ({ user_id: userId } = await desktop.standIn.control('POST', 'seed'));
   ({ session } = await desktop.launch());
-  await untilText(session, 'One account, both sides.');
-  await clickButton(session, 'Continue with Google');
+  await signInWithGoogle(session);
   await untilText(session, 'TEST MODE');
   await until('the sign-in saved', async () => await desktop.keychain.count() === 1);
   await clickButton(session, 'Account preferences');

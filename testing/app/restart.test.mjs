@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { Desktop } from './desktop.mjs';
-import { chooseOption, clickButton, untilText } from './page.mjs';
+import { chooseOption, clickButton, signInWithGoogle, untilText } from './page.mjs';
 import { until } from './processes.mjs';
 
 let desktop;
@@ -24,9 +24,7 @@ test('quit while enabled, start again: enabled after verification, a card again'
     const stopPointer = desktop.usePointer();
     try {
       const first = await desktop.launch();
-      // A click before the panel has its handlers would be lost.
-      await untilText(first.session, 'One account, both sides.');
-      await clickButton(first.session, 'Continue with Google');
+      await signInWithGoogle(first.session);
       await untilText(first.session, 'TEST MODE');
       await clickButton(first.session, 'Account preferences');
       await chooseOption(first.session, 'Display style', 'Notification card');

@@ -12,7 +12,7 @@ import { promisify } from 'node:util';
 import { base32Decode, totpCode } from '../backend/totp.mjs';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { clickButton, untilText } from './page.mjs';
+import { clickButton, signInWithGoogle, untilText } from './page.mjs';
 
 const run = promisify(execFile);
 
@@ -47,8 +47,7 @@ test('a first authenticator set up, then a sensitive action stepped up for', { t
   const { now: start } = await desktop.standIn.control('POST', 'clock', {});
   await desktop.standIn.control('POST', 'clock', { now: start });
   const { session } = await desktop.launch();
-  await untilText(session, 'One account, both sides.');
-  await clickButton(session, 'Continue with Google');
+  await signInWithGoogle(session);
   await untilText(session, 'TEST MODE');
 
   await session.execute('location.search = "?tab=Preferences"');

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { clickButton, untilText } from './page.mjs';
+import { clickButton, signInWithGoogle, untilText } from './page.mjs';
 
 let desktop;
 before(async () => {
@@ -18,9 +18,7 @@ after(() => desktop?.stop());
 test('workspace recovery at start, and its retry', { timeout: 150_000 }, async () => {
   await desktop.standIn.control('POST', 'seed');
   const first = await desktop.launch();
-  // A click before the panel has its handlers would be lost.
-  await untilText(first.session, 'One account, both sides.');
-  await clickButton(first.session, 'Continue with Google');
+  await signInWithGoogle(first.session);
   await untilText(first.session, 'TEST MODE');
   await desktop.statusMenu.activate('Quit');
   assert.equal(await first.exited(), 0);
