@@ -135,6 +135,16 @@ export async function startHarness(): Promise<Harness> {
     async function checkAccessibility(state: string) {
       if (!checkable || page.isClosed()) return;
       const name = `${expect.getState().currentTestName ?? "page"} — ${state}`;
+      // Colours are measured on the settled page: a fade still running would read as contrast.
+      await page.evaluate(() => {
+        for (const animation of document.getAnimations()) {
+          try {
+            animation.finish();
+          } catch {
+            // An endless animation keeps running.
+          }
+        }
+      });
       const { violations } = await new AxeBuilder({ page }).analyze();
       const counts: Record<string, number> = {};
       for (const violation of violations) {
