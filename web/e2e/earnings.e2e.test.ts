@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { MockReply } from "../src/testing/mock-bridge";
 import { useHarness } from "./harness";
-import { ACCOUNT, bridge, button, opened, region, SIGNED_IN } from "./workspace-page";
+import { ACCOUNT, bridge, button, opened, region, SIGNED_IN, sent as sentPayloads } from "./workspace-page";
 
 const harness = useHarness();
 
@@ -43,12 +43,7 @@ async function earnings(me: Record<string, unknown>, saved?: unknown, overrides:
 }
 
 const form = (page: Page) => page.getByRole("form", { name: "Request a withdrawal" });
-const calls = (page: Page, action: string) =>
-  page.evaluate(
-    (action) =>
-      window.__mockBridge!.calls().filter((call) => call.command === "api_call" && call.args.action === action).map((call) => call.args.payload),
-    action,
-  );
+const calls = (page: Page, action: string) => sentPayloads(page, `api_call:${action}`);
 
 describe("first payout", () => {
   it("reads €7.50 released toward the €10.00 minimum, €2.50 to go, bar at three quarters, 7 days", async () => {

@@ -3,7 +3,7 @@
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { useHarness } from "./harness";
-import { ACCOUNT, bridge, button, opened, region, SIGNED_IN, SIGNED_OUT } from "./workspace-page";
+import { ACCOUNT, bridge, button, opened, region, SIGNED_IN, SIGNED_OUT, sent as sentPayloads } from "./workspace-page";
 
 const harness = useHarness();
 
@@ -19,12 +19,7 @@ async function reach(page: Page, target: Locator, key: "Tab" | "Shift+Tab" = "Ta
   throw new Error(`${key} never reached ${target}`);
 }
 
-const calls = (page: Page, action: string) =>
-  page.evaluate(
-    (action) =>
-      window.__mockBridge!.calls().filter((call) => call.command === "api_call" && call.args.action === action).map((call) => call.args.payload),
-    action,
-  );
+const calls = (page: Page, action: string) => sentPayloads(page, `api_call:${action}`);
 
 describe("by keyboard alone", () => {
   it("signs in with Google", async () => {
