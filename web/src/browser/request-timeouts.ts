@@ -7,3 +7,10 @@ export function actionTimeoutMs(action: string): number {
   if (action.startsWith("preview_")) return 35_000;
   return 25_000;
 }
+
+/** A signal that aborts after `ms` on the page's timers (a fake clock in the page drives it too). */
+export function abortAfter(ms: number): { signal: AbortSignal; cancel(): void } {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), ms);
+  return { signal: controller.signal, cancel: () => clearTimeout(timer) };
+}
