@@ -40,12 +40,12 @@ export async function revokeInIsolation({ configuration, session, fetch: send = 
   const sessionKey = `${sessionKeyFor(configuration.url)}-revocation`;
   const store = new RevocationStore(sessionKey);
   const requests = revocationRequests({ origin: configuration.url, refreshToken: session.refreshToken, identity }, send);
-  const client = createClient(configuration.url, configuration.key, {
-    auth: { storage: store, storageKey: sessionKey, persistSession: true, autoRefreshToken: false, detectSessionInUrl: false, flowType: "pkce" },
-    global: { fetch: requests.fetch },
-  });
 
   const revoke = async (): Promise<boolean> => {
+    const client = createClient(configuration.url, configuration.key, {
+      auth: { storage: store, storageKey: sessionKey, persistSession: true, autoRefreshToken: false, detectSessionInUrl: false, flowType: "pkce" },
+      global: { fetch: requests.fetch },
+    });
     const installed = await client.auth.setSession({ access_token: session.accessToken, refresh_token: session.refreshToken });
     const current = installed.data.session;
     if (installed.error || !current || !sameIdentity(identityOf(current.access_token), identity)) return false;
