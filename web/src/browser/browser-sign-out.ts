@@ -6,9 +6,10 @@
 // of the replaced client (null when there was no client or no app info), the captured session (null
 // when none was stored), the page's revocation queue, and optionally the fetch and timers to use.
 import type { BackendConfig } from "./backend-config";
-import { revokeInIsolation, type Timers } from "./isolated-revocation";
+import { revokeInIsolation } from "./isolated-revocation";
 import type { RevocationQueue } from "./revocation-queue";
 import type { CapturedSession } from "./session-storage";
+import type { Timers } from "./timers";
 
 export interface RevocationTransport {
   fetch?: typeof fetch;

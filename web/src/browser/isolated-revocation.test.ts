@@ -1,23 +1,10 @@
 import { createClient } from "@supabase/supabase-js";
 import { describe, expect, it, vi } from "vitest";
 import { BACKEND, BACKEND_URL, capturedSession, fakeAuthBackend, reply } from "../testing/fake-auth-backend";
+import { manualTimers } from "../testing/manual-timers";
 import { MemoryStorage } from "../testing/memory-storage";
-import { revokeInIsolation, REVOCATION_TIMEOUT_MS, type Timers } from "./isolated-revocation";
+import { revokeInIsolation, REVOCATION_TIMEOUT_MS } from "./isolated-revocation";
 import { sessionKeyFor } from "./session-storage";
-
-/** Timers the test fires by hand. */
-function manualTimers() {
-  const pending = new Map<number, { run: () => void; ms: number }>();
-  let next = 0;
-  const timers: Timers = {
-    setTimeout: (run, ms) => {
-      pending.set(++next, { run, ms });
-      return next;
-    },
-    clearTimeout: (handle) => void pending.delete(handle as number),
-  };
-  return { timers, pending, fire: () => [...pending.values()].forEach(({ run }) => run()) };
-}
 
 describe("isolated revocation", () => {
   it.each<[string, () => Response, boolean]>([

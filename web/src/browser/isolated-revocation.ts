@@ -10,15 +10,11 @@ import type { BackendConfig } from "./backend-config";
 import { revocationRequests } from "./revocation-requests";
 import { RevocationStore } from "./revocation-store";
 import { sessionKeyFor, type CapturedSession } from "./session-storage";
+import { pageTimers, type Timers } from "./timers";
 import { identityOf, sameIdentity } from "./token-claims";
 
 export const REVOCATION_TIMEOUT_MS = 15_000;
 export const REVOCATION_TIMED_OUT = "revocation timed out";
-
-export interface Timers {
-  setTimeout(run: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
 
 export interface RevocationSetting {
   configuration: BackendConfig;
@@ -27,13 +23,8 @@ export interface RevocationSetting {
   timers?: Timers;
 }
 
-const realTimers: Timers = {
-  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof globalThis.setTimeout>),
-};
-
 /** True when the server ended the session or no longer had it; false on anything else, never throws. */
-export async function revokeInIsolation({ configuration, session, fetch: send = fetch, timers = realTimers }: RevocationSetting): Promise<boolean> {
+export async function revokeInIsolation({ configuration, session, fetch: send = fetch, timers = pageTimers }: RevocationSetting): Promise<boolean> {
   const identity = identityOf(session.accessToken);
   // A key of its own keeps the throw-away client off the tab's channel for session events, so the page's
   // current client never hears this client sign in or out.
