@@ -8,3 +8,7 @@ declare const __ORVANE_PROVIDER_HOSTS__: {
   stripeCheckout: string;
   stripeConnect: string;
 };
+/** True in the browser build (vite.browser.config.ts): the pages run on a web host, without the application. */
+declare const __ORVANE_BROWSER__: boolean;
+/** The browser build's backend origin and publishable key, checked when built; both empty in the desktop build. */
+declare const __ORVANE_BACKEND__: { url: string; key: string };
