@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { checkBackendConfig, type BackendConfig } from "./src/browser/backend-config.ts";
 
-export interface BrowserSettings {
+export interface BrowserBuildSettings {
   hostedDomain: string;
   /** The checked backend origin and key; both empty when no backend is configured. */
   backend: BackendConfig;
@@ -22,7 +22,7 @@ const BRIDGE_SOURCES = new Set(["ipc:", "http://ipc.localhost"]);
  * ORVANE_HOSTED_DOMAIN (else the desktop's hosted domain), ORVANE_BACKEND_URL and
  * ORVANE_PUBLISHABLE_KEY; throws when they break the configuration check.
  */
-export function browserSettings(env: Record<string, string | undefined>, defaultHostedDomain: string): BrowserSettings {
+export function browserSettings(env: Record<string, string | undefined>, defaultHostedDomain: string): BrowserBuildSettings {
   const hostedDomain = env.ORVANE_HOSTED_DOMAIN || defaultHostedDomain;
   try {
     const backend = checkBackendConfig(env.ORVANE_BACKEND_URL ?? "", env.ORVANE_PUBLISHABLE_KEY ?? "", hostedDomain);

@@ -12,6 +12,13 @@ export interface PageSettings {
   hostedDomain: string;
   /** The payment providers' hosts that payment links may name. */
   providerHosts: ProviderHosts;
+  /** Present only for the pages built for a web host: the backend they talk to directly. */
+  browser?: BrowserSettings;
+}
+
+export interface BrowserSettings {
+  backendUrl: string;
+  backendKey: string;
 }
 
 export interface ProviderHosts {
@@ -73,24 +80,15 @@ function providerHosts(value: (name: keyof ProviderHosts) => string): ProviderHo
   };
 }
 
-/** The backend a browser build carries: origin and publishable key, checked by browser-build.ts. */
-export interface BuiltInBackend {
-  url: string;
-  key: string;
-}
-
-/**
- * The settings as the constants the page code reads. `browser` is given by the browser build
- * only: `__ORVANE_BROWSER__` then tells the pages they run on a web host without the
- * application, and `__ORVANE_BACKEND__` carries the backend they talk to directly.
- */
-export function pageDefines(settings: PageSettings, browser?: BuiltInBackend): Record<string, string> {
+/** The settings as the constants the page code reads. */
+export function pageDefines(settings: PageSettings): Record<string, string> {
   return {
-    __ORVANE_BROWSER__: JSON.stringify(browser !== undefined),
-    __ORVANE_BACKEND__: JSON.stringify({ url: browser?.url ?? "", key: browser?.key ?? "" }),
     __ORVANE_VERSION__: JSON.stringify(settings.version),
     __ORVANE_WEB_DOMAIN__: JSON.stringify(settings.webDomain),
     __ORVANE_HOSTED_DOMAIN__: JSON.stringify(settings.hostedDomain),
     __ORVANE_PROVIDER_HOSTS__: JSON.stringify(settings.providerHosts),
+    __ORVANE_BROWSER__: JSON.stringify(settings.browser !== undefined),
+    __ORVANE_BACKEND_URL__: JSON.stringify(settings.browser?.backendUrl ?? ""),
+    __ORVANE_BACKEND_KEY__: JSON.stringify(settings.browser?.backendKey ?? ""),
   };
 }

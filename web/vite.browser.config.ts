@@ -24,6 +24,10 @@ const browser = browserSettings(process.env, settings.hostedDomain);
 export default defineConfig({
   ...config,
   plugins: [...(config.plugins ?? []), headerSet(browser.backend.url)],
-  define: pageDefines({ ...settings, hostedDomain: browser.hostedDomain }, browser.backend),
+  define: pageDefines({
+    ...settings,
+    hostedDomain: browser.hostedDomain,
+    browser: { backendUrl: browser.backend.url, backendKey: browser.backend.key },
+  }),
   build: { ...config.build, outDir: process.env.ORVANE_BROWSER_OUT_DIR || "dist-browser" },
 });
