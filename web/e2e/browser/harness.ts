@@ -36,6 +36,8 @@ export function launchChromium(home: string, port: number): Promise<Browser> {
 export interface OpenOptions {
   /** Installs the page's fake clock at this time before the page loads. */
   clock?: number;
+  /** Session storage items the tab holds before the pages first run (a sign-in made elsewhere). */
+  storage?: Record<string, string>;
 }
 
 export interface BrowserPage {
@@ -92,6 +94,22 @@ export function useBrowserHarness(): BrowserHarness {
       const page = await context.newPage();
       if (options.clock !== undefined) await page.clock.install({ time: options.clock });
       const problems: string[] = [];
+      // Once per tab: a later load (a reload, the sign-in return) finds what the pages left.
+      await page.addInitScript(({ origin, items }) => {
+        if (location.origin !== origin || sessionStorage.getItem("orvane.e2e.seeded")) return;
+        for (const [key, value] of Object.entries(items)) sessionStorage.setItem(key, value);
+        sessionStorage.setItem("orvane.e2e.seeded", "1");
+      }, { origin: PAGES_ORIGIN, items: options.storage ?? {} });
+      // Every window.open call with its arguments; the call itself goes on.
+      await page.addInitScript(() => {
+        const opens: unknown[][] = [];
+        (window as unknown as { __opens: unknown[][] }).__opens = opens;
+        const open = window.open.bind(window);
+        window.open = (...args: Parameters<typeof window.open>) => {
+          opens.push(args.map(String));
+          return open(...args);
+        };
+      });
       await page.addInitScript(() => {
         const seen: string[] = [];
         (window as unknown as { __cspViolations: string[] }).__cspViolations = seen;

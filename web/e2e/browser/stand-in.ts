@@ -37,6 +37,8 @@ export interface StandIn {
   port: number;
   caPath: string;
   control(route: string, body?: unknown): Promise<unknown>;
+  /** An action called as a signed-in client elsewhere would call it; gives the reply's body. */
+  action(accessToken: string, action: string, payload: unknown): Promise<unknown>;
   log(route?: string): Promise<LogEntry[]>;
   stop(): Promise<void>;
 }
@@ -57,9 +59,9 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
   const caPath = join(options.tlsDir, "ca.pem");
   const ca = readFileSync(caPath);
 
-  function call(method: string, path: string, body?: unknown): Promise<unknown> {
+  function call(method: string, path: string, body?: unknown, headers: Record<string, string> = {}): Promise<unknown> {
     return new Promise((resolve, reject) => {
-      const req = request({ host: "127.0.0.1", port, method, path, ca, headers: { "content-type": "application/json" } }, (res) => {
+      const req = request({ host: "127.0.0.1", port, method, path, ca, headers: { "content-type": "application/json", ...headers } }, (res) => {
         let text = "";
         res.setEncoding("utf8");
         res.on("data", (chunk: string) => (text += chunk));
@@ -77,6 +79,8 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
     port,
     caPath,
     control: (route, body) => call("POST", `/__control/${route}`, body ?? {}),
+    action: (accessToken, action, payload) =>
+      call("POST", "/functions/v1/api", { action, payload }, { apikey: options.publishableKey, authorization: `Bearer ${accessToken}` }),
     async log(route) {
       const query = route ? `?route=${encodeURIComponent(route)}` : "";
       return ((await call("GET", `/__control/log${query}`)) as { entries: LogEntry[] }).entries;

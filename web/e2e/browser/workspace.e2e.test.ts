@@ -1,0 +1,161 @@
+// The workspace in a browser against the stand-in: what it refuses without the Mac, the sign-in
+// return's checks, the direct requests' time-outs (the stand-in holds the reply; the page runs on
+// a fake clock) and a rejected session.
+import { randomUUID } from "node:crypto";
+import type { Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import { button, opened, region } from "../workspace-page";
+import { useBrowserHarness } from "./harness";
+import type { LogEntry } from "./stand-in";
+
+const harness = useBrowserHarness();
+
+const SESSION_KEY = "sb-standin-auth-token";
+const PENDING_KEY = "orvane.google.pending";
+
+interface Account {
+  user_id: string;
+  email: string;
+}
+interface Session {
+  access_token: string;
+  session_id: string;
+}
+
+/** The development account, signed in in this tab already: its session where the backend client keeps it. */
+async function signedIn(): Promise<{ account: Account; session: Session; storage: Record<string, string> }> {
+  const account = (await harness.standIn.control("seed")) as Account;
+  const session = (await harness.standIn.control("session", account)) as Session;
+  return { account, session, storage: { [SESSION_KEY]: JSON.stringify(session) } };
+}
+
+/** A paid campaign of the account, made through the backend as the campaign form makes it. */
+async function campaign(session: Session, headline: string): Promise<string> {
+  const made = (await harness.standIn.action(session.access_token, "create_campaign", {
+    headline,
+    offer_description: "",
+    destination_url: "https://roastery.example.test/",
+    background: "#2b211a",
+    idempotency_key: randomUUID(),
+  })) as { id: string };
+  return made.id;
+}
+
+/** Waits until the stand-in's log has an entry that `match` accepts; gives it. */
+async function logged(match: (entry: LogEntry) => boolean): Promise<LogEntry> {
+  for (let tries = 0; tries < 200; tries++) {
+    const found = (await harness.standIn.log()).find(match);
+    if (found) return found;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error("the stand-in never logged the request");
+}
+
+const actionEntry = (action: string) => (entry: LogEntry) => entry.route === "/functions/v1/api" && entry.action === action && entry.method === "POST";
+
+/** Calls the React handler of a disabled control, as a page script that ignores the disabled state would. */
+async function forceClick(page: Page, name: string): Promise<void> {
+  await button(page, name).evaluate((element) => {
+    const key = Object.keys(element).find((k) => k.startsWith("__reactProps$"))!;
+    (element as unknown as Record<string, { onClick(): void }>)[key].onClick();
+  });
+}
+
+beforeEach(async () => {
+  await harness.standIn.control("reset");
+});
+
+describe("browser workspace", () => {
+  it("disables every control that turns ads on; a forced one fails with the install text", async () => {
+    const { storage } = await signedIn();
+    const { page, finish } = await harness.open("/", { storage });
+    await opened(page);
+    await page.locator(".header-platform").getByText("Web workspace").waitFor();
+    await expect(button(page, "Start receiving ads").isDisabled()).resolves.toBe(true);
+    await forceClick(page, "Start receiving ads");
+    await page.getByText("Install the macOS app to display ads and earn.").waitFor();
+    await finish();
+  });
+
+  it("a sign-in return with two codes fails with the invalid-code text", async () => {
+    const pending = JSON.stringify({ expires: Date.now() + 600_000, flowId: null });
+    const { page, finish } = await harness.open("/auth/callback?code=first&code=second", { storage: { [PENDING_KEY]: pending } });
+    const recovery = region(page, "Workspace recovery");
+    await recovery.getByText("Google sign-in did not return a valid code. Please try again.").waitFor();
+    expect(new URL(page.url()).pathname).toBe("/");
+    expect((await harness.standIn.log("/auth/v1/token")).length).toBe(0);
+    await finish();
+  });
+
+  it("a sign-in return to a tab that did not start it fails with the other-tab text", async () => {
+    const { page, finish } = await harness.open("/auth/callback?code=from-another-tab");
+    await region(page, "Workspace recovery").getByText("Google sign-in expired or started in another tab. Please try again.").waitFor();
+    expect((await harness.standIn.log("/auth/v1/token")).length).toBe(0);
+    await finish();
+  });
+
+  it("aborts a me request the stand-in holds past 25,000 ms on the page's clock", async () => {
+    const { storage } = await signedIn();
+    await harness.standIn.control("faults", { route: "/functions/v1/api", action: "me", hold: true });
+    const { page, finish } = await harness.open("/", { storage, clock: Date.now() });
+    await logged((entry) => actionEntry("me")(entry) && entry.outcome === "held");
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+    await page.clock.runFor(20_000);
+    expect((await harness.standIn.log()).find(actionEntry("me"))?.outcome).toBe("held");
+    await page.clock.runFor(6_000);
+    await logged((entry) => actionEntry("me")(entry) && entry.outcome === "client_closed");
+    await harness.standIn.control("release");
+    await finish();
+  });
+
+  it("aborts a checkout the stand-in holds past 75,000 ms on the page's clock", async () => {
+    const { session, storage } = await signedIn();
+    await campaign(session, "Fresh coffee, roasted this week");
+    await harness.standIn.control("faults", { route: "/functions/v1/api", action: "checkout", hold: true });
+    const { page, finish } = await harness.open("/?tab=Campaigns", { storage, clock: Date.now() });
+    await opened(page);
+    await fundThroughCheckout(page, "5");
+    await logged((entry) => actionEntry("checkout")(entry) && entry.outcome === "held");
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+    await page.clock.runFor(70_000);
+    expect((await harness.standIn.log()).find(actionEntry("checkout"))?.outcome).toBe("held");
+    await page.clock.runFor(6_000);
+    await logged((entry) => actionEntry("checkout")(entry) && entry.outcome === "client_closed");
+    await harness.standIn.control("release");
+    await finish();
+  });
+
+  it("a 401 reply clears the payment links issued before it; the workspace then asks to sign in again", async () => {
+    const { session, storage } = await signedIn();
+    await campaign(session, "Fresh coffee, roasted this week");
+    const { page, finish } = await harness.open("/?tab=Campaigns", { storage });
+    await opened(page);
+    // A refresh the stand-in answers 401 only once the checkout's link is issued.
+    await harness.standIn.control("faults", { route: "/functions/v1/api", action: "campaigns", hold: true, status: 401, body: { error: "invalid_session" } });
+    await button(page, "Refresh campaigns").click();
+    await logged((entry) => actionEntry("campaigns")(entry) && entry.outcome === "held");
+    await fundThroughCheckout(page, "5");
+    await page.getByRole("dialog").getByRole("heading", { name: "Continue to Stripe checkout?" }).waitFor();
+    const refused = page.waitForResponse((response) => response.url().endsWith("/functions/v1/api") && response.status() === 401);
+    await harness.standIn.control("release");
+    await (await refused).finished();
+    await button(page, "Open in my browser ↗").click();
+    await page.getByText("Payment link expired or already opened. Prepare a new payment link.").waitFor();
+    expect(await page.evaluate(() => (window as unknown as { __opens: unknown[] }).__opens)).toEqual([]);
+
+    await button(page, "Stay here").click();
+    await harness.standIn.control("faults", { route: "/functions/v1/api", action: "campaigns", status: 401, body: { error: "invalid_session" } });
+    await button(page, "Refresh campaigns").click();
+    // The workspace shows a session error as its Sign-in recovery state rather than as a notice.
+    await region(page, "Sign-in recovery").getByRole("heading", { name: "Sign in to continue." }).waitFor();
+    await finish();
+  });
+});
+
+/** From the campaign list: a budget of `euros` through the Stripe test checkout. */
+async function fundThroughCheckout(page: Page, euros: string): Promise<void> {
+  await button(page, "Stripe test checkout").click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByRole("textbox", { name: "Budget amount in EUR" }).fill(euros);
+  await button(page, "Continue to Stripe").click();
+}
