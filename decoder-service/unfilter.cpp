@@ -31,8 +31,6 @@ void store(std::uint8_t* bytes, Pixel value) {
 // The sum modulo 256 of two pixels' channels: byte lanes carry nothing into the zero high bytes.
 Pixel add_bytes(Pixel a, Pixel b) { return _mm_add_epi8(a, b); }
 
-Pixel absolute(Pixel value) { return _mm_max_epi16(value, _mm_sub_epi16(_mm_setzero_si128(), value)); }
-
 // Lanes of `when` where `mask` is set, of `otherwise` elsewhere.
 Pixel select(Pixel mask, Pixel when, Pixel otherwise) {
   return _mm_or_si128(_mm_and_si128(mask, when), _mm_andnot_si128(mask, otherwise));
@@ -46,44 +44,38 @@ Pixel between(Pixel value, Pixel low, Pixel high) {
 // Paeth picks whichever of left, up and up_left is nearest to left + up - up_left, ties going to
 // left, then up. Each comparison of distances is rewritten as a test of whether left lies
 // strictly between bounds that depend on up and up_left alone. Those bounds are worked out
-// ahead, so the chain from one pixel to the next is only the three tests and two selections;
-// and masks instead of branches, since on noisy images the choice is unpredictable.
+// ahead, so the chain from one pixel to the next is only two tests and two selections; and
+// masks instead of branches, since on noisy images the choice is unpredictable.
+//
+// With p = left + up - up_left and rise = up - up_left: |left - p| = |rise|,
+// |up - p| = |left - up_left| and |up_left - p| = |left - up_left + rise|.
 struct PaethBounds {
-  Pixel up_nearer_low, up_nearer_high;            // |up - p| < |left - p|
-  Pixel up_left_nearer_low, up_left_nearer_high;  // |up_left - p| < |left - p|
-  Pixel up_left_over_up_low, up_left_over_up_high;  // |up_left - p| < |up - p|
+  // Left loses when up or up_left is nearer: left strictly between up_left - 2 rise and
+  // up_left + rise (the union of |left - up_left| < |rise| and |left - up_left + rise| < |rise|).
+  Pixel left_loses_low, left_loses_high;
+  // Then up_left beats up when |left - up_left + rise| < |left - up_left|: 2 left < 3 up_left - up
+  // when up rises above up_left, 2 left > 3 up_left - up when it falls, never when they are equal.
+  Pixel up_left_wins_low, up_left_wins_high;
 };
 
 PaethBounds paeth_bounds(Pixel up, Pixel up_left) {
-  // With p = left + up - up_left: |up - p| = |left - up_left|, |left - p| = |up - up_left|,
-  // |up_left - p| = |left - up_left + up - up_left|.
   const Pixel rise = _mm_sub_epi16(up, up_left);
-  const Pixel spread = absolute(rise);
-  // |left - up_left + rise| < |rise|: left strictly between up_left and up_left - 2 rise.
   const Pixel mirrored = _mm_sub_epi16(up_left, _mm_add_epi16(rise, rise));
-  // |left - up_left + rise| < |left - up_left|: 2 left < 3 up_left - up when up rises above
-  // up_left, 2 left > 3 up_left - up when it falls, never when they are equal.
+  const Pixel beyond = _mm_add_epi16(up_left, rise);
   const Pixel twice_split = _mm_sub_epi16(_mm_add_epi16(up_left, up_left), rise);
-  const Pixel rising = _mm_cmpgt_epi16(up, up_left);
-  const Pixel falling = _mm_cmplt_epi16(up, up_left);
   return {
-      _mm_sub_epi16(up_left, spread),
-      _mm_add_epi16(up_left, spread),
-      _mm_min_epi16(up_left, mirrored),
-      _mm_max_epi16(up_left, mirrored),
-      select(rising, _mm_set1_epi16(-1), _mm_srai_epi16(twice_split, 1)),
-      select(falling, _mm_set1_epi16(256),
+      _mm_min_epi16(mirrored, beyond),
+      _mm_max_epi16(mirrored, beyond),
+      select(_mm_cmpgt_epi16(up, up_left), _mm_set1_epi16(-1), _mm_srai_epi16(twice_split, 1)),
+      select(_mm_cmplt_epi16(up, up_left), _mm_set1_epi16(256),
              _mm_srai_epi16(_mm_add_epi16(twice_split, _mm_set1_epi16(1)), 1)),
   };
 }
 
 Pixel paeth(Pixel in, Pixel left, Pixel up, Pixel up_left) {
   const PaethBounds bounds = paeth_bounds(up, up_left);
-  const Pixel left_loses =
-      _mm_or_si128(between(left, bounds.up_nearer_low, bounds.up_nearer_high),
-                   between(left, bounds.up_left_nearer_low, bounds.up_left_nearer_high));
-  const Pixel up_left_wins =
-      between(left, bounds.up_left_over_up_low, bounds.up_left_over_up_high);
+  const Pixel left_loses = between(left, bounds.left_loses_low, bounds.left_loses_high);
+  const Pixel up_left_wins = between(left, bounds.up_left_wins_low, bounds.up_left_wins_high);
   const Pixel other = select(up_left_wins, add_bytes(in, up_left), add_bytes(in, up));
   return select(left_loses, other, add_bytes(in, left));
 }
