@@ -13,15 +13,16 @@ def snapshot(root):
     switches = {}
     for pid in pids:
         switches.update(threads(pid))
-    return pids, switches, sum(cpu_ticks(p) for p in pids)
+    return pids, switches, sum(cpu_ticks(p) for p in pids), cpu_ticks(root)
 
 
 def measure(program, settle, seconds):
-    """{ 'threads': {(process, thread): wake-ups per second}, 'cpu': % of one core, 'pss': MiB }"""
+    """{ 'threads': {(process, thread): wake-ups per second}, 'cpu': % of one core (all
+    processes), 'own_cpu': the same of the program's own process, 'pss': MiB }"""
     time.sleep(settle)
-    _, before, ticks_before = snapshot(program.pid)
+    _, before, ticks_before, own_before = snapshot(program.pid)
     time.sleep(seconds)
-    pids, after, ticks_after = snapshot(program.pid)
+    pids, after, ticks_after, own_after = snapshot(program.pid)
     rates = {}
     for key, count in after.items():
         process, name, _ = key
@@ -30,5 +31,6 @@ def measure(program, settle, seconds):
     return {
         "threads": rates,
         "cpu": 100 * (ticks_after - ticks_before) / TICKS / seconds,
+        "own_cpu": 100 * (own_after - own_before) / TICKS / seconds,
         "pss": sum(pss_kib(p) for p in pids) / 1024,
     }

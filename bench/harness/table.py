@@ -2,26 +2,54 @@
 # Run through bench/run, which builds the programs and provides the display and session bus.
 import argparse
 import os
+import socket
 import statistics
+import subprocess
 import sys
+import time
 
 import idle
 import micro
-from windows import Program
+from locked_session import DATA_FOLDER, LockedSession
+from windows import Program, fresh_home
 
 here = os.path.dirname(os.path.abspath(__file__))
 bench = os.path.dirname(here)
+DELIVERY_LOG = os.path.join(DATA_FOLDER, "delivery.log")
 
 
-def start_times(argv, starts):
-    times = []
+def start_times(argv, first_paint, starts):
+    """Milliseconds to the first visible window and to the workspace's first paint, each
+    (median, lowest, highest) over the starts; first_paint names the file in the program's home
+    that gets a line with the mark and the line's text."""
+    windows, paints = [], []
     for _ in range(starts):
         program = Program(argv)
         try:
-            times.append(program.seconds_to_window() * 1000)
+            windows.append(program.seconds_to_window() * 1000)
+            paints.append(program.seconds_to_line(*first_paint, "first paint") * 1000)
         finally:
             program.stop()
-    return statistics.median(times), min(times), max(times)
+    spread = lambda times: (statistics.median(times), min(times), max(times))
+    return spread(windows), spread(paints)
+
+
+def served(folder):
+    """An HTTP server for the folder's files on a free port: (process, address)."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    server = subprocess.Popen([sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1",
+                               "--directory", folder], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        with socket.socket() as s:
+            if s.connect_ex(("127.0.0.1", port)) == 0:
+                return server, f"http://127.0.0.1:{port}/index.html"
+        time.sleep(0.05)
+    server.kill()
+    raise RuntimeError("the page server did not start")
 
 
 def idle_of(argv, settle, seconds):
@@ -32,6 +60,22 @@ def idle_of(argv, settle, seconds):
         program.stop()
 
 
+def locked_idle_of(argv, stand_in_build, settle, seconds):
+    """Idle with ads enabled for a signed-in account while the session is locked."""
+    with LockedSession(stand_in_build) as desktop:
+        home, env = fresh_home()
+        program = Program(argv, home, desktop.sign_in(home, env))
+        try:
+            program.seconds_to_line(DELIVERY_LOG, "saved enabled choice restored", "restored ads")
+            waits = lambda: (program.read(DELIVERY_LOG) or "").count("engine waiting: ")
+            before = waits()
+            desktop.lock()
+            program.seconds_until("wait while locked", lambda: waits() > before)
+            return idle.measure(program, settle, seconds)
+        finally:
+            program.stop()
+
+
 def row(name, ours, anchor, unit, target):
     ratio = f"{ours / anchor:.2f}x" if anchor else "-"
     return f"| {name} | {ours:.{2 if ours < 100 else 0}f} {unit} | {anchor:.{2 if anchor < 100 else 0}f} {unit} | {ratio} | {target} |"
@@ -40,6 +84,7 @@ def row(name, ours, anchor, unit, target):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
+    parser.add_argument("--stand-in-build", required=True)
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=20)
     parser.add_argument("--starts", type=int, default=10)
@@ -54,6 +99,8 @@ def main():
     main_process = "orvane"
     lines.append(row(f"CPU, idle, delivery off ({args.seconds:.0f} s), all processes", ours["cpu"],
                      anchor["cpu"], "% core", "-"))
+    lines.append(row(f"CPU, idle, delivery off ({args.seconds:.0f} s), the program's own process",
+                     ours["own_cpu"], anchor["own_cpu"], "% core", "-"))
     for (process, thread), rate in sorted(ours["threads"].items()):
         if process == main_process:
             lines.append(f"| wake-ups/s, delivery off: {thread} | {rate:.2f} | - | - | 0 |")
@@ -68,10 +115,33 @@ def main():
     lines.append(row("wake-ups/s, the program's own process (all threads)", own_ours, own_bare, "/s", "0"))
     lines.append(row("PSS, all processes", ours["pss"], anchor["pss"], "MiB", "bare + 40 MiB"))
 
-    median, low, high = start_times(program, args.starts)
-    bmedian, blow, bhigh = start_times(bare, args.starts)
-    lines.append(row(f"start to first window, median of {args.starts} (ours {low:.0f}-{high:.0f}, "
-                     f"bare {blow:.0f}-{bhigh:.0f})", median, bmedian, "ms", "1.3x"))
+    locked = locked_idle_of([os.path.join(args.stand_in_build, "orvane")], args.stand_in_build,
+                            args.settle, args.seconds)
+    state = f"delivery on, session locked ({args.seconds:.0f} s)"
+    lines.append(row(f"CPU, idle, {state}, all processes", locked["cpu"], anchor["cpu"], "% core",
+                     "-"))
+    lines.append(row(f"CPU, idle, {state}, the program's own process", locked["own_cpu"],
+                     anchor["own_cpu"], "% core", "< 0.1 % core"))
+    for (process, thread), rate in sorted(locked["threads"].items()):
+        if process == main_process:
+            lines.append(f"| wake-ups/s, delivery on, session locked: {thread} | {rate:.2f} | - | - | - |")
+    own_locked = sum(v for k, v in locked["threads"].items() if k[0] == main_process)
+    lines.append(row("wake-ups/s, delivery on, session locked, the program's own process "
+                     "(all threads)", own_locked, own_bare, "/s", "the engine's 2 passes"))
+
+    pages = os.path.join(args.build, "desktop/shell/web-dist")
+    server, page = served(pages)
+    try:
+        (window, wlow, whigh), (paint, plow, phigh) = start_times(
+            program, (DELIVERY_LOG, "workspace first paint"), args.starts)
+        (bwindow, bwlow, bwhigh), (bpaint, bplow, bphigh) = start_times(
+            bare + [page], ("stdout", "first paint"), args.starts)
+    finally:
+        server.kill()
+    lines.append(row(f"start to first paint, median of {args.starts} (ours {plow:.0f}-{phigh:.0f}, "
+                     f"bare {bplow:.0f}-{bphigh:.0f})", paint, bpaint, "ms", "1.3x"))
+    lines.append(row(f"start to first window, median of {args.starts} (ours {wlow:.0f}-{whigh:.0f}, "
+                     f"bare {bwlow:.0f}-{bwhigh:.0f})", window, bwindow, "ms", "-"))
 
     generated = os.path.join(args.build, "desktop/shell/generated/desktop/shell/embedded_assets.cpp")
     stored, decoded = micro.embedded_assets(generated)
@@ -80,7 +150,7 @@ def main():
 
     decode = micro.google_benchmark(os.path.join(args.build, "bench", "decoder_bench"))
     for arg, label in (("0", "noise"), ("1", "texture")):
-        ours_ns = decode[f"BM_Validate/{arg}"]["ns"] + decode[f"BM_DecodeRgba/{arg}"]["ns"]
+        ours_ns = decode[f"BM_DecodeRgba/{arg}"]["ns"]  # its loop validates, then decodes
         for anchor_name, target in (("BM_Libspng", "< 1x"), ("BM_Libpng", "-"), ("BM_ZlibInflate", "<= 1.3x")):
             lines.append(row(f"validate + decode 512x512 {label} vs {anchor_name[3:]}", ours_ns / 1e6,
                              decode[f"{anchor_name}/{arg}"]["ns"] / 1e6, "ms", target))

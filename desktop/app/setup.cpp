@@ -6,6 +6,7 @@
 #include "desktop/account/delivery_hooks.h"
 #include "desktop/account/saved_delivery_recovery.h"
 #include "desktop/account/startup_session.h"
+#include "desktop/app/first_paint.h"
 #include "desktop/app/shell_app_handle.h"
 #include "desktop/delivery/application_ports.h"
 #include "desktop/delivery/delivery_engine.h"
@@ -153,6 +154,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(shell::Applicati
                                                                 const StartInputs& inputs) {
   auto window = app.open_window(context.windows.front(), main_window_policies());
   if (!window) return std::unexpected(window.error());
+  log_first_paint((*window)->web_view());
 
   ov_init(inputs.status_icon.data(), inputs.status_icon.size());
 

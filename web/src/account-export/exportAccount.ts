@@ -1,8 +1,6 @@
-// The account export from start to file: collect every page, then save the document through the
-// native save panel, or download it in a browser. True when saved; false when the person
-// cancelled the save or the export stopped being wanted.
-import { desktop } from "../bridge/bridge";
-import { downloadAccountExport } from "../browser/export-download";
+// The account export from start to file: collect every page, then hand the document to the
+// operations table: the native save panel in the application, a file download in a browser. True
+// when saved; false when the person cancelled the save or the export stopped being wanted.
 import { api } from "../client/api";
 import * as commands from "../client/commands";
 import { collectAccountExport, documentText } from "./collect";
@@ -17,6 +15,5 @@ export async function exportAccount(userId: string, wanted: () => boolean, progr
   });
   if (collected === null) return false;
   const text = documentText(collected);
-  if (!desktop) return downloadAccountExport(text);
   return (await commands.saveAccountExport(text)) === true;
 }

@@ -1,28 +1,35 @@
 // Registry clearing by the client's own sign-in and sign-out reports, with a real backend client on
 // a stubbed fetch.
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import type { AuthChangeEvent } from "@supabase/supabase-js";
 import { PaymentLinkRegistry, PROVIDER_HOSTS } from "../money/payment-links";
 import { MemoryStorage } from "../testing/memory-storage";
-import { BackendClientSlot } from "./backend-client";
+import { BackendClientSlot, type BackendClient } from "./backend-client";
 import { EpochSessionStorage, sessionKeyFor } from "./session-storage";
 
-const URL_ = "https://abcd1234.backend.example.test";
 const CHECKOUT_URL = `https://${PROVIDER_HOSTS.stripeCheckout}/c/pay/cs_1`;
 const base64url = (value: unknown) => btoa(JSON.stringify(value)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-const accessToken = base64url({ alg: "HS256", typ: "JWT" }) + "." +
-  base64url({ sub: "user-1", session_id: "sess-1", role: "authenticated", exp: Math.floor(Date.now() / 1000) + 3600 }) + ".c2ln";
+const tokenFor = (sub: string, sessionId: string) =>
+  base64url({ alg: "HS256", typ: "JWT" }) + "." +
+  base64url({ sub, session_id: sessionId, role: "authenticated", exp: Math.floor(Date.now() / 1000) + 3600 }) + ".c2ln";
+const accessToken = tokenFor("user-1", "sess-1");
 const user = { id: "user-1", aud: "authenticated", role: "authenticated", app_metadata: {}, user_metadata: {}, created_at: "2026-01-01T00:00:00Z" };
 const backend: typeof fetch = async (input) =>
   String(input).includes("/logout")
     ? new Response(null, { status: 204 })
     : new Response(JSON.stringify(user), { status: 200, headers: { "Content-Type": "application/json" } });
 
+// Clients of one project share a broadcast channel; each test talks to a project of its own.
+let project = 0;
+
 function setUp() {
+  project += 1;
+  const url = `https://project${project}.backend.example.test`;
   const registry = new PaymentLinkRegistry(() => 1_000);
   const counters = { generation: 0, epoch: 0 };
-  const storage = new EpochSessionStorage(new MemoryStorage(), sessionKeyFor(URL_));
+  const storage = new EpochSessionStorage(new MemoryStorage(), sessionKeyFor(url));
   const slot = new BackendClientSlot({
-    config: { url: URL_, key: "sb_publishable_xyz" },
+    config: { url, key: "sb_publishable_xyz" },
     storage,
     registry,
     clientGeneration: () => counters.generation,
@@ -41,7 +48,16 @@ function setUp() {
       return false;
     }
   };
-  return { registry, counters, storage, slot, issue, issued };
+  return { counters, storage, slot, issue, issued };
+}
+
+/** The client's reports as a list; the slot's own listener, subscribed first, has seen each one by then. */
+function reports(client: BackendClient): { wait(count: number): Promise<void> } {
+  const seen: AuthChangeEvent[] = [];
+  client.auth.onAuthStateChange((event) => {
+    seen.push(event);
+  });
+  return { wait: (count) => vi.waitFor(() => expect(seen.filter((event) => event !== "INITIAL_SESSION")).toHaveLength(count)) };
 }
 
 describe("the browser's backend client", () => {
@@ -55,15 +71,18 @@ describe("the browser's backend client", () => {
   });
 
   it.each([
-    ["a sign-in", "in"],
+    ["a sign-in of another session", "in"],
     ["a sign-out", "out"],
   ])("%s reported by the current client clears the registry", async (_name, what) => {
     const { slot, issue, issued } = setUp();
     const client = slot.create();
+    const seen = reports(client);
     await client.auth.setSession({ access_token: accessToken, refresh_token: "r1" });
+    await seen.wait(1);
     issue();
-    if (what === "in") await client.auth.setSession({ access_token: accessToken, refresh_token: "r2" });
+    if (what === "in") await client.auth.setSession({ access_token: tokenFor("user-2", "sess-2"), refresh_token: "r2" });
     else await client.auth.signOut({ scope: "local" });
+    await seen.wait(2);
     expect(issued()).toBe(false);
   });
 
@@ -73,10 +92,25 @@ describe("the browser's backend client", () => {
   ])("a report after %s leaves the registry", async (_name, moved) => {
     const { slot, counters, storage, issue, issued } = setUp();
     const client = slot.create();
+    const seen = reports(client);
     if (moved === "generation") counters.generation += 1;
     else storage.retire();
     issue();
     await client.auth.setSession({ access_token: accessToken, refresh_token: "r1" });
+    await seen.wait(1);
+    expect(issued()).toBe(true);
+  });
+
+  it("coming back to the tab re-announces the session without clearing a prepared link", async () => {
+    const { slot, issue, issued } = setUp();
+    const client = slot.create();
+    const seen = reports(client);
+    await client.auth.setSession({ access_token: accessToken, refresh_token: "r1" });
+    await seen.wait(1);
+    issue();
+    window.dispatchEvent(new Event("visibilitychange"));
+    await seen.wait(2);
+    await client.auth.stopAutoRefresh();
     expect(issued()).toBe(true);
   });
 });

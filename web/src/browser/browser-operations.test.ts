@@ -2,11 +2,12 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { getClientGeneration, getSignInEpoch, setAppInfo } from "../client/state";
 import type { Preferences } from "../client/types";
 import { PaymentLinkRegistry, PROVIDER_HOSTS } from "../money/payment-links";
+import { accessToken, fakeAuthBackend, reply } from "../testing/fake-auth-backend";
 import { HOSTED_URL_REQUIRED, checkBackendConfig } from "./backend-config";
 import { browserRecord } from "./browser-record";
+import { NO_CLIENT_FOR_SECURITY } from "./browser-factors";
+import { NO_CLIENT_FOR_SIGN_IN } from "./redirect-sign-in";
 import {
-  CONNECT_FOR_SECURITY,
-  CONNECT_FOR_SIGN_IN,
   createBrowserOperations,
   INSTALL_FOR_ADS,
   NO_ENDPOINT_SWITCHING,
@@ -38,6 +39,7 @@ function fakePage(overrides: Partial<BrowserPage> = {}) {
     sessionStorage: window.sessionStorage,
     location: { origin: "https://pages.example.test", pathname: "/", search: "" },
     replaceAddress: (path) => replaced.push(path),
+    navigate: () => undefined,
     open: (...args) => opened.push(args),
     fetch: async () => new Response("{}", { status: 200 }),
     now: () => 1_000_000,
@@ -130,8 +132,8 @@ describe("what a browser refuses", () => {
     const { operations } = fakePage({ configuration: () => checkBackendConfig("", "") });
     setAppInfo(await operations.start());
     await expect(operations.apiCall("me", {})).rejects.toThrow(CONNECT_FOR_ACTION);
-    await expect(operations.googleSignIn()).rejects.toThrow(CONNECT_FOR_SIGN_IN);
-    await expect(operations.mfaList()).rejects.toThrow(CONNECT_FOR_SECURITY);
+    await expect(operations.googleSignIn()).rejects.toThrow(NO_CLIENT_FOR_SIGN_IN);
+    await expect(operations.mfaList()).rejects.toThrow(NO_CLIENT_FOR_SECURITY);
   });
 });
 
@@ -163,5 +165,31 @@ describe("the common sign-out steps in a browser", () => {
     expect(Object.keys(window.sessionStorage).sort()).toEqual(["orvane.payment-journal", `${token}extra`]);
     expect(getClientGeneration()).toBe(generation + 1);
     expect(clear).toHaveBeenCalled();
+  });
+});
+
+describe("server sign-out in a browser", () => {
+  it("revokes the tab's session on its own; an unconfirmed one is retried until confirmed", async () => {
+    const backend = fakeAuthBackend(() => reply(503, { error_code: "unexpected_failure" }));
+    const { operations } = fakePage({ fetch: backend.fetch });
+    setAppInfo(await operations.start());
+    const session = { access_token: accessToken("user-1", "sess-1"), refresh_token: "r1", token_type: "bearer", expires_in: 3600 };
+    window.sessionStorage.setItem("sb-abcd1234-auth-token", JSON.stringify(session));
+
+    expect(await operations.signOut()).toBe(false);
+    expect(backend.routes).toContain("POST /auth/v1/logout?scope=local");
+
+    backend.logout = () => reply(404, { error_code: "session_not_found" });
+    expect(await operations.retrySignOut()).toBe(true);
+    expect(await operations.retrySignOut()).toBe(true);
+    expect(backend.routes.filter((route) => route.startsWith("POST /auth/v1/logout"))).toHaveLength(2);
+  });
+
+  it("without a stored session there is nothing to revoke", async () => {
+    const backend = fakeAuthBackend();
+    const { operations } = fakePage({ fetch: backend.fetch });
+    setAppInfo(await operations.start());
+    expect(await operations.signOut()).toBe(true);
+    expect(backend.routes.filter((route) => route.includes("logout"))).toEqual([]);
   });
 });

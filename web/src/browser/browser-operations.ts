@@ -9,16 +9,19 @@ import type { AppInfo } from "../client/types";
 import type { PaymentLinkRegistry } from "../money/payment-links";
 import { checkBackendConfig, type BackendConfig } from "./backend-config";
 import { BackendClientSlot } from "./backend-client";
+import { browserFactorCommands } from "./browser-factors";
 import { browserRecord } from "./browser-record";
+import { retrySignOutInBrowser, signOutInBrowser } from "./browser-sign-out";
 import { directRequest } from "./direct-request";
+import { downloadAccountExport } from "./export-download";
 import { PENDING_SIGN_IN_KEY } from "./pending-sign-in";
 import { completeRedirectSignIn } from "./redirect-completion";
+import { NO_CLIENT_FOR_SIGN_IN, startRedirectSignIn } from "./redirect-sign-in";
+import { RevocationQueue } from "./revocation-queue";
 import { EpochSessionStorage, sessionKeyFor } from "./session-storage";
 
 export const INSTALL_FOR_ADS = "Install the macOS app to display ads and earn.";
 export const NO_ENDPOINT_SWITCHING = "Endpoint switching is available in developer builds only.";
-export const CONNECT_FOR_SIGN_IN = "Connect a Supabase project to sign in.";
-export const CONNECT_FOR_SECURITY = "Connect a Supabase project to manage security.";
 /** What the pages read as "this build does not offer it". */
 export const NOT_OFFERED = "Unsupported command.";
 
@@ -30,6 +33,8 @@ export interface BrowserPage {
   location: { origin: string; pathname: string; search: string };
   /** Replaces the address without leaving the page. */
   replaceAddress(path: string): void;
+  /** Leaves the page for the address. */
+  navigate(address: string): void;
   open(address: string, target: string, features: string): void;
   fetch: typeof fetch;
   now(): number;
@@ -52,6 +57,8 @@ function removeSessionKeys(storage: BrowserPage["sessionStorage"], sessionKey: s
 export function createBrowserOperations(page: BrowserPage): Operations {
   let record: AppInfo | null = null;
   let backend: BackendClientSlot | null = null;
+  const revocations = new RevocationQueue();
+  const currentClient = () => backend?.client ?? null;
 
   // Built once a page load, so a retried start-up keeps the same device id.
   const browserInfo = (): AppInfo => {
@@ -98,7 +105,7 @@ export function createBrowserOperations(page: BrowserPage): Operations {
     apiCall: (action, payload) =>
       directRequest(
         {
-          client: () => backend?.client ?? null,
+          client: currentClient,
           appInfo: getAppInfo,
           clientGeneration: getClientGeneration,
           signInEpoch: getSignInEpoch,
@@ -110,24 +117,39 @@ export function createBrowserOperations(page: BrowserPage): Operations {
         action,
         payload,
       ),
-    googleSignIn: refuse(CONNECT_FOR_SIGN_IN),
+    googleSignIn: async () => {
+      if (backend === null) throw new CommandError(NO_CLIENT_FOR_SIGN_IN);
+      await startRedirectSignIn({
+        client: backend.client,
+        configuration: backend.config,
+        pageOrigin: page.location.origin,
+        storage: page.sessionStorage,
+        now: page.now,
+        navigate: page.navigate,
+        fetch: page.fetch,
+      });
+      return "leaving";
+    },
     googleCancel: async () => undefined,
-    // The command client has raised both counters already; what is left happens before anything
-    // can await, so the old client cannot write in between.
+    // The command client has raised both counters already; what is left up to the new client happens
+    // before anything can await, so the old client cannot write in between.
     signOut: async () => {
       page.registry.clear();
       const replaced = backend;
       const client = replaced?.client ?? null;
+      const info = getAppInfo();
+      const captured = replaced?.storage.snapshot() ?? null;
       if (replaced !== null) {
         replaced.storage.retire();
         client?.auth.stopAutoRefresh().catch(() => undefined);
         removeSessionKeys(page.sessionStorage, replaced.storage.sessionKey);
       }
       page.sessionStorage.removeItem(PENDING_SIGN_IN_KEY);
-      if (replaced !== null && getAppInfo() !== null) replaced.create();
-      return true;
+      if (replaced !== null && info !== null) replaced.create();
+      const configuration = replaced !== null && client !== null && info !== null ? replaced.config : null;
+      return signOutInBrowser({ configuration, captured, queue: revocations, fetch: page.fetch });
     },
-    retrySignOut: async () => true,
+    retrySignOut: () => retrySignOutInBrowser(revocations, { fetch: page.fetch }),
     setPreferences: async (preferences) => {
       if (preferences.enabled) throw new CommandError(INSTALL_FOR_ADS);
     },
@@ -137,14 +159,9 @@ export function createBrowserOperations(page: BrowserPage): Operations {
     },
     takeOfferRequest: refuse(NOT_OFFERED),
     setDeveloperEnvironment: refuse(NO_ENDPOINT_SWITCHING),
-    mfaList: refuse(CONNECT_FOR_SECURITY),
-    mfaEnroll: refuse(CONNECT_FOR_SECURITY),
-    mfaChallenge: refuse(CONNECT_FOR_SECURITY),
-    mfaVerify: refuse(CONNECT_FOR_SECURITY),
-    mfaUnenroll: refuse(CONNECT_FOR_SECURITY),
-    mfaRetryPersistence: refuse(CONNECT_FOR_SECURITY),
+    ...browserFactorCommands(currentClient),
     resetDevice: refuse(NOT_OFFERED),
-    saveAccountExport: refuse(NOT_OFFERED),
+    saveAccountExport: async (content) => downloadAccountExport(content),
     softwareUpdateInfo: refuse(NOT_OFFERED),
     softwareUpdateCheck: refuse(NOT_OFFERED),
     softwareUpdateInstall: refuse(NOT_OFFERED),
@@ -160,6 +177,7 @@ export function pageBrowserOperations(registry: PaymentLinkRegistry): Operations
     sessionStorage: window.sessionStorage,
     location: window.location,
     replaceAddress: (path) => window.history.replaceState(null, "", path),
+    navigate: (address) => window.location.assign(address),
     open: (address, target, features) => void window.open(address, target, features),
     // Looked up at each call, so a replaced fetch (a test's, a clock's) is the one used.
     fetch: (input, init) => fetch(input, init),

@@ -1,5 +1,7 @@
 // How long a direct action request may take before it is aborted: payment-provider round trips are slow,
 // previews compute, everything else should answer quickly.
+import { pageTimers, type Timers } from "./timers";
+
 const PROVIDER_ACTIONS: ReadonlySet<string> = new Set(["payout_refresh", "payout_onboard", "checkout", "refund_request"]);
 
 export function actionTimeoutMs(action: string): number {
@@ -8,9 +10,9 @@ export function actionTimeoutMs(action: string): number {
   return 25_000;
 }
 
-/** A signal that aborts after `ms` on the page's timers (a fake clock in the page drives it too). */
-export function abortAfter(ms: number): { signal: AbortSignal; cancel(): void } {
+/** A signal that aborts after `ms` on the given timers (the page's own: a fake clock in the page drives them too). */
+export function abortAfter(ms: number, timers: Timers = pageTimers): { signal: AbortSignal; cancel(): void } {
   const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), ms);
-  return { signal: controller.signal, cancel: () => clearTimeout(timer) };
+  const timer = timers.setTimeout(() => controller.abort(), ms);
+  return { signal: controller.signal, cancel: () => timers.clearTimeout(timer) };
 }

@@ -1,6 +1,11 @@
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import "../../design";
 import { App } from "../../app/App";
+import { markFirstPaint } from "./first-paint";
 
-// The workspace renders into this root.
-createRoot(document.getElementById("root")!).render(<App />);
+// The workspace renders into this root; its first commit happens here, so that the first-paint
+// mark follows it.
+const root = createRoot(document.getElementById("root")!);
+flushSync(() => root.render(<App />));
+markFirstPaint();
