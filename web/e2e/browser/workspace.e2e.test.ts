@@ -1,6 +1,6 @@
 // The workspace in a browser against the stand-in: what it refuses without the Mac, the sign-in
 // return's checks, the direct requests' time-outs (the stand-in holds the reply; the page runs on
-// a fake clock) and a rejected session.
+// a fake clock), a rejected session, and isolated revocation's outcomes.
 import { randomUUID } from "node:crypto";
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
@@ -148,6 +148,23 @@ describe("browser workspace", () => {
     await button(page, "Refresh campaigns").click();
     // The workspace shows a session error as its Sign-in recovery state rather than as a notice.
     await region(page, "Sign-in recovery").getByRole("heading", { name: "Sign in to continue." }).waitFor();
+    await finish();
+  });
+
+  it.each([
+    ["a logout answered 404 session_not_found counts as signed out", { status: 404, body: { code: 404, error_code: "session_not_found", msg: "Session not found" } }, 0],
+    ["a logout answered 503 leaves the server sign-out pending", { status: 503, body: { code: 503, msg: "unavailable" } }, 1],
+  ])("%s", async (_, reply, pendingNotices) => {
+    const { storage } = await signedIn();
+    await harness.standIn.control("faults", { route: "/auth/v1/logout", ...reply });
+    const { page, finish } = await harness.open("/?tab=Preferences", { storage });
+    await opened(page);
+    await button(page, "Sign out").click();
+    await region(page, "Sign in").waitFor();
+    // Enabled again once the sign-out, revocation included, has finished.
+    await page.getByRole("button", { name: "Continue with Google" }).and(page.locator(":enabled")).waitFor();
+    await logged((entry) => entry.route === "/auth/v1/logout" && entry.status === reply.status);
+    expect(await page.getByRole("alert").filter({ hasText: "Server sign-out is pending." }).count()).toBe(pendingNotices);
     await finish();
   });
 });
