@@ -163,7 +163,7 @@ describe("browser workspace", () => {
     await region(page, "Sign in").waitFor();
     // Enabled again once the sign-out, revocation included, has finished.
     await page.getByRole("button", { name: "Continue with Google" }).and(page.locator(":enabled")).waitFor();
-    await logged((entry) => entry.route === "/auth/v1/logout" && entry.status === reply.status);
+    await logged((entry) => entry.route === "/auth/v1/logout" && entry.method === "POST" && entry.status === reply.status);
     expect(await page.getByRole("alert").filter({ hasText: "Server sign-out is pending." }).count()).toBe(pendingNotices);
     await finish();
   });
@@ -176,3 +176,40 @@ async function fundThroughCheckout(page: Page, euros: string): Promise<void> {
   await dialog.getByRole("textbox", { name: "Budget amount in EUR" }).fill(euros);
   await button(page, "Continue to Stripe").click();
 }
+
+describe("the browser road", () => {
+  it("signs in with Google by redirect, funds a campaign through checkout in a new tab, and signs out with the session ended", async () => {
+    const account = (await harness.standIn.control("seed")) as Account;
+    const { page, finish } = await harness.open("/");
+    await opened(page);
+    await button(page, "Continue with Google").click();
+    await page.waitForURL((url) => url.pathname === "/auth/callback");
+    await page.waitForURL((url) => url.pathname === "/" && url.search === "");
+    await opened(page);
+    await page.locator(".account-badge").getByText("Test account").waitFor();
+    const grant = await logged((entry) => entry.route === "/auth/v1/token" && entry.grant_type === "pkce" && entry.status === 200);
+    expect(grant.user_id).toBe(account.user_id);
+
+    // The campaign to fund, made meanwhile as another of the account's clients would make it.
+    const { access_token } = await page.evaluate((key) => JSON.parse(sessionStorage.getItem(key)!) as Session, SESSION_KEY);
+    await campaign({ access_token, session_id: grant.session_id! }, "Fresh coffee, roasted this week");
+    await page.getByRole("navigation").getByText("Campaigns").click();
+    await button(page, "Refresh campaigns").click();
+    await fundThroughCheckout(page, "5");
+    const opening = page.context().waitForEvent("page");
+    await button(page, "Open in my browser ↗").click();
+    const checkoutTab = await opening;
+    const opens = await page.evaluate(() => (window as unknown as { __opens: string[][] }).__opens);
+    expect(opens).toHaveLength(1);
+    expect(new URL(opens[0][0]).hostname).toBe("checkout.stripe.com");
+    expect(opens[0].slice(1)).toEqual(["_blank", "noopener,noreferrer"]);
+    await checkoutTab.close();
+
+    await page.getByRole("button", { name: "Account preferences" }).click();
+    await button(page, "Sign out").click();
+    await region(page, "Sign in").waitFor();
+    const logout = await logged((entry) => entry.route === "/auth/v1/logout" && entry.method === "POST" && entry.status === 204);
+    expect(logout).toMatchObject({ session_id: grant.session_id, session_ended: true });
+    await finish();
+  });
+});
