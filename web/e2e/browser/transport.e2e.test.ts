@@ -1,8 +1,12 @@
 // What the web host and the backend give the browser pages: the header set, TLS under the
 // stand-in's CA (trusted for this run only), CORS for the pages' origin, the provider settings.
-import { rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
+import { HOSTED_DOMAIN } from "../csp";
 import { BACKEND_URL, launchChromium, PAGES_ORIGIN, PUBLISHABLE_KEY, useBrowserHarness } from "./harness";
+import { buildBrowserPages } from "./pages-build";
 import { makeBrowserHome } from "./trust-store";
 
 describe("browser pages at the web host", () => {
@@ -65,5 +69,19 @@ describe("browser pages at the web host", () => {
     }, [BACKEND_URL, PUBLISHABLE_KEY]);
     expect(outcome).toBe("TypeError");
     await opened.page.context().close();
+  });
+});
+
+describe("the browser build", () => {
+  it.each([
+    ["a backend outside the hosted domain", "https://standin.elsewhere.test", PUBLISHABLE_KEY, "Use a hosted Supabase project URL."],
+    ["a key that is no publishable key", BACKEND_URL, "service-role-secret", "Use this project’s public publishable key, never a server secret."],
+  ])("is refused for %s", (_, backendUrl, publishableKey, text) => {
+    const outDir = mkdtempSync(join(tmpdir(), "orvane-refused-build-"));
+    try {
+      expect(() => buildBrowserPages({ hostedDomain: HOSTED_DOMAIN, backendUrl, publishableKey, outDir })).toThrow(text);
+    } finally {
+      rmSync(outDir, { recursive: true, force: true });
+    }
   });
 });
