@@ -167,6 +167,21 @@ describe("browser workspace", () => {
     expect(await page.getByRole("alert").filter({ hasText: "Server sign-out is pending." }).count()).toBe(pendingNotices);
     await finish();
   });
+
+  it("a pending server sign-out is retried from its notice until the stand-in ends the session", async () => {
+    const { session, storage } = await signedIn();
+    await harness.standIn.control("faults", { route: "/auth/v1/logout", status: 503, body: { code: 503, msg: "unavailable" } });
+    const { page, finish } = await harness.open("/?tab=Preferences", { storage });
+    await opened(page);
+    await button(page, "Sign out").click();
+    const pending = page.getByRole("alert").filter({ hasText: "Server sign-out is pending." });
+    await pending.waitFor();
+    await button(page, "Retry server sign-out").click();
+    await pending.waitFor({ state: "detached" });
+    const ended = await logged((entry) => entry.route === "/auth/v1/logout" && entry.method === "POST" && entry.status === 204);
+    expect(ended).toMatchObject({ session_id: session.session_id, session_ended: true });
+    await finish();
+  });
 });
 
 /** From the campaign list: a budget of `euros` through the Stripe test checkout. */
