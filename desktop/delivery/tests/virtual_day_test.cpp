@@ -56,8 +56,9 @@ namespace {
 using std::chrono::hours;
 using std::chrono::minutes;
 
-// What the allocator's own caches and the day's bounded state may move the live heap by.
-constexpr std::size_t kHeapSlack = 32 * 1024;
+// What pools filled once may add after the first hour (asio keeps a fixed set of strand locks,
+// made as strands first need them): about 5 KiB.
+constexpr std::size_t kHeapSlack = 16 * 1024;
 
 // glibc's per-thread caches keep freed blocks counted as in use, tens of kilobytes that come and
 // go with the threads' work; the test runs with them off (ctest sets the tunable).
@@ -154,10 +155,10 @@ TEST_F(VirtualDayTest, TwentyFourHoursOfDeliveryAgreeWithTheServiceAndLeaveNothi
     s.preferences.display_interval_minutes = 5;
     s.preferences.sound = false;  // the headless driver keeps every sound it played
   });
-  // Yesterday's lines fill the in-memory log, so that its ring is full before the first
-  // figures are read and any growth after them is the day's own.
+  // Earlier days' lines, as long as the day's own, fill the in-memory log, so that its ring is
+  // full before the first figures are read and any growth after them is the day's own.
   for (std::size_t line = 0; line < shell::kLogLinesKept; ++line) {
-    state_->log.append("an earlier day's line");
+    state_->log.append("a line from an earlier day, about as long as a day's lines");
   }
   start_engine();
   std::vector<Figures> figures;
@@ -234,8 +235,8 @@ TEST_F(VirtualDayTest, TwentyFourHoursOfDeliveryAgreeWithTheServiceAndLeaveNothi
   }
   std::printf("[day] %zu placements, %zu displays recorded, %zu begun, %zu cancelled, %ld images\n",
               displays->size(), recorded, begun, cancels, images_made.load());
-  // A hundred displays and more lie between the readings: a kilobyte kept a display would pass
-  // the bound three times over.
+  // A hundred displays and more lie between the readings: 150 bytes kept a display would pass
+  // the bound.
   for (const auto& later : {figures[1], figures[2]}) {
     EXPECT_EQ(later.descriptors, figures[0].descriptors) << "hour " << later.hour;
     EXPECT_LT(later.heap, figures[0].heap + kHeapSlack) << "hour " << later.hour;
