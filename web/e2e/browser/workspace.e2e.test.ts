@@ -12,6 +12,7 @@ const harness = useBrowserHarness();
 
 const SESSION_KEY = "sb-standin-auth-token";
 const PENDING_KEY = "orvane.google.pending";
+const NOT_COMPLETED = "The operation could not be completed.";
 
 interface Account {
   user_id: string;
@@ -30,15 +31,14 @@ async function signedIn(): Promise<{ account: Account; session: Session; storage
 }
 
 /** A paid campaign of the account, made through the backend as the campaign form makes it. */
-async function campaign(session: Session, headline: string): Promise<string> {
-  const made = (await harness.standIn.action(session.access_token, "create_campaign", {
+async function campaign(session: Session, headline: string): Promise<void> {
+  await harness.standIn.action(session.access_token, "create_campaign", {
     headline,
     offer_description: "",
     destination_url: "https://roastery.example.test/",
     background: "#2b211a",
     idempotency_key: randomUUID(),
-  })) as { id: string };
-  return made.id;
+  });
 }
 
 /** Waits until the stand-in's log has an entry that `match` accepts; gives it. */
@@ -94,7 +94,7 @@ describe("browser workspace", () => {
     await finish();
   });
 
-  it("aborts a me request the stand-in holds past 25,000 ms on the page's clock", async () => {
+  it("aborts a me request the stand-in holds past 25,000 ms on the page's clock, and says so", async () => {
     const { storage } = await signedIn();
     await harness.standIn.control("faults", { route: "/functions/v1/api", action: "me", hold: true });
     const { page, finish } = await harness.open("/", { storage, clock: Date.now() });
@@ -104,11 +104,13 @@ describe("browser workspace", () => {
     expect((await harness.standIn.log()).find(actionEntry("me"))?.outcome).toBe("held");
     await page.clock.runFor(6_000);
     await logged((entry) => actionEntry("me")(entry) && entry.outcome === "client_closed");
+    await page.clock.resume();
+    await page.getByRole("alert").filter({ hasText: NOT_COMPLETED }).waitFor();
     await harness.standIn.control("release");
     await finish();
   });
 
-  it("aborts a checkout the stand-in holds past 75,000 ms on the page's clock", async () => {
+  it("aborts a checkout the stand-in holds past 75,000 ms on the page's clock, and says so", async () => {
     const { session, storage } = await signedIn();
     await campaign(session, "Fresh coffee, roasted this week");
     await harness.standIn.control("faults", { route: "/functions/v1/api", action: "checkout", hold: true });
@@ -121,6 +123,8 @@ describe("browser workspace", () => {
     expect((await harness.standIn.log()).find(actionEntry("checkout"))?.outcome).toBe("held");
     await page.clock.runFor(6_000);
     await logged((entry) => actionEntry("checkout")(entry) && entry.outcome === "client_closed");
+    await page.clock.resume();
+    await page.getByRole("alert").filter({ hasText: NOT_COMPLETED }).waitFor();
     await harness.standIn.control("release");
     await finish();
   });
