@@ -114,6 +114,7 @@ def main():
     own_ours = sum(v for k, v in ours["threads"].items() if k[0] == main_process)
     lines.append(row("wake-ups/s, the program's own process (all threads)", own_ours, own_bare, "/s", "0"))
     lines.append(row("PSS, all processes", ours["pss"], anchor["pss"], "MiB", "bare + 40 MiB"))
+    pss_line = len(lines) - 1
 
     locked = locked_idle_of([os.path.join(args.stand_in_build, "orvane")], args.stand_in_build,
                             args.settle, args.seconds)
@@ -132,6 +133,10 @@ def main():
     pages = os.path.join(args.build, "desktop/shell/web-dist")
     server, page = served(pages)
     try:
+        # What of the memory is the page's own: the bare window showing the same page.
+        with_page = idle_of(bare + [page], args.settle, args.seconds)
+        lines.insert(pss_line + 1, row("PSS, all processes, vs the bare window showing the "
+                                       "workspace page", ours["pss"], with_page["pss"], "MiB", "-"))
         (window, wlow, whigh), (paint, plow, phigh) = start_times(
             program, (DELIVERY_LOG, "workspace first paint"), args.starts)
         (bwindow, bwlow, bwhigh), (bpaint, bplow, bphigh) = start_times(
