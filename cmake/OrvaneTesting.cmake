@@ -2,11 +2,11 @@ include(GoogleTest)
 
 add_custom_target(orvane_tsan_tests)
 
-# orvane_add_test(NAME n SOURCES ... [LIBS ...] [TSAN] [LABELS ...])
+# orvane_add_test(NAME n SOURCES ... [LIBS ...] [TSAN] [LABELS ...] [ENVIRONMENT VAR=value ...])
 # A GoogleTest executable whose cases become separate ctest tests. TSAN marks it for the
 # thread-sanitizer run; a build with ORVANE_TEST_SUBSET=tsan registers only those.
 function(orvane_add_test)
-  cmake_parse_arguments(T "TSAN" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(ORVANE_TEST_SUBSET STREQUAL "tsan" AND NOT T_TSAN)
     return()
   endif()
@@ -22,13 +22,17 @@ function(orvane_add_test)
   if("display" IN_LIST labels)
     set(lock RESOURCE_LOCK display)
   endif()
+  set(environment "")
+  if(T_ENVIRONMENT)
+    set(environment ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
   # Listing a sanitizer build's tests can take far longer than CMake's 5 s on a loaded or
   # two-core machine, and a listing that times out fails the whole ctest run.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}" ${lock})
+    PROPERTIES ${environment} LABELS "${labels}" ${lock})
 endfunction()
 
 # orvane_add_fuzzer(NAME n SOURCES ... [LIBS ...] CORPUS dir)

@@ -1,6 +1,8 @@
 #include "decoder-service/unfilter.h"
 
-#include <cstdlib>
+#include <emmintrin.h>
+
+#include <cstring>
 
 namespace orvane::decoder_service {
 namespace {
@@ -9,18 +11,94 @@ constexpr std::size_t kPixelBytes = 4;
 
 enum Filter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
-// The predictor nearest to left + up - up_left, ties going to left, then up. Written without
-// branches: on noisy images the choice is unpredictable and mispredictions dominate.
-std::uint8_t paeth(int left, int up, int up_left) {
-  const int to_left = std::abs(up - up_left);
-  const int to_up = std::abs(left - up_left);
-  const int to_up_left = std::abs(left + up - 2 * up_left);
-  int nearest = left;
-  int distance = to_left;
-  nearest = to_up < distance ? up : nearest;
-  distance = to_up < distance ? to_up : distance;
-  nearest = to_up_left < distance ? up_left : nearest;
-  return static_cast<std::uint8_t>(nearest);
+// One pixel's four channels in 16-bit lanes of an SSE2 register (the x86-64 baseline), each
+// lane holding a byte. Sub, Average and Paeth depend on the pixel just decoded to its left: kept
+// in a register, all four channels are worked at once and nothing waits for a store to come back
+// from memory.
+using Pixel = __m128i;
+
+Pixel load(const std::uint8_t* bytes) {
+  std::int32_t packed;
+  std::memcpy(&packed, bytes, kPixelBytes);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), _mm_setzero_si128());
+}
+
+void store(std::uint8_t* bytes, Pixel value) {
+  const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(value, value));
+  std::memcpy(bytes, &packed, kPixelBytes);
+}
+
+// The sum modulo 256 of two pixels' channels: byte lanes carry nothing into the zero high bytes.
+Pixel add_bytes(Pixel a, Pixel b) { return _mm_add_epi8(a, b); }
+
+// Lanes of `when` where `mask` is set, of `otherwise` elsewhere.
+Pixel select(Pixel mask, Pixel when, Pixel otherwise) {
+  return _mm_or_si128(_mm_and_si128(mask, when), _mm_andnot_si128(mask, otherwise));
+}
+
+// Lanes where low < value < high.
+Pixel between(Pixel value, Pixel low, Pixel high) {
+  return _mm_and_si128(_mm_cmpgt_epi16(value, low), _mm_cmplt_epi16(value, high));
+}
+
+// Paeth picks whichever of left, up and up_left is nearest to left + up - up_left, ties going to
+// left, then up. Each comparison of distances is rewritten as a test of whether left lies
+// strictly between bounds that depend on up and up_left alone. Those bounds are worked out
+// ahead, so the chain from one pixel to the next is only two tests and two selections; and
+// masks instead of branches, since on noisy images the choice is unpredictable.
+//
+// With p = left + up - up_left and rise = up - up_left: |left - p| = |rise|,
+// |up - p| = |left - up_left| and |up_left - p| = |left - up_left + rise|.
+struct PaethBounds {
+  // Left loses when up or up_left is nearer: left strictly between up_left - 2 rise and
+  // up_left + rise (the union of |left - up_left| < |rise| and |left - up_left + rise| < |rise|).
+  Pixel left_loses_low, left_loses_high;
+  // Then up_left beats up when |left - up_left + rise| < |left - up_left|: 2 left < 3 up_left - up
+  // when up rises above up_left, 2 left > 3 up_left - up when it falls, never when they are equal.
+  Pixel up_left_wins_low, up_left_wins_high;
+};
+
+PaethBounds paeth_bounds(Pixel up, Pixel up_left) {
+  const Pixel rise = _mm_sub_epi16(up, up_left);
+  const Pixel mirrored = _mm_sub_epi16(up_left, _mm_add_epi16(rise, rise));
+  const Pixel beyond = _mm_add_epi16(up_left, rise);
+  const Pixel twice_split = _mm_sub_epi16(_mm_add_epi16(up_left, up_left), rise);
+  return {
+      _mm_min_epi16(mirrored, beyond),
+      _mm_max_epi16(mirrored, beyond),
+      select(_mm_cmpgt_epi16(up, up_left), _mm_set1_epi16(-1), _mm_srai_epi16(twice_split, 1)),
+      select(_mm_cmplt_epi16(up, up_left), _mm_set1_epi16(256),
+             _mm_srai_epi16(_mm_add_epi16(twice_split, _mm_set1_epi16(1)), 1)),
+  };
+}
+
+Pixel paeth(Pixel in, Pixel left, Pixel up, Pixel up_left) {
+  const PaethBounds bounds = paeth_bounds(up, up_left);
+  const Pixel left_loses = between(left, bounds.left_loses_low, bounds.left_loses_high);
+  const Pixel up_left_wins = between(left, bounds.up_left_wins_low, bounds.up_left_wins_high);
+  const Pixel other = select(up_left_wins, add_bytes(in, up_left), add_bytes(in, up));
+  return select(left_loses, other, add_bytes(in, left));
+}
+
+Pixel sub(Pixel in, Pixel left, Pixel, Pixel) { return add_bytes(in, left); }
+
+Pixel average(Pixel in, Pixel left, Pixel up, Pixel) {
+  return add_bytes(in, _mm_srli_epi16(_mm_add_epi16(left, up), 1));
+}
+
+// Undoes a filter that predicts each pixel from its left, upper and upper-left neighbours
+// (zero left of the first pixel). `decode` gives the pixel from its filtered value and those.
+template <typename Decode>
+void unfilter_by_pixel(const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
+                       std::size_t length, Decode decode) {
+  Pixel left = _mm_setzero_si128();
+  Pixel up_left = _mm_setzero_si128();
+  for (std::size_t i = 0; i < length; i += kPixelBytes) {
+    const Pixel up = load(prior + i);
+    left = decode(load(in + i), left, up, up_left);
+    store(out + i, left);
+    up_left = up;
+  }
 }
 
 // `prior` is the previous unfiltered row, all zero above the first row.
@@ -28,26 +106,19 @@ void unfilter_row(std::uint8_t filter, const std::uint8_t* in, const std::uint8_
                   std::uint8_t* out, std::size_t length) {
   switch (filter) {
     case kNone:
-      for (std::size_t i = 0; i < length; ++i) out[i] = in[i];
+      std::memmove(out, in, length);
       break;
     case kSub:
-      for (std::size_t i = 0; i < kPixelBytes; ++i) out[i] = in[i];
-      for (std::size_t i = kPixelBytes; i < length; ++i) out[i] = in[i] + out[i - kPixelBytes];
+      unfilter_by_pixel(in, prior, out, length, sub);
       break;
     case kUp:
       for (std::size_t i = 0; i < length; ++i) out[i] = in[i] + prior[i];
       break;
     case kAverage:
-      for (std::size_t i = 0; i < kPixelBytes; ++i) out[i] = in[i] + (prior[i] >> 1);
-      for (std::size_t i = kPixelBytes; i < length; ++i) {
-        out[i] = in[i] + ((out[i - kPixelBytes] + prior[i]) >> 1);
-      }
+      unfilter_by_pixel(in, prior, out, length, average);
       break;
     default:  // kPaeth; other values were refused by the complete-stream check
-      for (std::size_t i = 0; i < kPixelBytes; ++i) out[i] = in[i] + prior[i];
-      for (std::size_t i = kPixelBytes; i < length; ++i) {
-        out[i] = in[i] + paeth(out[i - kPixelBytes], prior[i], prior[i - kPixelBytes]);
-      }
+      unfilter_by_pixel(in, prior, out, length, paeth);
       break;
   }
 }

@@ -12,6 +12,13 @@ export interface PageSettings {
   hostedDomain: string;
   /** The payment providers' hosts that payment links may name. */
   providerHosts: ProviderHosts;
+  /** Present only for the pages built for a web host: the backend they talk to directly. */
+  browser?: BrowserSettings;
+}
+
+export interface BrowserSettings {
+  backendUrl: string;
+  backendKey: string;
 }
 
 export interface ProviderHosts {
@@ -80,5 +87,8 @@ export function pageDefines(settings: PageSettings): Record<string, string> {
     __ORVANE_WEB_DOMAIN__: JSON.stringify(settings.webDomain),
     __ORVANE_HOSTED_DOMAIN__: JSON.stringify(settings.hostedDomain),
     __ORVANE_PROVIDER_HOSTS__: JSON.stringify(settings.providerHosts),
+    __ORVANE_BROWSER__: JSON.stringify(settings.browser !== undefined),
+    __ORVANE_BACKEND_URL__: JSON.stringify(settings.browser?.backendUrl ?? ""),
+    __ORVANE_BACKEND_KEY__: JSON.stringify(settings.browser?.backendKey ?? ""),
   };
 }

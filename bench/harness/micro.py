@@ -5,9 +5,12 @@ import subprocess
 
 
 def google_benchmark(binary, repetitions=5):
-    """{name: median real time in ns} of a Google Benchmark program."""
+    """{name: median real time in ns} of a Google Benchmark program. The repetitions of all its
+    rows run interleaved in random order, so a change in the machine's load falls on a row and
+    its anchor alike."""
     out = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
-                          "--benchmark_report_aggregates_only=true"],
+                          "--benchmark_report_aggregates_only=true",
+                          "--benchmark_enable_random_interleaving=true"],
                          capture_output=True, text=True, check=True).stdout
     rows = {}
     for row in json.loads(out)["benchmarks"]:

@@ -155,7 +155,7 @@ def main():
 
     decode = micro.google_benchmark(os.path.join(args.build, "bench", "decoder_bench"))
     for arg, label in (("0", "noise"), ("1", "texture")):
-        ours_ns = decode[f"BM_Validate/{arg}"]["ns"] + decode[f"BM_DecodeRgba/{arg}"]["ns"]
+        ours_ns = decode[f"BM_DecodeRgba/{arg}"]["ns"]  # its loop validates, then decodes
         for anchor_name, target in (("BM_Libspng", "< 1x"), ("BM_Libpng", "-"), ("BM_ZlibInflate", "<= 1.3x")):
             lines.append(row(f"validate + decode 512x512 {label} vs {anchor_name[3:]}", ours_ns / 1e6,
                              decode[f"{anchor_name}/{arg}"]["ns"] / 1e6, "ms", target))

@@ -2,6 +2,7 @@
 // area-average reduction.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "decoder-service/decode.h"
@@ -52,6 +53,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Differential{"mixed_split", 64, 40, {0, 1, 2, 3, 4}, 97},
                       Differential{"largest_paeth", 512, 512, {4, 3}, 8192}),
     [](const auto& info) { return info.param.name; });
+
+// Neighbours close together or at both ends of the byte range, where the predictors' distances
+// tie and sums wrap: each filter gives the image back exactly.
+TEST(Unfilter, TiesAndWrapsDecodeExactly) {
+  const std::vector<std::vector<std::uint8_t>> palettes = {
+      {100, 101, 102, 103}, {0, 1, 254, 255}, {0, 128, 255}, {7}};
+  for (const auto& palette : palettes) {
+    std::mt19937 generator(static_cast<std::uint32_t>(palette.size()));
+    Image image{61, 47, Bytes(61 * 47 * 4)};
+    for (auto& byte : image.pixels) byte = palette[generator() % palette.size()];
+    for (std::uint8_t filter : {1, 3, 4}) {
+      const auto ours = decode_file(encode_png(image, {.filters = {filter}}), false);
+      ASSERT_TRUE(ours.has_value());
+      EXPECT_EQ(ours->pixels, image.pixels) << "filter " << int{filter} << ", palette "
+                                            << int{palette.front()};
+    }
+  }
+}
 
 TEST(Thumbnail, SizeNeverUpscalesAndRoundsEachSide) {
   EXPECT_EQ(thumbnail_size(512, 256, 144), std::make_pair(144u, 72u));

@@ -1,5 +1,5 @@
-// The stand-in's TLS material: a throw-away test CA and a certificate for 127.0.0.1 (IP SAN) and
-// localhost (for clients that are handed its address) signed by it, made with the openssl
+// The stand-in's TLS material: a throw-away test CA and a certificate for 127.0.0.1 (IP SAN),
+// localhost (for clients that are handed its address) and any test hosts named, signed by it, made with the openssl
 // command (no shell) into a folder of the caller's.
 //
 //   import { makeTestCertificates } from './certs.mjs';
@@ -12,8 +12,9 @@ function openssl(args) {
   execFileSync('openssl', args, { stdio: ['ignore', 'ignore', 'pipe'] });
 }
 
-// Makes ca.pem, server.pem and server.key in `dir` unless they are there already.
-export function makeTestCertificates(dir) {
+// Makes ca.pem, server.pem and server.key in `dir` unless they are there already; `names` are
+// further DNS names the certificate carries (wildcards allowed).
+export function makeTestCertificates(dir, names = []) {
   const paths = {
     caPath: join(dir, 'ca.pem'),
     certPath: join(dir, 'server.pem'),
@@ -35,7 +36,7 @@ export function makeTestCertificates(dir) {
     'basicConstraints=critical,CA:FALSE',
     'keyUsage=critical,digitalSignature',
     'extendedKeyUsage=serverAuth',
-    'subjectAltName=IP:127.0.0.1,DNS:localhost',
+    `subjectAltName=${['IP:127.0.0.1', 'DNS:localhost', ...names.map((n) => `DNS:${n}`)].join(',')}`,
     '',
   ].join('\n'));
   openssl(['x509', '-req', '-in', csr, '-CA', paths.caPath, '-CAkey', caKey, '-set_serial',

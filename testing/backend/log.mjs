@@ -19,7 +19,8 @@ export function redact(value) {
 // { seq, at, method, route, query, apikey: "ok"|"missing"|"wrong", bearer, outcome: "pending" }
 // later: status, outcome ("held" while held, "replied", "dropped", "hung", "client_closed",
 // "committed_then_dropped", "truncated"), action, payload, user_id, session_id, grant_type, exchanged,
-// reused, fault.
+// reused, fault, session_ended (a logout ended the session), preflight (a CORS preflight: the
+// method it asked for; method "OPTIONS").
 export function beginEntry(fields) {
   const entry = { seq: entries.length + 1, at: nowSeconds(), ...fields, outcome: 'pending' };
   entries.push(entry);

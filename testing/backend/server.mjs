@@ -4,19 +4,27 @@
 //
 //   node server.mjs --tls-dir DIR [--port N] [--publishable-key KEY] [--seed]
 //   node server.mjs --http [--port N] [--publishable-key KEY] [--seed]
+//   ... [--pages DIR --pages-origin https://HOST] [--tls-name NAME ...]
 //   ... [--release-tree DIR --release-key FILE]   what updates/publish-next packs and signs
 //
 // HTTPS on 127.0.0.1 with a certificate from a test CA made into DIR (DIR/ca.pem is the root
 // to trust); --http serves plain HTTP instead, for browser tests that route requests to it.
 // Once listening it prints one line to stdout: {"port": N}. --seed fills the store for the
 // development run first (seed.mjs).
+//
+// --pages serves the browser build in DIR (npm run build:browser) to requests for the host of
+// --pages-origin (pages.mjs), lets that origin call the backend routes (cors.mjs) and take the
+// Google sign-in back to it; --tls-name adds a DNS name to the certificate (a test host that a
+// browser maps to 127.0.0.1), given with a fresh --tls-dir.
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
 import { parseArgs } from 'node:util';
 import { makeTestCertificates } from './certs.mjs';
+import { corsHeaders, preflightReply } from './cors.mjs';
 import { holdUntilReleased, releaseHeld, takeFault } from './faults.mjs';
 import { beginEntry, redact } from './log.mjs';
+import { pagesSite } from './pages.mjs';
 import { actionCall } from './routes/actions.mjs';
 import { currentUser, tokenGrant } from './routes/auth.mjs';
 import { control, controlPrefix } from './routes/control.mjs';
@@ -37,6 +45,9 @@ const { values: options } = parseArgs({
     seed: { type: 'boolean', default: false },
     'release-tree': { type: 'string' },
     'release-key': { type: 'string' },
+    pages: { type: 'string' },
+    'pages-origin': { type: 'string' },
+    'tls-name': { type: 'string', multiple: true, default: [] },
   },
 });
 configureReleases(options['release-tree'], options['release-key']);
@@ -45,6 +56,12 @@ if (!options.http && !options['tls-dir']) {
   process.exit(2);
 }
 if (options.seed) seed();
+if (Boolean(options.pages) !== Boolean(options['pages-origin'])) {
+  console.error('server.mjs: --pages and --pages-origin go together');
+  process.exit(2);
+}
+const pagesOrigin = options['pages-origin'] && new URL(options['pages-origin']).origin;
+const pages = options.pages && { host: new URL(pagesOrigin).host, serve: pagesSite(options.pages) };
 
 const kMaxRequestBytes = 10 * 1024 * 1024;
 const hung = new Set(); // sockets of requests that were told to hang
@@ -117,7 +134,8 @@ function sleep(ms) {
 }
 
 async function handleBackend(req, res, { method, path, query, raw, json }) {
-  const found = findRoute(method, path);
+  const found = findRoute(method === 'OPTIONS'
+    ? req.headers['access-control-request-method'] ?? 'GET' : method, path);
   const apikey = req.headers.apikey;
   const entry = beginEntry({
     method,
@@ -126,6 +144,16 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
     apikey: apikey === undefined ? 'missing' : apikey === options['publishable-key'] ? 'ok' : 'wrong',
     bearer: /^Bearer /.test(req.headers.authorization ?? ''),
   });
+  for (const [name, value] of Object.entries(corsHeaders(pagesOrigin, req.headers.origin))) {
+    res.setHeader(name, value);
+  }
+  if (method === 'OPTIONS') {
+    entry.preflight = req.headers['access-control-request-method'] ?? null;
+    entry.outcome = 'replied';
+    const reply = preflightReply(pagesOrigin, req.headers.origin);
+    entry.status = reply.status;
+    return send(res, reply);
+  }
   let answered = false;
   res.on('close', () => {
     if (!answered) entry.outcome = 'client_closed';  // also after a hang
@@ -172,7 +200,7 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   if (found.keyed && entry.apikey !== 'ok') {
     return finish('replied', { status: 401, body: { message: 'Invalid API key' } });
   }
-  const reply = found.handler({ headers: req.headers, path, query, json, entry, origin });
+  const reply = found.handler({ headers: req.headers, path, query, json, entry, origin, pagesOrigin });
   if (fault?.commit_then_drop) return finish('committed_then_dropped');
   if (fault?.bad_body) {
     return finish('replied', { status: fault.status ?? reply.status, body: '{"truncated": ' });
@@ -206,6 +234,10 @@ async function handle(req, res) {
     }
   }
   const request = { method: req.method, path: url.pathname, query: url.searchParams, raw, json };
+  if (pages && req.headers.host === pages.host) {
+    send(res, pages.serve(req.method, url.pathname));
+    return;
+  }
   if (url.pathname.startsWith(controlPrefix)) {
     try {
       send(res, control(request, {
@@ -235,7 +267,7 @@ let server;
 if (options.http) {
   server = http.createServer(onRequest);
 } else {
-  const { certPath, keyPath } = makeTestCertificates(options['tls-dir']);
+  const { certPath, keyPath } = makeTestCertificates(options['tls-dir'], options['tls-name']);
   server = https.createServer({ cert: readFileSync(certPath), key: readFileSync(keyPath) },
     onRequest);
 }

@@ -29,6 +29,7 @@
 #include "platform/runtime/spawn.h"
 #include "platform/secrets/memory_store.h"
 #include "platform/surface/headless_driver.h"
+#include "platform/surface/render_context.h"
 #include "platform/system/headless_driver.h"
 #include "testing/backend/stand_in.h"
 #include "testing/support/temp_dir.h"
@@ -166,6 +167,9 @@ class EndToEndTest : public ::testing::Test {
       tasks_.restart();
       std::size_t ran = tasks_.poll();
       ran += app_->dispatcher.run_pending();
+      // The work the native layer posts after an event (animation stop callbacks), as the
+      // desktop's main loop runs it; left waiting, it piles up with every display.
+      ran += surface::run_posted_events();
       idle = ran == 0 ? idle + 1 : 0;
       const bool waiting = ports_->under_way() > 0 && !(idle > 20 && all_under_way_hung());
       quiet = ran == 0 && !waiting ? quiet + 1 : 0;

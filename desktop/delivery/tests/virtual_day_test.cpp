@@ -11,13 +11,16 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/delivery/tests/end_to_end_fixture.h"
+#include "desktop/shell/diagnostic_log.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();  // g++ ships no header for it
@@ -53,6 +56,21 @@ namespace {
 using std::chrono::hours;
 using std::chrono::minutes;
 
+// What the allocator's own caches and the day's bounded state may move the live heap by.
+constexpr std::size_t kHeapSlack = 32 * 1024;
+
+// glibc's per-thread caches keep freed blocks counted as in use, tens of kilobytes that come and
+// go with the threads' work; the test runs with them off (ctest sets the tunable).
+bool heap_readings_exact() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  return tunables != nullptr &&
+         std::string_view(tunables).find("glibc.malloc.tcache_count=0") != std::string_view::npos;
+#endif
+}
+
 std::size_t live_heap_bytes() {
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_current_allocated_bytes();
@@ -69,6 +87,12 @@ std::size_t open_descriptors() {
   }
   return count;
 }
+
+struct Figures {
+  int hour;
+  std::size_t heap;
+  std::size_t descriptors;
+};
 
 class VirtualDayTest : public EndToEndTest {
  protected:
@@ -108,21 +132,33 @@ class VirtualDayTest : public EndToEndTest {
     }
   }
 
+  // The figures at the end of an hour, read once no card is on screen: the card's own image
+  // and views are live while it shows and would count as growth at one reading but not another.
+  Figures figures_at(int hour) {
+    for (int pass = 0; card_shown() && pass < 240 && !HasFatalFailure(); ++pass) {
+      live_until(now() + kPass);
+    }
+    EXPECT_FALSE(card_shown()) << "a card still on screen at hour " << hour;
+    tally_messages();
+    return {hour, live_heap_bytes(), open_descriptors()};
+  }
+
   bool asleep_ = false;
   std::map<std::string, std::size_t> seen_;
 };
 
-struct Figures {
-  int hour;
-  std::size_t heap;
-  std::size_t descriptors;
-};
-
 TEST_F(VirtualDayTest, TwentyFourHoursOfDeliveryAgreeWithTheServiceAndLeaveNothingBehind) {
+  ASSERT_TRUE(heap_readings_exact())
+      << "run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0, as ctest does";
   state_->saved.with([](shell::Saved& s) {
     s.preferences.display_interval_minutes = 5;
     s.preferences.sound = false;  // the headless driver keeps every sound it played
   });
+  // Yesterday's lines fill the in-memory log, so that its ring is full before the first
+  // figures are read and any growth after them is the day's own.
+  for (std::size_t line = 0; line < shell::kLogLinesKept; ++line) {
+    state_->log.append("an earlier day's line");
+  }
   start_engine();
   std::vector<Figures> figures;
   for (int hour = 0; hour < 24; ++hour) {
@@ -161,7 +197,7 @@ TEST_F(VirtualDayTest, TwentyFourHoursOfDeliveryAgreeWithTheServiceAndLeaveNothi
     ASSERT_FALSE(HasFatalFailure());
     tally_messages();
     if (hour + 1 == 1 || hour + 1 == 12 || hour + 1 == 24) {
-      figures.push_back({hour + 1, live_heap_bytes(), open_descriptors()});
+      figures.push_back(figures_at(hour + 1));
     }
   }
 
@@ -198,8 +234,12 @@ TEST_F(VirtualDayTest, TwentyFourHoursOfDeliveryAgreeWithTheServiceAndLeaveNothi
   }
   std::printf("[day] %zu placements, %zu displays recorded, %zu begun, %zu cancelled, %ld images\n",
               displays->size(), recorded, begun, cancels, images_made.load());
-  EXPECT_EQ(figures[2].descriptors, figures[0].descriptors);
-  EXPECT_LT(figures[2].heap, figures[0].heap + 512 * 1024);
+  // A hundred displays and more lie between the readings: a kilobyte kept a display would pass
+  // the bound three times over.
+  for (const auto& later : {figures[1], figures[2]}) {
+    EXPECT_EQ(later.descriptors, figures[0].descriptors) << "hour " << later.hour;
+    EXPECT_LT(later.heap, figures[0].heap + kHeapSlack) << "hour " << later.hour;
+  }
   EXPECT_EQ(images_made.load(), static_cast<long>(displays->size())) << "one image a placement";
   quit();
   EXPECT_EQ(live_images.load(), 0);

@@ -16,6 +16,7 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
+#include "decoder-service/wire.h"
 #include "desktop/native/decode_client/decoder_child.h"
 
 extern char** environ;
@@ -53,6 +54,12 @@ std::expected<UniqueFd, std::string> hand_over(int control) {
   }
   UniqueFd ours(ends[0]);
   const UniqueFd theirs(ends[1]);
+  // Room for the largest request at once, so sending it never waits for the decoder to read
+  // (each wait is a hand-off between two threads, and on a busy machine a wait to be
+  // scheduled). The kernel caps it at its own maximum; a refusal only costs those waits.
+  const int request_room = static_cast<int>(decoder_service::kRequestHeaderLength +
+                                            decoder_service::kMaxPngLength);
+  ::setsockopt(ours.get(), SOL_SOCKET, SO_SNDBUF, &request_room, sizeof request_room);
   std::uint8_t byte = 0;
   iovec data{&byte, 1};
   alignas(cmsghdr) char buffer[CMSG_SPACE(sizeof(int))] = {};

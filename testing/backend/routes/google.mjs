@@ -51,21 +51,23 @@ function refuse(status, error_code, msg) {
   return { status, body: { code: status, error_code, msg } };
 }
 
-// Only loopback redirects are allowed for this project.
-function loopbackRedirect(text) {
+// The project's allowed redirects: the desktop's loopback listener, and the browser pages' own
+// origin when the stand-in serves them.
+function allowedRedirect(text, pagesOrigin) {
   try {
     const url = new URL(text);
-    return url.protocol === 'http:' && url.hostname === '127.0.0.1' ? url : undefined;
+    const loopback = url.protocol === 'http:' && url.hostname === '127.0.0.1';
+    return loopback || (pagesOrigin !== undefined && url.origin === pagesOrigin) ? url : undefined;
   } catch {
     return undefined;
   }
 }
 
-export function authorize({ query, entry }) {
+export function authorize({ query, entry, pagesOrigin }) {
   if (query.get('provider') !== 'google') {
     return refuse(400, 'validation_failed', 'Unsupported provider: provider is not enabled');
   }
-  const target = loopbackRedirect(query.get('redirect_to') ?? '');
+  const target = allowedRedirect(query.get('redirect_to') ?? '', pagesOrigin);
   if (!target) return refuse(400, 'validation_failed', 'redirect_to is not allowed');
   const challenge = query.get('code_challenge');
   if (!challenge) return refuse(400, 'validation_failed', 'PKCE flow requires code_challenge');

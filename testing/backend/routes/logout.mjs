@@ -7,6 +7,6 @@ export function logout({ headers, query, entry }) {
   const who = authenticate(headers.authorization);
   if (who.refusal) return who.refusal;
   revokeSession(who.claims.session_id);
-  entry.session_id = who.claims.session_id;
+  Object.assign(entry, { session_id: who.claims.session_id, session_ended: true });
   return { status: 204, body: '' };
 }

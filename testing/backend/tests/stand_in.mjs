@@ -17,7 +17,8 @@ export async function startStandIn(...args) {
     const [chunk] = await once(child.stdout, 'data');
     output += chunk;
   }
-  const base = `http://127.0.0.1:${JSON.parse(output).port}`;
+  const { port } = JSON.parse(output);
+  const base = `http://127.0.0.1:${port}`;
 
   async function post(path, body, headers = {}) {
     const reply = await fetch(base + path, { method: 'POST',
@@ -36,7 +37,12 @@ export async function startStandIn(...args) {
     // A POST to the authentication service (under /auth/v1/) with the bearer.
     auth: (path, body) => post(`/auth/v1/${path}`, body, bearer(accessToken)) });
   return {
+    port,
     control,
+    // The request log's entries.
+    async log() {
+      return (await (await fetch(`${base}/__control/log`)).json()).entries;
+    },
     // A new server session; gives its user id and a function that calls actions with its
     // bearer.
     async signIn(options = {}) {

@@ -2,9 +2,17 @@
 // area's client module checks the replies of its own actions before a view sees them.
 import { CommandError, toCommandError } from "../bridge/reason-text";
 import { EPOCH_GUARDED_ACTIONS, type Action } from "./actions";
-import { operations } from "./operations";
+import { browserMode, operations } from "./operations";
 import { requestPolicyReview, requestStepUp } from "./prompt-handlers";
 import { getClientGeneration, getSignInEpoch } from "./state";
+
+// The application answers step-up and policy refusals as plain failures, routed here; a browser's
+// direct request routes them itself, with the user the reply was for.
+function routePrompt(action: Action, message: string, generation: number, epoch: number): void {
+  if (browserMode || getClientGeneration() !== generation) return;
+  if (message === "mfa_required") requestStepUp(action);
+  else if (message === "policy_required" && getSignInEpoch() === epoch) requestPolicyReview(action);
+}
 
 export async function api(action: Action, payload: Readonly<Record<string, unknown>> = {}): Promise<unknown> {
   const epoch = getSignInEpoch();
@@ -17,15 +25,7 @@ export async function api(action: Action, payload: Readonly<Record<string, unkno
     return reply;
   } catch (reason) {
     const error = toCommandError(reason);
-    if (error.message === "mfa_required" && getClientGeneration() === generation) {
-      requestStepUp(action);
-    } else if (
-      error.message === "policy_required" &&
-      getClientGeneration() === generation &&
-      getSignInEpoch() === epoch
-    ) {
-      requestPolicyReview(action);
-    }
+    routePrompt(action, error.message, generation, epoch);
     throw obsolete() ? new CommandError("obsolete_request") : error;
   }
 }

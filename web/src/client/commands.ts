@@ -8,7 +8,7 @@ import type { AppInfo, OfferRequest, Preferences, SessionHandover, UpdateInfo, U
 
 /** Reads the app info at start-up and keeps it as the client's own. */
 export async function start(): Promise<AppInfo> {
-  const info = await operations.appInfo();
+  const info = await operations.start();
   setAppInfo(info);
   return info;
 }
@@ -17,11 +17,11 @@ export function appInfo(): Promise<AppInfo> {
   return operations.appInfo();
 }
 
-/** Resolves once the person is signed in here; a new identity moves the sign-in epoch. */
-export async function googleSignIn(): Promise<"finished"> {
-  await operations.googleSignIn();
-  raiseSignInEpoch();
-  return "finished";
+/** "finished" once the person is signed in here (a new identity moves the sign-in epoch), or "leaving". */
+export async function googleSignIn(): Promise<"finished" | "leaving"> {
+  const outcome = await operations.googleSignIn();
+  if (outcome === "finished") raiseSignInEpoch();
+  return outcome;
 }
 
 export function googleCancel(): Promise<unknown> {

@@ -6,10 +6,12 @@ import type { EngineEvent, UpdateProgress } from "./types";
 const REVOKED = new Set(["confirmed", "nothing_to_revoke"]);
 
 export const desktopOperations: Operations = {
+  start: () => invoke("app_info"),
   appInfo: () => invoke("app_info"),
   apiCall: (action, payload) => invoke("api_call", { action, payload }),
   googleSignIn: async () => {
     await invoke("google_sign_in");
+    return "finished";
   },
   googleCancel: () => invoke("google_cancel"),
   signOut: async () => REVOKED.has(await invoke<string>("sign_out")),

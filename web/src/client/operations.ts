@@ -1,6 +1,10 @@
 // The operations the pages ask of where they run, as one table under the command wrappers. Inside
 // the application each is a native command (desktop-operations.ts); browser mode backs the same
-// table with direct requests. The table is chosen once, when the page loads.
+// table with direct requests (browser/browser-operations.ts). The table is chosen once, when the
+// page loads; the application's own pages are built without the browser side at all.
+import { desktop } from "../bridge/bridge";
+import { pageBrowserOperations } from "../browser/browser-operations";
+import { paymentLinks } from "../money/payment-links";
 import type { Action } from "./actions";
 import { desktopOperations } from "./desktop-operations";
 import type { AppInfo, OfferRequest, Preferences, UpdateInfo, UpdateProgress } from "./types";
@@ -12,11 +16,13 @@ export interface Session {
 }
 
 export interface Operations {
+  /** Start-up: the app info, and whatever the page needs before the workspace reads it. */
+  start(): Promise<AppInfo>;
   appInfo(): Promise<AppInfo>;
   /** Resolves with the action's reply, rejects with its error text. */
   apiCall(action: Action, payload: Readonly<Record<string, unknown>>): Promise<unknown>;
-  /** Resolves once the person is signed in. */
-  googleSignIn(): Promise<void>;
+  /** "finished" once the person is signed in here; "leaving" when the page is left to sign in. */
+  googleSignIn(): Promise<"finished" | "leaving">;
   googleCancel(): Promise<unknown>;
   /** True when the server confirmed the revocation or had none to do. */
   signOut(): Promise<boolean>;
@@ -41,4 +47,7 @@ export interface Operations {
   listenEngine(onMessage: (message: string) => void): Promise<() => Promise<void>>;
 }
 
-export const operations: Operations = desktopOperations;
+/** The pages built for a web host, opened outside the application. */
+export const browserMode = __ORVANE_BROWSER__ && !desktop;
+
+export const operations: Operations = browserMode ? /* @__PURE__ */ pageBrowserOperations(paymentLinks) : desktopOperations;

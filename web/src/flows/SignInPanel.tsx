@@ -10,16 +10,19 @@ export function SignInPanel({ workspace }: { workspace: Workspace }) {
 
   const open = () =>
     work(async () => {
+      // In a browser the tab leaves for Google; the sign-in finishes when it comes back.
+      let leaving = false;
       try {
         if (!verified) {
           setGoogleWaiting(true);
-          await commands.googleSignIn();
+          leaving = (await commands.googleSignIn()) === "leaving";
+          if (leaving) return;
           setVerified(true);
         }
         if (desktop) setInfo(await commands.appInfo());
         await refresh();
       } finally {
-        setGoogleWaiting(false);
+        if (!leaving) setGoogleWaiting(false);
       }
     });
 

@@ -6,6 +6,7 @@ import { isRecord } from "../client/records";
 import { getSignInEpoch } from "../client/state";
 import { errorText } from "../messages/error-text";
 import { isSessionError } from "../messages/session-errors";
+import { paymentLinks } from "../money/payment-links";
 import { cleanName } from "./authenticator-name";
 import { checkedQrImage } from "./qr-image";
 import { readStatus } from "./trust-actions";
@@ -111,6 +112,8 @@ async function verifyCode(factorId: string, challengeId: string, code: string, c
     return getSignInEpoch() !== epoch ? signedOut() : verificationFailure(reason);
   }
   if (getSignInEpoch() !== epoch) return signedOut();
+  // Links prepared before the verification must be prepared again under its new assurance.
+  paymentLinks.clear();
   if (!confirm) return { ok: true };
   const result = await confirmationCheck();
   return result.ok && getSignInEpoch() !== epoch ? signedOut() : result;
@@ -129,6 +132,7 @@ export async function removeVerified(factorId: string): Promise<void> {
   if (!isFresh(status, Date.now())) throw new CommandError("mfa_fresh_required");
   if (getSignInEpoch() !== epoch) throw new CommandError("obsolete_request");
   await guarded(() => commands.mfaUnenroll(factorId));
+  paymentLinks.clear();
 }
 
 /** Removes an unfinished set-up; a factor verified meanwhile needs the fresh removal instead. */
@@ -156,6 +160,7 @@ async function retrySaving(afterSaved: () => Promise<VerificationResult>, enroll
   if (enrollment && !(isRecord(reply) && reply.persisted === true)) {
     return { ok: false, reason: "retry", message: errorText("Request failed.") };
   }
+  if (enrollment) paymentLinks.clear();
   return afterSaved();
 }
 

@@ -1,0 +1,116 @@
+// Registry clearing by the client's own sign-in and sign-out reports, with a real backend client on
+// a stubbed fetch.
+import { describe, expect, it, vi } from "vitest";
+import type { AuthChangeEvent } from "@supabase/supabase-js";
+import { PaymentLinkRegistry, PROVIDER_HOSTS } from "../money/payment-links";
+import { MemoryStorage } from "../testing/memory-storage";
+import { BackendClientSlot, type BackendClient } from "./backend-client";
+import { EpochSessionStorage, sessionKeyFor } from "./session-storage";
+
+const CHECKOUT_URL = `https://${PROVIDER_HOSTS.stripeCheckout}/c/pay/cs_1`;
+const base64url = (value: unknown) => btoa(JSON.stringify(value)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+const tokenFor = (sub: string, sessionId: string) =>
+  base64url({ alg: "HS256", typ: "JWT" }) + "." +
+  base64url({ sub, session_id: sessionId, role: "authenticated", exp: Math.floor(Date.now() / 1000) + 3600 }) + ".c2ln";
+const accessToken = tokenFor("user-1", "sess-1");
+const user = { id: "user-1", aud: "authenticated", role: "authenticated", app_metadata: {}, user_metadata: {}, created_at: "2026-01-01T00:00:00Z" };
+const backend: typeof fetch = async (input) =>
+  String(input).includes("/logout")
+    ? new Response(null, { status: 204 })
+    : new Response(JSON.stringify(user), { status: 200, headers: { "Content-Type": "application/json" } });
+
+// Clients of one project share a broadcast channel; each test talks to a project of its own.
+let project = 0;
+
+function setUp() {
+  project += 1;
+  const url = `https://project${project}.backend.example.test`;
+  const registry = new PaymentLinkRegistry(() => 1_000);
+  const counters = { generation: 0, epoch: 0 };
+  const storage = new EpochSessionStorage(new MemoryStorage(), sessionKeyFor(url));
+  const slot = new BackendClientSlot({
+    config: { url, key: "sb_publishable_xyz" },
+    storage,
+    registry,
+    clientGeneration: () => counters.generation,
+    raiseCounters: () => {
+      counters.generation += 1;
+      counters.epoch += 1;
+    },
+    fetch: backend,
+  });
+  const issue = () => registry.issue("checkout", CHECKOUT_URL, registry.generation);
+  const issued = () => {
+    try {
+      registry.consume(CHECKOUT_URL);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  return { counters, storage, slot, issue, issued };
+}
+
+/** The client's reports as a list; the slot's own listener, subscribed first, has seen each one by then. */
+function reports(client: BackendClient): { wait(count: number): Promise<void> } {
+  const seen: AuthChangeEvent[] = [];
+  client.auth.onAuthStateChange((event) => {
+    seen.push(event);
+  });
+  return { wait: (count) => vi.waitFor(() => expect(seen.filter((event) => event !== "INITIAL_SESSION")).toHaveLength(count)) };
+}
+
+describe("the browser's backend client", () => {
+  it("a new client moves both counters and starts with an empty registry", () => {
+    const { slot, counters, issue, issued } = setUp();
+    issue();
+    const client = slot.create();
+    expect(slot.client).toBe(client);
+    expect(counters).toEqual({ generation: 1, epoch: 1 });
+    expect(issued()).toBe(false);
+  });
+
+  it.each([
+    ["a sign-in of another session", "in"],
+    ["a sign-out", "out"],
+  ])("%s reported by the current client clears the registry", async (_name, what) => {
+    const { slot, issue, issued } = setUp();
+    const client = slot.create();
+    const seen = reports(client);
+    await client.auth.setSession({ access_token: accessToken, refresh_token: "r1" });
+    await seen.wait(1);
+    issue();
+    if (what === "in") await client.auth.setSession({ access_token: tokenFor("user-2", "sess-2"), refresh_token: "r2" });
+    else await client.auth.signOut({ scope: "local" });
+    await seen.wait(2);
+    expect(issued()).toBe(false);
+  });
+
+  it.each([
+    ["the client generation moved", "generation"],
+    ["the storage was retired", "storage"],
+  ])("a report after %s leaves the registry", async (_name, moved) => {
+    const { slot, counters, storage, issue, issued } = setUp();
+    const client = slot.create();
+    const seen = reports(client);
+    if (moved === "generation") counters.generation += 1;
+    else storage.retire();
+    issue();
+    await client.auth.setSession({ access_token: accessToken, refresh_token: "r1" });
+    await seen.wait(1);
+    expect(issued()).toBe(true);
+  });
+
+  it("coming back to the tab re-announces the session without clearing a prepared link", async () => {
+    const { slot, issue, issued } = setUp();
+    const client = slot.create();
+    const seen = reports(client);
+    await client.auth.setSession({ access_token: accessToken, refresh_token: "r1" });
+    await seen.wait(1);
+    issue();
+    window.dispatchEvent(new Event("visibilitychange"));
+    await seen.wait(2);
+    await client.auth.stopAutoRefresh();
+    expect(issued()).toBe(true);
+  });
+});
