@@ -11,35 +11,30 @@ constexpr std::size_t kPixelBytes = 4;
 
 enum Filter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
-// One pixel's four channels in 16-bit lanes of an SSE2 register (the x86-64 baseline), each
-// lane holding a byte. Sub, Average and Paeth depend on the pixel just decoded to its left: kept
-// in a register, all four channels are worked at once and nothing waits for a store to come back
-// from memory.
-using Pixel = __m128i;
+// One pixel's four channels in 16-bit lanes of a vector register, each lane holding a byte.
+// Sub, Average and Paeth depend on the pixel just decoded to its left: kept in a register, all
+// four channels are worked at once and nothing waits for a store to come back from memory.
+// Written with the compiler's vector operators, so that each instruction set the decoder is
+// built for (see unfilter below) gets its best form: SSE2 selects with and/andnot/or, AVX2 with
+// one blend.
+using Pixel = std::int16_t __attribute__((vector_size(16)));
+using PixelBytes = std::uint8_t __attribute__((vector_size(16)));
 
 Pixel load(const std::uint8_t* bytes) {
   std::int32_t packed;
   std::memcpy(&packed, bytes, kPixelBytes);
-  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), _mm_setzero_si128());
+  return (Pixel)_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), _mm_setzero_si128());
 }
 
 void store(std::uint8_t* bytes, Pixel value) {
-  const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(value, value));
+  const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16((__m128i)value, (__m128i)value));
   std::memcpy(bytes, &packed, kPixelBytes);
 }
 
+Pixel splat(std::int16_t value) { return Pixel{} + value; }
+
 // The sum modulo 256 of two pixels' channels: byte lanes carry nothing into the zero high bytes.
-Pixel add_bytes(Pixel a, Pixel b) { return _mm_add_epi8(a, b); }
-
-// Lanes of `when` where `mask` is set, of `otherwise` elsewhere.
-Pixel select(Pixel mask, Pixel when, Pixel otherwise) {
-  return _mm_or_si128(_mm_and_si128(mask, when), _mm_andnot_si128(mask, otherwise));
-}
-
-// Lanes where low < value < high.
-Pixel between(Pixel value, Pixel low, Pixel high) {
-  return _mm_and_si128(_mm_cmpgt_epi16(value, low), _mm_cmplt_epi16(value, high));
-}
+Pixel add_bytes(Pixel a, Pixel b) { return (Pixel)((PixelBytes)a + (PixelBytes)b); }
 
 // Paeth picks whichever of left, up and up_left is nearest to left + up - up_left, ties going to
 // left, then up. Each comparison of distances is rewritten as a test of whether left lies
@@ -59,40 +54,37 @@ struct PaethBounds {
 };
 
 PaethBounds paeth_bounds(Pixel up, Pixel up_left) {
-  const Pixel rise = _mm_sub_epi16(up, up_left);
-  const Pixel mirrored = _mm_sub_epi16(up_left, _mm_add_epi16(rise, rise));
-  const Pixel beyond = _mm_add_epi16(up_left, rise);
-  const Pixel twice_split = _mm_sub_epi16(_mm_add_epi16(up_left, up_left), rise);
+  const Pixel rise = up - up_left;
+  const Pixel mirrored = up_left - (rise + rise);
+  const Pixel beyond = up_left + rise;
+  const Pixel twice_split = up_left + up_left - rise;
   return {
-      _mm_min_epi16(mirrored, beyond),
-      _mm_max_epi16(mirrored, beyond),
-      select(_mm_cmpgt_epi16(up, up_left), _mm_set1_epi16(-1), _mm_srai_epi16(twice_split, 1)),
-      select(_mm_cmplt_epi16(up, up_left), _mm_set1_epi16(256),
-             _mm_srai_epi16(_mm_add_epi16(twice_split, _mm_set1_epi16(1)), 1)),
+      mirrored < beyond ? mirrored : beyond,
+      mirrored < beyond ? beyond : mirrored,
+      up > up_left ? splat(-1) : twice_split >> 1,
+      up < up_left ? splat(256) : (twice_split + 1) >> 1,
   };
 }
 
 Pixel paeth(Pixel in, Pixel left, Pixel up, Pixel up_left) {
   const PaethBounds bounds = paeth_bounds(up, up_left);
-  const Pixel left_loses = between(left, bounds.left_loses_low, bounds.left_loses_high);
-  const Pixel up_left_wins = between(left, bounds.up_left_wins_low, bounds.up_left_wins_high);
-  const Pixel other = select(up_left_wins, add_bytes(in, up_left), add_bytes(in, up));
-  return select(left_loses, other, add_bytes(in, left));
+  const auto left_loses = (left > bounds.left_loses_low) & (left < bounds.left_loses_high);
+  const auto up_left_wins = (left > bounds.up_left_wins_low) & (left < bounds.up_left_wins_high);
+  const Pixel other = up_left_wins ? add_bytes(in, up_left) : add_bytes(in, up);
+  return left_loses ? other : add_bytes(in, left);
 }
 
 Pixel sub(Pixel in, Pixel left, Pixel, Pixel) { return add_bytes(in, left); }
 
-Pixel average(Pixel in, Pixel left, Pixel up, Pixel) {
-  return add_bytes(in, _mm_srli_epi16(_mm_add_epi16(left, up), 1));
-}
+Pixel average(Pixel in, Pixel left, Pixel up, Pixel) { return add_bytes(in, (left + up) >> 1); }
 
 // Undoes a filter that predicts each pixel from its left, upper and upper-left neighbours
 // (zero left of the first pixel). `decode` gives the pixel from its filtered value and those.
 template <typename Decode>
 void unfilter_by_pixel(const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
                        std::size_t length, Decode decode) {
-  Pixel left = _mm_setzero_si128();
-  Pixel up_left = _mm_setzero_si128();
+  Pixel left{};
+  Pixel up_left{};
   for (std::size_t i = 0; i < length; i += kPixelBytes) {
     const Pixel up = load(prior + i);
     left = decode(load(in + i), left, up, up_left);
@@ -102,7 +94,8 @@ void unfilter_by_pixel(const std::uint8_t* in, const std::uint8_t* prior, std::u
 }
 
 // `prior` is the previous unfiltered row, all zero above the first row.
-void unfilter_row(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* prior,
+// Inlined, so that each build of unfilter carries its own.
+[[gnu::always_inline]] inline void unfilter_row(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* prior,
                   std::uint8_t* out, std::size_t length) {
   switch (filter) {
     case kNone:
@@ -125,7 +118,8 @@ void unfilter_row(std::uint8_t filter, const std::uint8_t* in, const std::uint8_
 
 }  // namespace
 
-Image unfilter(FilteredRows rows) {
+// Built for the x86-64 baseline and for AVX2, chosen by the processor at load time.
+__attribute__((target_clones("avx2", "default"))) Image unfilter(FilteredRows rows) {
   const std::size_t length = rows.row_length - 1;
   const std::vector<std::uint8_t> zero_row(length);
   std::uint8_t* data = rows.bytes.data();

@@ -18,20 +18,22 @@ bench = os.path.dirname(here)
 DELIVERY_LOG = os.path.join(DATA_FOLDER, "delivery.log")
 
 
-def start_times(argv, first_paint, starts):
-    """Milliseconds to the first visible window and to the workspace's first paint, each
-    (median, lowest, highest) over the starts; first_paint names the file in the program's home
-    that gets a line with the mark and the line's text."""
-    windows, paints = [], []
+def start_times(programs, starts):
+    """Per program (argv, first_paint): milliseconds to its first visible window and to the
+    workspace's first paint, each (median, lowest, highest) over the starts. first_paint names
+    the file in the program's home that gets a line with the mark, and the line's text. The
+    programs start in turn, so that a change in the machine's load falls on all of them."""
+    times = [([], []) for _ in programs]
     for _ in range(starts):
-        program = Program(argv)
-        try:
-            windows.append(program.seconds_to_window() * 1000)
-            paints.append(program.seconds_to_line(*first_paint, "first paint") * 1000)
-        finally:
-            program.stop()
+        for (argv, first_paint), (windows, paints) in zip(programs, times):
+            program = Program(argv)
+            try:
+                windows.append(program.seconds_to_window() * 1000)
+                paints.append(program.seconds_to_line(*first_paint, "first paint") * 1000)
+            finally:
+                program.stop()
     spread = lambda times: (statistics.median(times), min(times), max(times))
-    return spread(windows), spread(paints)
+    return [(spread(windows), spread(paints)) for windows, paints in times]
 
 
 def served(folder):
@@ -114,6 +116,7 @@ def main():
     own_ours = sum(v for k, v in ours["threads"].items() if k[0] == main_process)
     lines.append(row("wake-ups/s, the program's own process (all threads)", own_ours, own_bare, "/s", "0"))
     lines.append(row("PSS, all processes", ours["pss"], anchor["pss"], "MiB", "bare + 40 MiB"))
+    pss_line = len(lines) - 1
 
     locked = locked_idle_of([os.path.join(args.stand_in_build, "orvane")], args.stand_in_build,
                             args.settle, args.seconds)
@@ -132,10 +135,14 @@ def main():
     pages = os.path.join(args.build, "desktop/shell/web-dist")
     server, page = served(pages)
     try:
-        (window, wlow, whigh), (paint, plow, phigh) = start_times(
-            program, (DELIVERY_LOG, "workspace first paint"), args.starts)
-        (bwindow, bwlow, bwhigh), (bpaint, bplow, bphigh) = start_times(
-            bare + [page], ("stdout", "first paint"), args.starts)
+        # What of the memory is the page's own: the bare window showing the same page.
+        with_page = idle_of(bare + [page], args.settle, args.seconds)
+        lines.insert(pss_line + 1, row("PSS, all processes, vs the bare window showing the "
+                                       "workspace page", ours["pss"], with_page["pss"], "MiB", "-"))
+        (((window, wlow, whigh), (paint, plow, phigh)),
+         ((bwindow, bwlow, bwhigh), (bpaint, bplow, bphigh))) = start_times(
+            [(program, (DELIVERY_LOG, "workspace first paint")),
+             (bare + [page], ("stdout", "first paint"))], args.starts)
     finally:
         server.kill()
     lines.append(row(f"start to first paint, median of {args.starts} (ours {plow:.0f}-{phigh:.0f}, "

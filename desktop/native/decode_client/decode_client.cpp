@@ -21,11 +21,11 @@ constexpr auto kReplyWait = std::chrono::seconds(2);
 
 using Outcome = OVCreativeDecodeCompletion::Outcome;
 
-// On the connection's I/O thread: send the request, then record what comes back.
-void exchange(int connection, std::span<const std::uint8_t> png,
-              OVCreativeDecodeCompletion& completion) {
+// On the connection's I/O thread: send what is left of the request, then record what comes
+// back.
+void exchange(int connection, RequestFrame& request, OVCreativeDecodeCompletion& completion) {
   pthread_setname_np(pthread_self(), "orvane-decode");
-  if (!write_request(connection, png)) {
+  if (!request.send_rest(connection)) {
     completion.finish_aborted();
     return;
   }
@@ -70,9 +70,11 @@ std::expected<std::unique_ptr<ov_creative_image>, std::string> DecodeClient::pre
   const auto [thumbnail_width, thumbnail_height] =
       decoder_service::thumbnail_size(width, height, decoder_service::kMaxPixelSize);
   OVCreativeDecodeCompletion completion(thumbnail_width, thumbnail_height);
+  RequestFrame request(png);
+  request.send_now(connection->get());
   std::thread io;
   try {
-    io = std::thread(exchange, connection->get(), png, std::ref(completion));
+    io = std::thread(exchange, connection->get(), std::ref(request), std::ref(completion));
   } catch (const std::system_error&) {
     return std::unexpected("no thread for the decode");
   }

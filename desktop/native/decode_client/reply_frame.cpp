@@ -1,16 +1,53 @@
 #include "desktop/native/decode_client/reply_frame.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cerrno>
+
 namespace orvane::decode_client {
 
 using namespace decoder_service;
 
+RequestFrame::RequestFrame(std::span<const std::uint8_t> png)
+    : png_(png), failed_(png.size() > kMaxPngLength) {
+  put_u32(header_, kMaxPixelSize);
+  put_u32(header_ + 4, static_cast<std::uint32_t>(png.size()));
+}
+
+bool RequestFrame::send(int fd, int flags) {
+  const std::size_t total = sizeof header_ + png_.size();
+  while (!failed_ && sent_ < total) {
+    iovec parts[2];
+    int count = 0;
+    if (sent_ < sizeof header_) parts[count++] = {header_ + sent_, sizeof header_ - sent_};
+    const std::size_t png_sent = sent_ > sizeof header_ ? sent_ - sizeof header_ : 0;
+    if (png_sent < png_.size()) {
+      parts[count++] = {const_cast<std::uint8_t*>(png_.data()) + png_sent, png_.size() - png_sent};
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | flags);
+    if (sent > 0) {
+      sent_ += static_cast<std::size_t>(sent);
+    } else if (sent < 0 && errno == EINTR) {
+      continue;
+    } else if (sent < 0 && (flags & MSG_DONTWAIT) && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;  // full for now
+    } else {
+      failed_ = true;
+    }
+  }
+  return !failed_;
+}
+
+void RequestFrame::send_now(int fd) { send(fd, MSG_DONTWAIT); }
+
+bool RequestFrame::send_rest(int fd) { return send(fd, 0); }
+
 bool write_request(int fd, std::span<const std::uint8_t> png) {
-  if (png.size() > kMaxPngLength) return false;
-  std::uint8_t header[kRequestHeaderLength];
-  put_u32(header, kMaxPixelSize);
-  put_u32(header + 4, static_cast<std::uint32_t>(png.size()));
-  const std::span<const std::uint8_t> parts[] = {header, png};
-  return send_all(fd, parts);
+  return RequestFrame(png).send_rest(fd);
 }
 
 std::optional<ReplyFrame> read_reply(ByteSource& source) {

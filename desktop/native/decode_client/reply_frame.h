@@ -18,6 +18,27 @@ struct ReplyFrame {
   bool refusal = false;  // the header was 0, 0, 0
 };
 
+// One request on its way to the decoder: the calling thread sends what the socket takes at once
+// (so the decoder can start reading before the connection's I/O thread runs), the I/O thread
+// the rest. The PNG bytes must outlive it.
+class RequestFrame {
+ public:
+  explicit RequestFrame(std::span<const std::uint8_t> png);
+  // Sends what the socket takes without waiting; a failure is kept for send_rest.
+  void send_now(int fd);
+  // Sends the rest, waiting as needed; false on any failure, now or before, or for a PNG
+  // above the length limit (nothing of which is sent).
+  bool send_rest(int fd);
+
+ private:
+  bool send(int fd, int flags);
+
+  std::uint8_t header_[decoder_service::kRequestHeaderLength];
+  std::span<const std::uint8_t> png_;
+  std::size_t sent_ = 0;  // of the header and the PNG together
+  bool failed_ = false;
+};
+
 bool write_request(int fd, std::span<const std::uint8_t> png);
 
 // The next reply. A pixel length above the largest valid thumbnail comes back without its

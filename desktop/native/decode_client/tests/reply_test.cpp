@@ -1,7 +1,13 @@
-// What the client makes of a reply: the frame reader and the completion's first-event-wins rule.
+// What the client makes of a reply (the frame reader and the completion's first-event-wins rule),
+// and how its request gets there.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "desktop/native/decode_client/decode_completion.h"
 #include "desktop/native/decode_client/reply_frame.h"
@@ -101,6 +107,48 @@ TEST(Completion, DeadlineForcesTimedOutAndIgnoresLateReplies) {
   EXPECT_EQ(snapshot.outcome, Outcome::timed_out);
   EXPECT_FALSE(snapshot.replied);
   EXPECT_TRUE(snapshot.pixels.empty());
+}
+
+// The decoder receives the header and the PNG exactly, however the socket splits them between
+// the calling thread's send (which never waits) and the I/O thread's.
+TEST(RequestFrame, ArrivesWholeAcrossTheEarlyAndTheLateSend) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{300'000}}) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const int small = 4096;  // the kernel's least: far less than the request
+    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::vector<std::uint8_t> png(length);
+    for (std::size_t i = 0; i < length; ++i) png[i] = static_cast<std::uint8_t>(i * 7);
+
+    RequestFrame request(png);
+    request.send_now(ends[0]);  // returns though the decoder reads nothing yet
+    std::vector<std::uint8_t> received(decoder_service::kRequestHeaderLength + length);
+    std::thread decoder([&] {
+      decoder_service::SocketSource source(ends[1]);
+      EXPECT_TRUE(source.read_exact(received));
+    });
+    EXPECT_TRUE(request.send_rest(ends[0]));
+    decoder.join();
+
+    EXPECT_EQ(decoder_service::get_u32(received.data()), decoder_service::kMaxPixelSize);
+    EXPECT_EQ(decoder_service::get_u32(received.data() + 4), length);
+    EXPECT_TRUE(std::equal(png.begin(), png.end(), received.begin() + 8)) << length;
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+}
+
+TEST(RequestFrame, OversizedPngSendsNothing) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
+  const std::vector<std::uint8_t> png(decoder_service::kMaxPngLength + 1);
+  RequestFrame request(png);
+  request.send_now(ends[0]);
+  EXPECT_FALSE(request.send_rest(ends[0]));
+  std::uint8_t byte;
+  EXPECT_EQ(::recv(ends[1], &byte, 1, 0), -1);  // nothing arrived
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace
