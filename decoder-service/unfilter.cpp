@@ -95,8 +95,9 @@ void unfilter_by_pixel(const std::uint8_t* in, const std::uint8_t* prior, std::u
 
 // `prior` is the previous unfiltered row, all zero above the first row.
 // Inlined, so that each build of unfilter carries its own.
-[[gnu::always_inline]] inline void unfilter_row(std::uint8_t filter, const std::uint8_t* in, const std::uint8_t* prior,
-                  std::uint8_t* out, std::size_t length) {
+[[gnu::always_inline]] inline void unfilter_row(std::uint8_t filter, const std::uint8_t* in,
+                                                const std::uint8_t* prior, std::uint8_t* out,
+                                                std::size_t length) {
   switch (filter) {
     case kNone:
       std::memmove(out, in, length);

@@ -66,8 +66,8 @@ TEST(Unfilter, TiesAndWrapsDecodeExactly) {
     for (std::uint8_t filter : {1, 3, 4}) {
       const auto ours = decode_file(encode_png(image, {.filters = {filter}}), false);
       ASSERT_TRUE(ours.has_value());
-      EXPECT_EQ(ours->pixels, image.pixels) << "filter " << int{filter} << ", palette "
-                                            << int{palette.front()};
+      EXPECT_EQ(ours->pixels, image.pixels)
+          << "filter " << int{filter} << ", palette " << int{palette.front()};
     }
   }
 }

@@ -57,8 +57,8 @@ std::expected<UniqueFd, std::string> hand_over(int control) {
   // Room for the largest request at once, so sending it never waits for the decoder to read
   // (each wait is a hand-off between two threads, and on a busy machine a wait to be
   // scheduled). The kernel caps it at its own maximum; a refusal only costs those waits.
-  const int request_room = static_cast<int>(decoder_service::kRequestHeaderLength +
-                                            decoder_service::kMaxPngLength);
+  const int request_room =
+      static_cast<int>(decoder_service::kRequestHeaderLength + decoder_service::kMaxPngLength);
   ::setsockopt(ours.get(), SOL_SOCKET, SO_SNDBUF, &request_room, sizeof request_room);
   std::uint8_t byte = 0;
   iovec data{&byte, 1};
