@@ -49,6 +49,8 @@ export interface BrowserPage {
 export interface BrowserHarness {
   readonly standIn: StandIn;
   readonly port: number;
+  /** The built pages the stand-in serves; a file added below it is served at its path. */
+  readonly pagesDir: string;
   /** Opens `path` of the pages in a fresh browser context (its own session storage). */
   open(path: string, options?: OpenOptions): Promise<BrowserPage>;
 }
@@ -88,6 +90,10 @@ export function useBrowserHarness(): BrowserHarness {
     },
     get port() {
       return started().standIn.port;
+    },
+    get pagesDir() {
+      if (!work) throw new Error("The browser harness has not started.");
+      return join(work, "pages");
     },
     async open(path, options = {}) {
       const context = await started().browser.newContext({ viewport: { width: 1280, height: 860 } });
