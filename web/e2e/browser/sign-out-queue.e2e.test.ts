@@ -1,10 +1,13 @@
 // Sign-outs the stand-in did not confirm, in chromium: the page's revocation queue keeps only the
-// newest four, and a retry ends exactly those.
+// newest four, and a retry ends exactly those; a client retired by a sign-out while its token refresh
+// was held cannot write the refreshed session into the tab's session storage.
 import { join } from "node:path";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { button, opened, region } from "../workspace-page";
 import { BACKEND_URL, PUBLISHABLE_KEY, useBrowserHarness } from "./harness";
 import { buildModulesPage, MODULES_PAGE_PATH } from "./modules-page/build";
 import type { SignOutModules } from "./modules-page/modules";
+import type { LogEntry } from "./stand-in";
 
 const harness = useBrowserHarness();
 
@@ -29,6 +32,16 @@ beforeAll(async () => {
 beforeEach(async () => {
   await harness.standIn.control("reset");
 });
+
+/** Waits until the stand-in's log has an entry that `match` accepts; gives it. */
+async function logged(match: (entry: LogEntry) => boolean): Promise<LogEntry> {
+  for (let tries = 0; tries < 200; tries++) {
+    const found = (await harness.standIn.log()).find(match);
+    if (found) return found;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error("the stand-in never logged the request");
+}
 
 const logouts = async () => (await harness.standIn.log("/auth/v1/logout")).filter((entry) => entry.method === "POST");
 
@@ -69,6 +82,46 @@ describe("the revocation queue", () => {
     expect(answered.slice(5).map((entry) => [entry.session_id, entry.status, entry.session_ended])).toEqual(kept.map((id) => [id, 204, true]));
     // The dropped session was never ended: it still reaches the backend.
     await expect(harness.standIn.action(sessions[0].access_token, "me", {})).resolves.toBeTruthy();
+    await finish();
+  });
+});
+
+describe("a retired backend client", () => {
+  it("cannot write the tokens of a refresh answered after the sign-out into session storage", async () => {
+    const account = (await harness.standIn.control("seed")) as Account;
+    const { page, finish } = await harness.open("/", { clock: Date.now() });
+    await opened(page);
+    await button(page, "Continue with Google").click();
+    await page.waitForURL((url) => url.pathname === "/auth/callback");
+    await page.waitForURL((url) => url.pathname === "/" && url.search === "");
+    await opened(page);
+    const signedIn = await page.evaluate((key) => JSON.parse(sessionStorage.getItem(key)!) as Session, SESSION_KEY);
+
+    // The refresh the client makes as its access token nears expiry is held; once let go it answers
+    // with a new pair (a session the stand-in issued, so real tokens) that must land nowhere.
+    const rotated = (await harness.standIn.control("session", account)) as Session;
+    await harness.standIn.control("faults", { route: "/auth/v1/token", hold: true, status: 200, body: rotated });
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1_000));
+    await page.clock.fastForward((signedIn.expires_in - 100) * 1000);
+    await page.clock.runFor(60_000);
+    await logged((entry) => entry.route === "/auth/v1/token" && entry.outcome === "held");
+    await page.clock.resume();
+
+    await page.getByRole("button", { name: "Account preferences" }).click();
+    await button(page, "Sign out").click();
+    await region(page, "Sign in").waitFor();
+    await logged((entry) => entry.route === "/auth/v1/logout" && entry.method === "POST" && entry.status === 204);
+
+    const refreshed = page.waitForResponse((response) => response.url().includes("/auth/v1/token") && response.status() === 200);
+    await harness.standIn.control("release");
+    await (await refreshed).finished();
+    // The refresh holds the client's lock until its session is saved; taking the lock waits that out.
+    const stored = await page.evaluate(async (key) => {
+      await navigator.locks.request(`lock:${key}`, async () => undefined);
+      return { session: sessionStorage.getItem(key), all: JSON.stringify({ ...sessionStorage }) };
+    }, SESSION_KEY);
+    expect(stored.session).toBeNull();
+    for (const token of [rotated.access_token, rotated.refresh_token]) expect(stored.all).not.toContain(token);
     await finish();
   });
 });
