@@ -99,7 +99,7 @@ describe("browser workspace", () => {
     await harness.standIn.control("faults", { route: "/functions/v1/api", action: "me", hold: true });
     const { page, finish } = await harness.open("/", { storage, clock: Date.now() });
     await logged((entry) => actionEntry("me")(entry) && entry.outcome === "held");
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1_000));
     await page.clock.runFor(20_000);
     expect((await harness.standIn.log()).find(actionEntry("me"))?.outcome).toBe("held");
     await page.clock.runFor(6_000);
@@ -118,7 +118,7 @@ describe("browser workspace", () => {
     await opened(page);
     await fundThroughCheckout(page, "5");
     await logged((entry) => actionEntry("checkout")(entry) && entry.outcome === "held");
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1_000));
     await page.clock.runFor(70_000);
     expect((await harness.standIn.log()).find(actionEntry("checkout"))?.outcome).toBe("held");
     await page.clock.runFor(6_000);
