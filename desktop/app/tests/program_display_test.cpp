@@ -200,9 +200,12 @@ TEST_F(Program, ASecondStartRaisesTheFirstAndEnds) {
 
   const auto log = folder_ / "delivery.log";
   // The start, how the Keychain session was restored (which depends on the Secret Service this
-  // bus may start), then the engine's start and its first waiting reason.
+  // bus may start), the engine's start and its first waiting reason, and the workspace's first
+  // paint, which comes when the page has loaded, before or after the engine's lines.
   ASSERT_TRUE(wait_until([&] {
-    return read_file(log).ends_with("engine waiting: ads are paused\n");
+    const std::string text = read_file(log);
+    return text.contains("engine waiting: ads are paused\n") &&
+           text.contains("  workspace first paint ");
   })) << read_file(home_.path() / "first.err");
   EXPECT_EQ(mode_of(folder_), 0700u);
   EXPECT_EQ(mode_of(folder_ / "production-preferences.json"), 0600u);

@@ -139,9 +139,10 @@ TEST_F(EnableDeliveryTest, APauseJustAfterTheSwitchTurnedOnWins) {
     while (!DeliveryGeneration::is_enabled(state->delivery_generation.read())) {
       std::this_thread::yield();
     }
+    const std::uint64_t enabled = state->delivery_generation.read();
     pauser = std::thread([&] { static_cast<void>(pause_delivery(state)); });
-    // The pause has moved the generation and queued its controls change; its save waits.
-    while (app->dispatcher.pending() == 0) std::this_thread::yield();
+    // Once the pause has moved the generation, its save waits here like the enabling's.
+    while (state->delivery_generation.read() == enabled) std::this_thread::yield();
   });
   release();
   finish(answer);
