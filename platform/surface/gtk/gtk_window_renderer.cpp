@@ -9,6 +9,7 @@
 #include "platform/surface/gtk/accessible_element.h"
 #include "platform/surface/gtk/cairo_painter.h"
 #include "platform/surface/gtk/gtk_menu.h"
+#include "platform/surface/gtk/work_area.h"
 #include "platform/surface/render_context.h"
 
 namespace orvane::surface {
@@ -190,9 +191,9 @@ std::optional<Screen> primary_screen() {
     monitor = gdk_display_get_monitor(display, 0);
   }
   if (!monitor) return std::nullopt;
-  GdkRectangle geometry, workarea;
+  GdkRectangle geometry;
   gdk_monitor_get_geometry(monitor, &geometry);
-  gdk_monitor_get_workarea(monitor, &workarea);
+  GdkRectangle workarea = monitor_work_area(monitor);
   Screen screen;
   screen.frame = rect_of(geometry);
   screen.visible_frame = rect_of(workarea);
