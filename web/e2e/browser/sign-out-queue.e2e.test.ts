@@ -34,14 +34,7 @@ beforeEach(async () => {
 });
 
 /** Waits until the stand-in's log has an entry that `match` accepts; gives it. */
-async function logged(match: (entry: LogEntry) => boolean): Promise<LogEntry> {
-  for (let tries = 0; tries < 200; tries++) {
-    const found = (await harness.standIn.log()).find(match);
-    if (found) return found;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error("the stand-in never logged the request");
-}
+const logged = (match: (entry: LogEntry) => boolean) => harness.standIn.logged(match);
 
 const logouts = async () => (await harness.standIn.log("/auth/v1/logout")).filter((entry) => entry.method === "POST");
 

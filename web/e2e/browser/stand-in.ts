@@ -40,6 +40,8 @@ export interface StandIn {
   /** An action called as a signed-in client elsewhere would call it; gives the reply's body. */
   action(accessToken: string, action: string, payload: unknown): Promise<unknown>;
   log(route?: string): Promise<LogEntry[]>;
+  /** Waits until the log has an entry that `match` accepts; gives it. */
+  logged(match: (entry: LogEntry) => boolean): Promise<LogEntry>;
   stop(): Promise<void>;
 }
 
@@ -75,15 +77,25 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
     });
   }
 
+  async function log(route?: string): Promise<LogEntry[]> {
+    const query = route ? `?route=${encodeURIComponent(route)}` : "";
+    return ((await call("GET", `/__control/log${query}`)) as { entries: LogEntry[] }).entries;
+  }
+
   return {
     port,
     caPath,
     control: (route, body) => call("POST", `/__control/${route}`, body ?? {}),
     action: (accessToken, action, payload) =>
       call("POST", "/functions/v1/api", { action, payload }, { apikey: options.publishableKey, authorization: `Bearer ${accessToken}` }),
-    async log(route) {
-      const query = route ? `?route=${encodeURIComponent(route)}` : "";
-      return ((await call("GET", `/__control/log${query}`)) as { entries: LogEntry[] }).entries;
+    log,
+    async logged(match) {
+      for (let tries = 0; tries < 200; tries++) {
+        const found = (await log()).find(match);
+        if (found) return found;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      throw new Error("the stand-in never logged the request");
     },
     async stop() {
       child.kill("SIGTERM");

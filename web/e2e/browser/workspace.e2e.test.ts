@@ -42,14 +42,7 @@ async function campaign(session: Session, headline: string): Promise<void> {
 }
 
 /** Waits until the stand-in's log has an entry that `match` accepts; gives it. */
-async function logged(match: (entry: LogEntry) => boolean): Promise<LogEntry> {
-  for (let tries = 0; tries < 200; tries++) {
-    const found = (await harness.standIn.log()).find(match);
-    if (found) return found;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error("the stand-in never logged the request");
-}
+const logged = (match: (entry: LogEntry) => boolean) => harness.standIn.logged(match);
 
 const actionEntry = (action: string) => (entry: LogEntry) => entry.route === "/functions/v1/api" && entry.action === action && entry.method === "POST";
 

@@ -1,5 +1,6 @@
 // The mark a tab leaves before redirecting to Google, so only the tab that started a sign-in can finish it.
 import type { KeyValueStore } from "./session-storage";
+import { storedRecord } from "./stored-record";
 
 export const PENDING_SIGN_IN_KEY = "orvane.google.pending";
 const LIFETIME_MS = 600_000;
@@ -18,14 +19,9 @@ export function storePendingSignIn(storage: KeyValueStore, now: number, flowId: 
 export function takePendingSignIn(storage: KeyValueStore, now: number): PendingSignIn | null {
   const text = storage.getItem(PENDING_SIGN_IN_KEY);
   storage.removeItem(PENDING_SIGN_IN_KEY);
-  let stored: unknown;
-  try {
-    stored = JSON.parse(text ?? "null");
-  } catch {
-    return null;
-  }
-  if (typeof stored !== "object" || stored === null) return null;
-  const { expires, flowId } = stored as Record<string, unknown>;
+  const stored = storedRecord(text);
+  if (!stored) return null;
+  const { expires, flowId } = stored;
   if (typeof expires !== "number" || !Number.isFinite(expires) || expires <= now) return null;
   if (flowId !== null && typeof flowId !== "string") return null;
   return { expires, flowId };

@@ -1,5 +1,6 @@
 // The tab's session storage as the backend client sees it, retired at each sign-out so a replaced client
 // can never bring a session back or overwrite the next one.
+import { storedRecord } from "./stored-record";
 import { identityOf } from "./token-claims";
 
 /** The part of `Storage` the backend client uses. */
@@ -20,14 +21,9 @@ export function sessionKeyFor(backendUrl: string): string {
 
 /** Both tokens of a session as the backend client stores it, or null when either is missing. */
 export function storedTokens(text: string | null): { accessToken: string; refreshToken: string } | null {
-  let stored: unknown;
-  try {
-    stored = JSON.parse(text ?? "null");
-  } catch {
-    return null;
-  }
-  if (typeof stored !== "object" || stored === null) return null;
-  const { access_token: accessToken, refresh_token: refreshToken } = stored as Record<string, unknown>;
+  const stored = storedRecord(text);
+  if (!stored) return null;
+  const { access_token: accessToken, refresh_token: refreshToken } = stored;
   if (typeof accessToken !== "string" || accessToken === "" || typeof refreshToken !== "string" || refreshToken === "") return null;
   return { accessToken, refreshToken };
 }
