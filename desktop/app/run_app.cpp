@@ -85,6 +85,7 @@ int run_app(int argc, char** argv) {
   // workers after it, and reach the shell only through its closed dispatcher.
   runtime::RealClock clock;
   runtime::Workers workers(kWorkerThreads);
+  runtime::Workers engine_thread(1, "orvane-engine");
 
   shell::AppConfig config;
   config.assets = [&context](std::string_view path) { return serve_asset(*context, path); };
@@ -121,6 +122,7 @@ int run_app(int argc, char** argv) {
                            .endpoints = std::move(road.endpoints),
                            .clock = &clock,
                            .executor = workers.executor(),
+                           .engine_executor = engine_thread.executor(),
                            .status_icon = status_icon_png()};
   std::weak_ptr<http::Client> backend;
   auto status = shell.run([&context, &inputs, &install, &backend](
@@ -133,7 +135,9 @@ int run_app(int argc, char** argv) {
     return {};
   });
   workers.stop();
+  engine_thread.stop();
   workers.join();
+  engine_thread.join();
   // A task still waiting keeps the client, and its exchanges, past the workers: they end now,
   // while the workers' context still takes their completions.
   if (auto client = backend.lock()) client->shutdown();

@@ -111,7 +111,8 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
   return state;
 }
 
-void start_with_state(const std::shared_ptr<AppState>& state, shell::StateRegistry& registry) {
+void start_with_state(const std::shared_ptr<AppState>& state, shell::StateRegistry& registry,
+                      const asio::any_io_executor& engine_executor) {
   // A rejected session pauses delivery and takes the placement off the screen.
   account::install_delivery_hooks({
       .pause_delivery = shell::pause_delivery,
@@ -145,7 +146,7 @@ void start_with_state(const std::shared_ptr<AppState>& state, shell::StateRegist
     runtime::spawn(state->executor, account::recover_saved_delivery(
                                         state, *restoring_for, state->delivery_generation.read()));
   }
-  runtime::spawn(state->executor,
+  runtime::spawn(engine_executor,
                  delivery::delivery_engine(state, delivery::application_ports(state)));
 }
 
@@ -160,7 +161,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(shell::Applicati
 
   auto state = build_started_state(std::make_shared<ShellAppHandle>(app), inputs);
   if (!state) return std::unexpected(state.error());
-  start_with_state(*state, app.state());
+  start_with_state(*state, app.state(), inputs.engine_executor);
   return state;
 }
 

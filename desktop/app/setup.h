@@ -26,6 +26,9 @@ struct StartInputs {
   shell::EndpointChoice endpoints;
   runtime::Clock* clock = nullptr;  // outlives the state
   asio::any_io_executor executor;   // the workers'
+  // The delivery engine's own thread: its twice-a-second pass then wakes one thread, not the
+  // workers handing their shared reactor to one another.
+  asio::any_io_executor engine_executor;
   std::span<const std::uint8_t> status_icon;
 };
 
@@ -45,8 +48,9 @@ std::expected<std::shared_ptr<shell::AppState>, std::string> build_started_state
 // Set-up's last steps, once the state is built: the status-menu controls set to the restoring
 // decision, the gate's notice when offers are held, the native signal callback, the state
 // handed to the registry, and only then the tasks: the saved-delivery recovery when delivery
-// is to be restored, and the delivery engine. Main thread.
+// is to be restored, and the delivery engine (on `engine_executor`). Main thread.
 void start_with_state(const std::shared_ptr<shell::AppState>& state,
-                      shell::StateRegistry& registry);
+                      shell::StateRegistry& registry,
+                      const asio::any_io_executor& engine_executor);
 
 }  // namespace orvane::desktop

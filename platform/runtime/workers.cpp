@@ -9,14 +9,15 @@
 
 namespace orvane::runtime {
 
-Workers::Workers(unsigned threads)
+Workers::Workers(unsigned threads, std::string_view name)
     : context_(static_cast<int>(std::max(threads, 1u))),
       keep_running_(asio::make_work_guard(context_)) {
-  for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
-    threads_.emplace_back([this, i] {
-      // Named so a profile or /proc says which thread wakes.
-      const std::string name = "orvane-work-" + std::to_string(i + 1);
-      pthread_setname_np(pthread_self(), name.c_str());
+  const unsigned count = std::max(threads, 1u);
+  for (unsigned i = 0; i < count; ++i) {
+    std::string thread_name(name);
+    if (count > 1) thread_name += "-" + std::to_string(i + 1);
+    threads_.emplace_back([this, thread_name = std::move(thread_name)] {
+      pthread_setname_np(pthread_self(), thread_name.c_str());
       run();
     });
   }

@@ -11,6 +11,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,8 +21,10 @@ namespace orvane::runtime {
 
 class Workers {
  public:
-  // Starts `threads` threads (at least one) that run until stop().
-  explicit Workers(unsigned threads);
+  // Starts `threads` threads (at least one) that run until stop(), named `name` + "-N" (a
+  // single thread: `name`), so a profile or /proc says which thread wakes. Linux keeps a name
+  // of at most 15 characters and refuses a longer one.
+  explicit Workers(unsigned threads, std::string_view name = "orvane-work");
   ~Workers();  // stop() and join()
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;

@@ -199,6 +199,7 @@ class CrashConsistency : public ::testing::Test {
                                   .endpoints = {.backend = {std::string(kBackend), "key", ""}},
                                   .clock = &clock,
                                   .executor = tasks.get_executor(),
+                                  .engine_executor = tasks.get_executor(),
                                   .status_icon = {}});
     if (!state) return testing::AssertionFailure() << "start-up failed: " << state.error();
     const auto& session = (*state)->session_cache.try_lock().value()->session;

@@ -71,6 +71,7 @@ class StartUp : public ::testing::Test {
                                      .endpoints = {.backend = std::move(backend)},
                                      .clock = &clock,
                                      .executor = tasks.get_executor(),
+                                     .engine_executor = tasks.get_executor(),
                                      .status_icon = {}});
   }
 
@@ -263,7 +264,7 @@ class StartedApp : public StartUp {
     auto built = start(std::move(backend));
     ASSERT_TRUE(built) << built.error();
     state = *built;
-    start_with_state(state, registry);
+    start_with_state(state, registry, tasks.get_executor());
   }
 
   // Runs the tasks and the main-thread queue (real time, bounded) until `ready` holds.
