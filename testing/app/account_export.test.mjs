@@ -11,7 +11,6 @@ import { promisify } from 'node:util';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
 import { clickButton, signInWithGoogle, untilText } from './page.mjs';
-import { until } from './processes.mjs';
 
 const run = promisify(execFile);
 const kPanelTitle = '^Save account records$';
@@ -33,24 +32,6 @@ async function answerPanel(keys) {
   await keys();
 }
 
-const exportPages = async () =>
-  (await desktop.standIn.log('/functions/v1/api')).filter((e) => e.action === 'account_export').length;
-
-// A click that lands while the page is still settling is now and then lost (no export starts),
-// so it is made again while the stand-in has been asked for no further export page.
-async function startExport(session) {
-  const before = await exportPages();
-  for (let attempt = 1; ; attempt += 1) {
-    await clickButton(session, 'Export account records');
-    try {
-      await until('the export to start', async () => (await exportPages()) > before, { timeoutMs: 10_000 });
-      return;
-    } catch (error) {
-      if (attempt === 3) throw error;
-    }
-  }
-}
-
 test('the seeded account exported through the save panel, and a cancelled export', { timeout: 150_000 }, async () => {
   const { user_id: userId, email } = await desktop.standIn.control('POST', 'seed');
   const { session } = await desktop.launch();
@@ -61,7 +42,7 @@ test('the seeded account exported through the save panel, and a cancelled export
 
   const saved = join(desktop.root, 'exports', 'records.json');
   mkdirSync(join(desktop.root, 'exports'));
-  await startExport(session);
+  await clickButton(session, 'Export account records');
   await answerPanel(async () => {
     await desktop.screenshot(join(artifacts, 'account-export-panel.png'));
     await xdotool('key', '--clearmodifiers', 'ctrl+a');
@@ -77,9 +58,10 @@ test('the seeded account exported through the save panel, and a cancelled export
   assert.ok(document.data.displays.length > 0, 'the seeded displays are in the export');
   assert.equal(document.data.profile[0].role, 'recipient');
 
-  assert.equal(await exportPages(), 17);
+  const exports = (await desktop.standIn.log('/functions/v1/api')).filter((e) => e.action === 'account_export');
+  assert.equal(exports.length, 17);
 
-  await startExport(session);
+  await clickButton(session, 'Export account records');
   await answerPanel(() => xdotool('key', 'Escape'));
   await untilText(session, 'Export cancelled.');
   const written = readdirSync(desktop.root, { recursive: true }).filter((name) => String(name).endsWith('.json') &&

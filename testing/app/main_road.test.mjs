@@ -95,6 +95,7 @@ test('sign in, cards chosen, resume ads, a card recorded, sign out', { timeout: 
   }
   assert.ok(first('me') < first('reserve') && first('reserve') < first('begin') &&
     first('begin') < first('heartbeat'), actions.join(' '));
-  assert.equal(entries.at(-1).route, '/auth/v1/logout');
+  assert.equal(entries.at(-1).route, '/auth/v1/logout',
+    JSON.stringify(entries.slice(-5).map((e) => e.action ?? e.route)));
   assert.ok(entries.every((e) => e.user_id === undefined || e.user_id === userId));
 });

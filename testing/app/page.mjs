@@ -26,7 +26,18 @@ export async function clickButton(session, label, { within = '' } = {}) {
   const quoted = JSON.stringify(label);
   const xpath = `${within}//button[(normalize-space()=${quoted} or @aria-label=${quoted}) and ` +
     'not(@disabled)]';
-  await session.click(await untilElement(session, `the "${label}" button`, xpath));
+  const button = await untilElement(session, `the "${label}" button`, xpath);
+  await untilStill(session);
+  await session.click(button);
+}
+
+// A tab's blocks slide into place when it opens; a click aimed at a button that is still moving
+// lands beside it and is lost. Waits until no animation with an end is running.
+function untilStill(session) {
+  return until('the page to stop moving', () => session.execute(`
+    return document.getAnimations().every((animation) =>
+      animation.playState !== 'running' || animation.effect?.getComputedTiming().endTime === Infinity);
+  `).catch(() => false), { timeoutMs: 10_000 });
 }
 
 // Starts Google sign-in from the sign-in panel as a person would. A click that lands while the
