@@ -128,6 +128,11 @@ def main():
     for (process, thread), rate in sorted(locked["threads"].items()):
         if process == main_process:
             lines.append(f"| wake-ups/s, delivery on, session locked: {thread} | {rate:.2f} | - | - | - |")
+    locked_helpers = helpers(locked)
+    for process in sorted({k[0] for k in locked_helpers}):
+        rate = sum(v for k, v in locked_helpers.items() if k[0] == process)
+        lines.append(f"| wake-ups/s, delivery on, session locked: {process} (all threads) | {rate:.2f} /s "
+                     "| - | - | - |")
     own_locked = sum(v for k, v in locked["threads"].items() if k[0] == main_process)
     lines.append(row("wake-ups/s, delivery on, session locked, the program's own process "
                      "(all threads)", own_locked, own_bare, "/s", "the engine's 2 passes"))
