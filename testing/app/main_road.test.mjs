@@ -82,6 +82,9 @@ test('sign in, cards chosen, resume ads, a card recorded, sign out', { timeout: 
   assert.deepEqual(await desktop.keychain.holding(desktop.dataFiles()), []);
 
   await clickButton(session, 'Account preferences');
+  // What the tab asked for on opening is answered first: after that, the logout is the last.
+  await until('the tab\'s requests answered', async () =>
+    (await desktop.standIn.log()).every((e) => e.outcome !== 'pending'));
   await clickButton(session, 'Sign out');
   await untilText(session, 'One account, both sides.');
   assert.equal(await desktop.keychain.count(), 0);
