@@ -26,9 +26,11 @@ export async function clickButton(session, label, { within = '' } = {}) {
   const quoted = JSON.stringify(label);
   const xpath = `${within}//button[(normalize-space()=${quoted} or @aria-label=${quoted}) and ` +
     'not(@disabled)]';
-  const button = await untilElement(session, `the "${label}" button`, xpath);
+  const what = `the "${label}" button`;
+  await untilElement(session, what, xpath);
   await untilStill(session);
-  await session.click(button);
+  // Found again: the page may have drawn the button anew while it moved.
+  await session.click(await untilElement(session, what, xpath));
 }
 
 // A tab's blocks slide into place when it opens; a click aimed at a button that is still moving
