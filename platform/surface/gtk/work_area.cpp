@@ -30,10 +30,6 @@ void watch_root_window(GdkDisplay* display) {
   gdk_window_add_filter(root, on_root_event, nullptr);
 }
 
-bool same(const GdkRectangle& a, const GdkRectangle& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 }  // namespace
 
 GdkRectangle monitor_work_area(GdkMonitor* monitor) {
@@ -51,7 +47,7 @@ GdkRectangle monitor_work_area(GdkMonitor* monitor) {
   }
   GdkRectangle geometry;
   gdk_monitor_get_geometry(monitor, &geometry);
-  if (!k.current || k.monitor != monitor || !same(k.geometry, geometry)) {
+  if (!k.current || k.monitor != monitor || !gdk_rectangle_equal(&k.geometry, &geometry)) {
     gdk_monitor_get_workarea(monitor, &area);
     k.monitor = monitor;
     k.geometry = geometry;

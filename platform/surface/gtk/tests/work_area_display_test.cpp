@@ -13,8 +13,9 @@
 namespace orvane::surface {
 namespace {
 
-bool same(const GdkRectangle& a, const GdkRectangle& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+bool kept_is(GdkMonitor* monitor, const GdkRectangle& asked) {
+  const GdkRectangle kept = monitor_work_area(monitor);
+  return gdk_rectangle_equal(&kept, &asked);
 }
 
 // What a window manager with a top panel publishes, from a connection of its own.
@@ -69,9 +70,9 @@ TEST(WorkAreaOnDisplay, IsAskedOfTheServerAgainOnlyAfterTheRootWindowChanges) {
 
   GdkRectangle asked;
   gdk_monitor_get_workarea(monitor, &asked);
-  EXPECT_TRUE(same(monitor_work_area(monitor), asked));
+  EXPECT_TRUE(kept_is(monitor, asked));
   const unsigned long before = XNextRequest(x);
-  EXPECT_TRUE(same(monitor_work_area(monitor), asked));
+  EXPECT_TRUE(kept_is(monitor, asked));
   EXPECT_EQ(XNextRequest(x), before) << "the unchanged work area was asked for again";
 
   PanelOnRoot panel(32);
@@ -79,7 +80,7 @@ TEST(WorkAreaOnDisplay, IsAskedOfTheServerAgainOnlyAfterTheRootWindowChanges) {
   take_pending_events(x);
   gdk_monitor_get_workarea(monitor, &asked);
   EXPECT_EQ(asked.y, 32) << "GDK does not read the published work area here";
-  EXPECT_TRUE(same(monitor_work_area(monitor), asked));
+  EXPECT_TRUE(kept_is(monitor, asked));
 }
 
 }  // namespace
