@@ -1,15 +1,12 @@
 #include "desktop/native/decode_client/decode_client.h"
 
-#include <pthread.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "decoder-service/png_rules.h"
 #include "decoder-service/thumbnail_size.h"
+#include "desktop/native/decode_client/deadline_socket.h"
 #include "desktop/native/decode_client/decode_completion.h"
 #include "desktop/native/decode_client/reply_frame.h"
 
@@ -21,16 +18,20 @@ constexpr auto kReplyWait = std::chrono::seconds(2);
 
 using Outcome = OVCreativeDecodeCompletion::Outcome;
 
-// On the connection's I/O thread: send what is left of the request, then record what comes
-// back.
-void exchange(int connection, RequestFrame& request, OVCreativeDecodeCompletion& completion) {
-  pthread_setname_np(pthread_self(), "orvane-decode");
-  if (!request.send_rest(connection)) {
-    completion.finish_aborted();
+// Sends the request and records what comes back, on the decoding thread itself (a thread of
+// its own per decode would only add hand-offs). At the deadline it stops and leaves the
+// completion open, for the wait to record the time-out.
+void exchange(int connection, std::span<const std::uint8_t> png,
+              OVCreativeDecodeCompletion& completion,
+              std::chrono::steady_clock::time_point deadline) {
+  DeadlineSocket socket(connection, deadline);
+  if (!RequestFrame(png).send(socket)) {
+    if (!socket.timed_out()) completion.finish_aborted();
     return;
   }
-  decoder_service::SocketSource source(connection);
-  record_reply(source, completion);
+  auto reply = read_reply(socket);
+  if (!reply && socket.timed_out()) return;
+  record_reply(std::move(reply), completion);
 }
 
 std::string describe(Outcome outcome) {
@@ -70,17 +71,9 @@ std::expected<std::unique_ptr<ov_creative_image>, std::string> DecodeClient::pre
   const auto [thumbnail_width, thumbnail_height] =
       decoder_service::thumbnail_size(width, height, decoder_service::kMaxPixelSize);
   OVCreativeDecodeCompletion completion(thumbnail_width, thumbnail_height);
-  RequestFrame request(png);
-  request.send_now(connection->get());
-  std::thread io;
-  try {
-    io = std::thread(exchange, connection->get(), std::ref(request), std::ref(completion));
-  } catch (const std::system_error&) {
-    return std::unexpected("no thread for the decode");
-  }
-  completion.wait_for_terminal_state(std::chrono::steady_clock::now() + kReplyWait);
-  ::shutdown(connection->get(), SHUT_RDWR);  // wakes the I/O thread if it still waits
-  io.join();
+  const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+  exchange(connection->get(), png, completion, deadline);
+  completion.wait_for_terminal_state(deadline);
 
   auto snapshot = completion.snapshot();
   // Whatever went wrong but an ordinary refusal: no stale or misbehaving decoder serves the

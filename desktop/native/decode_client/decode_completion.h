@@ -1,5 +1,5 @@
-// The reply box of one decode. Events arrive from the connection's I/O thread (a reply, or the
-// connection ending) and from the waiting caller (its deadline); the first terminal state wins
+// The reply box of one decode. Events arrive from the connection (a reply, or the connection
+// ending) and from the waiting caller (its deadline); the first terminal state wins
 // and later events change nothing, except that reaching the deadline always means timed out.
 // Only the thumbnail of the expected size is a valid reply: the size follows from the image's
 // header, which the client validated before sending it.

@@ -15,9 +15,10 @@ RequestFrame::RequestFrame(std::span<const std::uint8_t> png)
   put_u32(header_ + 4, static_cast<std::uint32_t>(png.size()));
 }
 
-bool RequestFrame::send(int fd, int flags) {
-  const std::size_t total = sizeof header_ + png_.size();
-  while (!failed_ && sent_ < total) {
+bool RequestFrame::sent_all() const { return sent_ == sizeof header_ + png_.size(); }
+
+bool RequestFrame::send_available(int fd) {
+  while (!failed_ && !sent_all()) {
     iovec parts[2];
     int count = 0;
     if (sent_ < sizeof header_) parts[count++] = {header_ + sent_, sizeof header_ - sent_};
@@ -28,12 +29,12 @@ bool RequestFrame::send(int fd, int flags) {
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = static_cast<std::size_t>(count);
-    const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | flags);
+    const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
       sent_ += static_cast<std::size_t>(sent);
     } else if (sent < 0 && errno == EINTR) {
       continue;
-    } else if (sent < 0 && (flags & MSG_DONTWAIT) && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       return true;  // full for now
     } else {
       failed_ = true;
@@ -42,12 +43,16 @@ bool RequestFrame::send(int fd, int flags) {
   return !failed_;
 }
 
-void RequestFrame::send_now(int fd) { send(fd, MSG_DONTWAIT); }
-
-bool RequestFrame::send_rest(int fd) { return send(fd, 0); }
+bool RequestFrame::send(DeadlineSocket& socket) {
+  while (send_available(socket.fd()) && !sent_all()) {
+    if (!socket.wait_writable()) return false;
+  }
+  return !failed_;
+}
 
 bool write_request(int fd, std::span<const std::uint8_t> png) {
-  return RequestFrame(png).send_rest(fd);
+  DeadlineSocket socket(fd, std::chrono::steady_clock::time_point::max());
+  return RequestFrame(png).send(socket);
 }
 
 std::optional<ReplyFrame> read_reply(ByteSource& source) {
@@ -63,8 +68,7 @@ std::optional<ReplyFrame> read_reply(ByteSource& source) {
   return reply;
 }
 
-void record_reply(ByteSource& source, OVCreativeDecodeCompletion& completion) {
-  auto reply = read_reply(source);
+void record_reply(std::optional<ReplyFrame> reply, OVCreativeDecodeCompletion& completion) {
   if (!reply) {
     completion.finish_aborted();
   } else if (reply->refusal) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder-service/wire.h"
+#include "desktop/native/decode_client/deadline_socket.h"
 #include "desktop/native/decode_client/decode_completion.h"
 
 namespace orvane::decode_client {
@@ -18,20 +19,18 @@ struct ReplyFrame {
   bool refusal = false;  // the header was 0, 0, 0
 };
 
-// One request on its way to the decoder: the calling thread sends what the socket takes at once
-// (so the decoder can start reading before the connection's I/O thread runs), the I/O thread
-// the rest. The PNG bytes must outlive it.
+// One request on its way to the decoder. The PNG bytes must outlive it.
 class RequestFrame {
  public:
   explicit RequestFrame(std::span<const std::uint8_t> png);
-  // Sends what the socket takes without waiting; a failure is kept for send_rest.
-  void send_now(int fd);
-  // Sends the rest, waiting as needed; false on any failure, now or before, or for a PNG
-  // above the length limit (nothing of which is sent).
-  bool send_rest(int fd);
+  // Sends the whole frame, waiting for room as the socket's deadline allows; false on any
+  // failure, on the deadline, or for a PNG above the length limit (nothing of which is sent).
+  bool send(DeadlineSocket& socket);
 
  private:
-  bool send(int fd, int flags);
+  // Sends what the socket takes now; false on failure.
+  bool send_available(int fd);
+  bool sent_all() const;
 
   std::uint8_t header_[decoder_service::kRequestHeaderLength];
   std::span<const std::uint8_t> png_;
@@ -46,8 +45,8 @@ bool write_request(int fd, std::span<const std::uint8_t> png);
 // stream ended first.
 std::optional<ReplyFrame> read_reply(decoder_service::ByteSource& source);
 
-// Records the next reply in the completion: aborted when the stream ended first, refused, or
-// the reply to judge.
-void record_reply(decoder_service::ByteSource& source, OVCreativeDecodeCompletion& completion);
+// Records a reply in the completion: aborted when the stream ended before it, refused, or the
+// reply to judge.
+void record_reply(std::optional<ReplyFrame> reply, OVCreativeDecodeCompletion& completion);
 
 }  // namespace orvane::decode_client

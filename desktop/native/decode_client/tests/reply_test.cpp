@@ -36,7 +36,7 @@ struct Size {
 Outcome outcome_of(const std::vector<std::uint8_t>& bytes, Size expected) {
   decoder_service::MemorySource source(bytes);
   OVCreativeDecodeCompletion completion(expected.width, expected.height);
-  record_reply(source, completion);
+  record_reply(read_reply(source), completion);
   return completion.snapshot().outcome;
 }
 
@@ -110,8 +110,8 @@ TEST(Completion, DeadlineForcesTimedOutAndIgnoresLateReplies) {
 }
 
 // The decoder receives the header and the PNG exactly, however the socket splits them between
-// the calling thread's send (which never waits) and the I/O thread's.
-TEST(RequestFrame, ArrivesWholeAcrossTheEarlyAndTheLateSend) {
+// sends.
+TEST(RequestFrame, ArrivesWholeThoughTheSocketTakesLittleAtATime) {
   for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{300'000}}) {
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
@@ -120,14 +120,13 @@ TEST(RequestFrame, ArrivesWholeAcrossTheEarlyAndTheLateSend) {
     std::vector<std::uint8_t> png(length);
     for (std::size_t i = 0; i < length; ++i) png[i] = static_cast<std::uint8_t>(i * 7);
 
-    RequestFrame request(png);
-    request.send_now(ends[0]);  // returns though the decoder reads nothing yet
     std::vector<std::uint8_t> received(decoder_service::kRequestHeaderLength + length);
     std::thread decoder([&] {
       decoder_service::SocketSource source(ends[1]);
       EXPECT_TRUE(source.read_exact(received));
     });
-    EXPECT_TRUE(request.send_rest(ends[0]));
+    DeadlineSocket socket(ends[0], std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    EXPECT_TRUE(RequestFrame(png).send(socket));
     decoder.join();
 
     EXPECT_EQ(decoder_service::get_u32(received.data()), decoder_service::kMaxPixelSize);
@@ -142,11 +141,27 @@ TEST(RequestFrame, OversizedPngSendsNothing) {
   int ends[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
   const std::vector<std::uint8_t> png(decoder_service::kMaxPngLength + 1);
-  RequestFrame request(png);
-  request.send_now(ends[0]);
-  EXPECT_FALSE(request.send_rest(ends[0]));
+  DeadlineSocket socket(ends[0], std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  EXPECT_FALSE(RequestFrame(png).send(socket));
   std::uint8_t byte;
   EXPECT_EQ(::recv(ends[1], &byte, 1, 0), -1);  // nothing arrived
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// A decoder that takes none of the request holds the decode only until its deadline (one that
+// answers nothing is the hung decoder of the client's tests).
+TEST(RequestFrame, SendEndsAtTheDeadlineWhenNothingIsRead) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  const int small = 4096;
+  ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  DeadlineSocket socket(ends[0], deadline);
+  const std::vector<std::uint8_t> png(300'000);
+  EXPECT_FALSE(RequestFrame(png).send(socket));
+  EXPECT_TRUE(socket.timed_out());
+  EXPECT_GE(std::chrono::steady_clock::now(), deadline);
   ::close(ends[0]);
   ::close(ends[1]);
 }
