@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -67,8 +68,12 @@ void forbidden_call(std::string_view name) {
 void during_decode() {
   const std::string_view text = hook();
   if (text == "exit") _exit(kCrashExitStatus);
+  static std::atomic<int> decodes{0};
+  const bool first = decodes.fetch_add(1) == 0;
   if (text.starts_with("hold:")) {
     hold(std::chrono::milliseconds(std::atoi(text.data() + 5)));
+  } else if (text.starts_with("hold_later:") && !first) {
+    hold(std::chrono::milliseconds(std::atoi(text.data() + 11)));
   } else if (text.starts_with("call:")) {
     forbidden_call(text.substr(5));
   }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -20,19 +19,16 @@ class OVDecodeWatchdog {
   // The deadline passed: true when the decode had not finished (the caller then exits).
   bool claim_timeout();
 
-  // Sleeps until the deadline, or less once the decode has finished.
-  void wait_until(std::chrono::steady_clock::time_point deadline);
-
  private:
   bool mark_finished();
 
   std::mutex lock_;
-  std::condition_variable changed_;
   bool finished_ = false;
 };
 
-// A watchdog whose own thread ends the process with kWatchdogExitStatus at the deadline
-// unless finish() came first.
+// A watchdog that ends the process with kWatchdogExitStatus at the deadline unless finish()
+// came first. Throws std::system_error when the one thread that serves every deadline cannot
+// be started.
 std::shared_ptr<OVDecodeWatchdog> arm_watchdog(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace orvane::decoder_service

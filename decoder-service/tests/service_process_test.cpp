@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <string_view>
 
 #include "decoder-service/test_support/png_writer.h"
 #include "decoder-service/tests/service_client.h"
@@ -96,21 +97,29 @@ TEST_P(ServiceProcessTest, SecondDecodeIsRefusedAfterOneSecondOfGate) {
   close(second);
 }
 
+// A hung decode ends the process 4 s after it began, whether or not earlier decodes' deadlines
+// are still waiting to pass.
 TEST_P(ServiceProcessTest, WatchdogEndsAHungDecodeWith124) {
-  ServiceProcess service(GetParam().hooked, "hold:5000");
-  const int connection = service.connect();
-  const auto sent = Clock::now();
-  ASSERT_TRUE(send_request(connection, 144, kWide));
-  EXPECT_FALSE(receive_reply(connection).has_value());  // no reply at all
-  const int status = service.wait_for_exit();
-  const double ended_after = seconds_since(sent);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 124);
-  // The missing reply shows that the hold never ended by itself; the bounds leave room for a
-  // busy machine.
-  EXPECT_GE(ended_after, 3.95);
-  EXPECT_LT(ended_after, 5.5);
-  close(connection);
+  for (const char* hook : {"hold:5000", "hold_later:5000"}) {
+    ServiceProcess service(GetParam().hooked, hook);
+    const int connection = service.connect();
+    if (std::string_view(hook).starts_with("hold_later")) {
+      ASSERT_TRUE(send_request(connection, 144, kWide));
+      ASSERT_TRUE(receive_reply(connection).has_value());
+    }
+    const auto sent = Clock::now();
+    ASSERT_TRUE(send_request(connection, 144, kWide));
+    EXPECT_FALSE(receive_reply(connection).has_value()) << hook;  // no reply at all
+    const int status = service.wait_for_exit();
+    const double ended_after = seconds_since(sent);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 124) << hook;
+    // The missing reply shows that the hold never ended by itself; the bounds leave room for a
+    // busy machine.
+    EXPECT_GE(ended_after, 3.95) << hook;
+    EXPECT_LT(ended_after, 5.5) << hook;
+    close(connection);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
