@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -68,6 +69,59 @@ int receive_connection(int control_fd) {
   }
 }
 
+// The threads that serve connections take turns at receiving them. The one that receives a
+// connection serves it itself, so no hand-off to another thread delays the decode, and first
+// passes the turn on, starting a thread only when none is waiting for it. A steady run of
+// decodes thus starts no threads, and several connections are still served at once.
+class ConnectionThreads {
+ public:
+  explicit ConnectionThreads(int control_fd) : control_fd_(control_fd) {}
+
+  // Serves until the control socket closes. The threads it started end there too, or with the
+  // process when they are still serving.
+  void run() {
+    std::unique_lock guard(lock_);
+    for (;;) {
+      ++waiting_;
+      turn_.wait(guard, [this] { return !receiving_; });
+      --waiting_;
+      receiving_ = true;
+      guard.unlock();
+      const int fd = receive_connection(control_fd_);
+      guard.lock();
+      receiving_ = false;
+      if (fd < 0) {
+        turn_.notify_one();  // the next in turn finds the end too
+        return;
+      }
+      if (waiting_ > 0) {
+        turn_.notify_one();
+      } else {
+        start_thread();
+      }
+      guard.unlock();
+      serve_connection(fd);
+      guard.lock();
+    }
+  }
+
+ private:
+  // Without a new thread the connections that arrive meanwhile wait in the control socket
+  // until this one is served.
+  void start_thread() {
+    try {
+      std::thread([this] { run(); }).detach();
+    } catch (const std::system_error&) {
+    }
+  }
+
+  const int control_fd_;
+  std::mutex lock_;
+  std::condition_variable turn_;
+  bool receiving_ = false;
+  int waiting_ = 0;
+};
+
 }  // namespace
 
 std::optional<Reply> answer_request(const Request& request) {
@@ -97,13 +151,9 @@ std::optional<Reply> answer_request(const Request& request) {
 }
 
 void serve(int control_fd) {
-  for (int fd; (fd = receive_connection(control_fd)) >= 0;) {
-    try {
-      std::thread(serve_connection, fd).detach();
-    } catch (const std::system_error&) {
-      ::close(fd);
-    }
-  }
+  // Never destroyed: the threads it started may use it until the process ends.
+  auto* const threads = new ConnectionThreads(control_fd);
+  threads->run();
 }
 
 }  // namespace orvane::decoder_service

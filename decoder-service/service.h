@@ -1,5 +1,5 @@
-// ArtDecoder's serving: connections arrive over the control socket; each is served on its own
-// thread; one decode at a time runs under the decode gate and the watchdog.
+// ArtDecoder's serving: connections arrive over the control socket and are served at once,
+// several at a time; one decode at a time runs under the decode gate and the watchdog.
 #pragma once
 
 #include <optional>
