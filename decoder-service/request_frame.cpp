@@ -24,15 +24,16 @@ std::expected<Request, RequestError> read_request(ByteSource& source) {
 }
 
 bool write_reply(int fd, const std::optional<Image>& thumbnail) {
-  std::uint8_t header[kReplyHeaderLength] = {};
-  std::span<const std::uint8_t> pixels;
+  // One buffer, sent at once: a header sent on its own could wake the client, which would then
+  // find the pixels not there yet and have to wait for them again.
+  std::vector<std::uint8_t> frame(kReplyHeaderLength);
   if (thumbnail) {
-    put_u32(header, thumbnail->width);
-    put_u32(header + 4, thumbnail->height);
-    put_u32(header + 8, static_cast<std::uint32_t>(thumbnail->pixels.size()));
-    pixels = thumbnail->pixels;
+    put_u32(frame.data(), thumbnail->width);
+    put_u32(frame.data() + 4, thumbnail->height);
+    put_u32(frame.data() + 8, static_cast<std::uint32_t>(thumbnail->pixels.size()));
+    frame.insert(frame.end(), thumbnail->pixels.begin(), thumbnail->pixels.end());
   }
-  const std::span<const std::uint8_t> parts[] = {header, pixels};
+  const std::span<const std::uint8_t> parts[] = {frame};
   return send_all(fd, parts);
 }
 
