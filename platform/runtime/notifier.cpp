@@ -1,5 +1,8 @@
 #include "platform/runtime/notifier.h"
 
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -56,7 +59,8 @@ void Notifier::signal() {
   done.complete({});
 }
 
-asio::awaitable<void> Notifier::wait() {
+template <typename Token>
+auto Notifier::async_wait(Token&& token) {
   auto initiate = [this](auto handler) {  // `this`, not the state: see PendingCompletion
     auto& state = state_;
     auto slot = asio::get_associated_cancellation_slot(handler);
@@ -73,8 +77,25 @@ asio::awaitable<void> Notifier::wait() {
     detail::on_cancel(slot, state, id);
     state->waiters.push_back({id, std::move(done)});
   };
-  return asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
-      std::move(initiate), asio::use_awaitable);
+  return asio::async_initiate<Token, void(boost::system::error_code)>(std::move(initiate), token);
+}
+
+asio::awaitable<void> Notifier::wait() { return async_wait(asio::use_awaitable); }
+
+asio::awaitable<bool> Notifier::wait_or(asio::awaitable<void> other) {
+  auto executor = co_await asio::this_coro::executor;
+  // Bound to our executor: an operation without one would complete on Asio's system executor.
+  auto [order, woken, other_failure] =
+      co_await asio::experimental::make_parallel_group(
+          async_wait(asio::bind_executor(executor, asio::deferred)),
+          asio::co_spawn(executor, std::move(other), asio::deferred))
+          .async_wait(asio::experimental::wait_for_one(), asio::deferred);
+  if (order[0] == 0) {
+    if (woken) throw boost::system::system_error(woken);  // we were cancelled ourselves
+    co_return true;
+  }
+  if (other_failure) std::rethrow_exception(other_failure);
+  co_return false;
 }
 
 }  // namespace orvane::runtime

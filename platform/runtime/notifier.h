@@ -25,7 +25,18 @@ class Notifier {
   // the caller is running its pass anyway.
   asio::awaitable<void> wait();
 
+  // Waits for a wake-up or for `other`, whichever comes first; the loser is withdrawn as with
+  // `wait() || other`. True when woken. Unlike `||`, a wait withdrawn while suspended ends
+  // without an exception, so a loop woken by a timer pays no throw per round. An exception
+  // from `other` passes through, as does a cancellation of the caller.
+  asio::awaitable<bool> wait_or(asio::awaitable<void> other);
+
  private:
+  // wait() for any completion token, completing with operation_aborted when withdrawn; used
+  // in notifier.cpp only.
+  template <typename Token>
+  auto async_wait(Token&& token);
+
   struct State;
   std::shared_ptr<State> state_;
 };

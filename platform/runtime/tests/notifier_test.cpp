@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,52 @@ TEST(NotifierTest, CancelledWaitTakesNoWakeUp) {
   notifier.signal();  // reaches the second wait, not the cancelled one
   clock.advance(0s);
   EXPECT_EQ(results, std::vector<bool>({false, true}));
+}
+
+TEST(NotifierTest, WaitOrEndsWithWhicheverComesFirstAndWithdrawsTheOther) {
+  TestLoop loop;
+  ManualClock clock(loop.context);
+  Notifier notifier;
+  std::vector<bool> woken;
+  loop.spawn([](Clock& c, Notifier& n, std::vector<bool>& out) -> asio::awaitable<void> {
+    out.push_back(co_await n.wait_or(c.sleep_for(1s)));
+    out.push_back(co_await n.wait_or(c.sleep_for(1s)));
+  }(clock, notifier, woken));
+  clock.advance(1s);  // the sleep wins; the withdrawn wait takes nothing
+  ASSERT_EQ(woken, std::vector<bool>({false}));
+  notifier.signal();
+  clock.advance(0s);
+  EXPECT_EQ(woken, std::vector<bool>({false, true}));
+  EXPECT_EQ(clock.pending_sleeps(), 0u);  // the losing sleep is gone too
+
+  // The wake-up the second wait took is not left behind for a later one.
+  bool stored = false;
+  loop.spawn([](Notifier& n, bool& out) -> asio::awaitable<void> {
+    co_await n.wait();
+    out = true;
+  }(notifier, stored));
+  loop.run_ready();
+  EXPECT_FALSE(stored);
+  notifier.signal();
+  loop.run_ready();
+}
+
+TEST(NotifierTest, WaitOrPassesTheOthersFailureThrough) {
+  TestLoop loop;
+  Notifier notifier;
+  bool failed = false;
+  loop.spawn([](Notifier& n, bool& out) -> asio::awaitable<void> {
+    try {
+      co_await n.wait_or([]() -> asio::awaitable<void> {
+        throw std::runtime_error("broken");
+        co_return;
+      }());
+    } catch (const std::runtime_error&) {
+      out = true;
+    }
+  }(notifier, failed));
+  loop.run_ready();
+  EXPECT_TRUE(failed);
 }
 
 // A producer thread hands items over with signal(); a task drains them after every wake-up.
