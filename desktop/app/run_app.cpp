@@ -60,6 +60,16 @@ bool started_for_automation(int argc, char** argv) {
   return std::ranges::find(argv + 1, argv + argc, std::string_view("--automation")) != argv + argc;
 }
 
+// The engine's thread hands a sample to the main thread twice a second, and the answer comes
+// back within microseconds. As batch work its wake-up does not preempt the main thread that
+// woke it while that thread still holds the engine's queue, which cost both extra switches.
+void run_as_batch_work(runtime::Workers& thread) {
+  asio::post(thread.executor(), [] {
+    sched_param unused{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &unused);
+  });
+}
+
 int could_not_start(const std::string& error) {
   std::fprintf(stderr, "orvane could not start. %s\n", error.c_str());
   return 1;
@@ -86,6 +96,7 @@ int run_app(int argc, char** argv) {
   runtime::RealClock clock;
   runtime::Workers workers(kWorkerThreads);
   runtime::Workers engine_thread(1, "orvane-engine");
+  run_as_batch_work(engine_thread);
 
   shell::AppConfig config;
   config.assets = [&context](std::string_view path) { return serve_asset(*context, path); };

@@ -15,6 +15,7 @@
 #include "platform/system/linux/logind_session.h"
 #include "platform/system/linux/screensaver.h"
 #include "platform/system/linux/status_notifier_host.h"
+#include "platform/system/linux/x_idle_alarm.h"
 
 namespace orvane::system {
 namespace {
@@ -25,8 +26,8 @@ bool wayland_session() {
   return display && *display;
 }
 
-// The X server's count since the last input (XScreenSaver); none without an X display that
-// offers it.
+// The X server's count since the last input, asked for (XScreenSaver); none without an X
+// display that offers it.
 std::optional<double> x_idle_seconds() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
@@ -64,7 +65,7 @@ class LinuxDriver : public Driver {
     // Through XWayland the X server counts only the input its own windows get: on Wayland the
     // compositor's count tells, else logind's idle hint.
     if (!wayland_session()) {
-      if (std::optional<double> seconds = x_idle_seconds()) return *seconds;
+      if (std::optional<double> seconds = x_seconds_since_last_input()) return *seconds;
     }
     if (std::optional<double> seconds = idle_monitor_.seconds()) return *seconds;
     return logind_.idle_seconds().value_or(std::numeric_limits<double>::quiet_NaN());
@@ -109,6 +110,19 @@ class LinuxDriver : public Driver {
   }
 
  private:
+  // Told by the idle alarm while nobody types, else asked for.
+  std::optional<double> x_seconds_since_last_input() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != alarm_display_) {  // the first call with a display
+      x_idle_alarm_ = XIdleAlarm::start(display);
+      alarm_display_ = display;
+    }
+    if (x_idle_alarm_) {
+      if (std::optional<double> seconds = x_idle_alarm_->seconds_while_idle()) return seconds;
+    }
+    return x_idle_seconds();
+  }
+
   // The screensaver stands for the screens' power: it blanks them while active.
   void screensaver_changed(bool active) {
     if (!active) logind_.screensaver_inactive();
@@ -144,6 +158,8 @@ class LinuxDriver : public Driver {
   ScreenSaver screensaver_;
   IdleMonitor idle_monitor_;
   StatusNotifierHost tray_;
+  GdkDisplay* alarm_display_ = nullptr;
+  std::unique_ptr<XIdleAlarm> x_idle_alarm_;
   GNetworkMonitor* network_;  // owned by GIO
   GPowerProfileMonitor* power_;
   gulong network_handlers_[2] = {0, 0};  // network-changed, notify::network-available

@@ -6,6 +6,8 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -332,7 +334,36 @@ TEST_F(LinuxDriverOnBus, TheIdleTimeRisesUntilInputResetsIt) {
   StandIn input;  // a pointer move from outside the process, as the X server counts input
   ASSERT_TRUE(input.spawn({ORVANE_XDOTOOL, "mousemove_relative", "--", "5", "5"}));
   input.first_line();  // ends when it exits
-  EXPECT_LT(system.seconds_since_last_input(), later) << "reset by the input";
+  EXPECT_TRUE(spin_until([&] { return system.seconds_since_last_input() < later; }, 3s))
+      << "reset by the input";
+}
+
+// A locked session reads the idle time twice a second: once no input came for a while, the
+// X server's alarm has told it, and a read sends nothing to the server.
+TEST_F(LinuxDriverOnBus, WithoutInputTheIdleTimeIsKnownWithoutAskingTheServer) {
+  if (!g_getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) {
+    GTEST_SKIP() << "no display (run under xvfb-run)";
+  }
+  Driver& system = driver();
+  Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  double seconds = 0;
+  auto read_unasked = [&] {
+    const unsigned long next = XNextRequest(x);
+    seconds = system.seconds_since_last_input();
+    return XNextRequest(x) == next;
+  };
+  ASSERT_TRUE(spin_until([&] { return read_unasked() && seconds >= 1; }, 5s))
+      << "still asking the server after " << seconds << " s without input";
+  const double first = seconds;
+  spin_for(300ms);
+  EXPECT_TRUE(read_unasked());
+  EXPECT_GE(seconds - first, 0.25) << "rising with the time without input";
+
+  StandIn input;
+  ASSERT_TRUE(input.spawn({ORVANE_XDOTOOL, "mousemove_relative", "--", "5", "5"}));
+  input.first_line();
+  EXPECT_TRUE(spin_until([&] { return system.seconds_since_last_input() < 1; }, 3s))
+      << "reset by the input";
 }
 
 }  // namespace
