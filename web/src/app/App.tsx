@@ -19,7 +19,7 @@ import { SupportView } from "../views/support/SupportView";
 import { UpdatePanel } from "../views/preferences/UpdatePanel";
 import { accountLabel } from "./account-label";
 import { tabHeading } from "./tab-headings";
-import { isTab, NAVIGATION, tabIcon } from "./tabs";
+import { isTab, NAVIGATION, tabIcon } from "../workspace/tabs";
 import { useWorkspace } from "./useWorkspace";
 import "./workspace.css";
 

@@ -1,6 +1,6 @@
 // The title and description of each tab's page heading.
 import type { AccountSummary } from "../client/account";
-import type { Tab } from "./tabs";
+import type { Tab } from "../workspace/tabs";
 
 export interface TabHeading {
   title: string;

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../client/api";
 import { render, type Rendered } from "../testing/render";
 import { useWorkspace } from "./useWorkspace";
-import type { Workspace } from "./workspace";
+import type { Workspace } from "../workspace/workspace";
 
 const bridge = window.__mockBridge!;
 const ACCOUNT = { user_id: "user-1", environment: "test", restricted: false, closure_requested_at: null };

@@ -15,8 +15,8 @@ import { useOperations } from "./state/useOperations";
 import { useStartup } from "./state/useStartup";
 import { useTabData, useTabLoad } from "./state/useTabData";
 import { useVisitReporter } from "./state/useVisitReporter";
-import { initialTab, type Tab } from "./tabs";
-import type { Prompt, Setter, Workspace } from "./workspace";
+import { initialTab, type Tab } from "../workspace/tabs";
+import type { Prompt, Setter, Workspace } from "../workspace/workspace";
 
 const STEP_UP_VERIFIED = "Verification complete. Return to your task and continue it — nothing was submitted automatically.";
 const FINISH_SECURITY_SETUP =

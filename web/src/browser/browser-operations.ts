@@ -2,7 +2,7 @@
 // service through the page's backend client, the session lives in the tab, and whatever needs the
 // Mac (displaying ads, updates, device reset, endpoint switching) is refused or not offered.
 import { CommandError } from "../bridge/reason-text";
-import type { Operations } from "../client/operations";
+import type { Operations } from "../client/operation-table";
 import { requestPolicyReview, requestStepUp } from "../client/prompt-handlers";
 import { getAppInfo, getClientGeneration, getSignInEpoch, raiseClientGeneration, raiseSignInEpoch } from "../client/state";
 import type { AppInfo } from "../client/types";

@@ -1,7 +1,7 @@
 // "Help shape Orvane": the measurement consent and the invitations. A backend without the
 // community actions shows no panel at all.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { Workspace } from "../app/workspace";
+import type { Workspace } from "../workspace/workspace";
 import { desktop } from "../bridge/bridge";
 import { toCommandError } from "../bridge/reason-text";
 import {

@@ -1,6 +1,6 @@
 // The ways back from a failed start, a session that is gone and an unconfirmed server sign-out;
 // none of them needs a restart.
-import type { Workspace } from "../app/workspace";
+import type { Workspace } from "../workspace/workspace";
 import { desktop } from "../bridge/bridge";
 import { Button, Heading, IconTile, Notice, Panel, Text } from "../design";
 

@@ -1,7 +1,7 @@
 // "Checkout history" below the campaign list: every checkout with its state, "Continue checkout"
 // for one still awaiting payment, "Refund unused budget" for a paid one; and the budget refunds.
 import { useEffect, useState } from "react";
-import type { Workspace } from "../app/workspace";
+import type { Workspace } from "../workspace/workspace";
 import { api } from "../client/api";
 import type { CampaignRecord } from "../client/campaigns";
 import { isRecord } from "../client/records";

@@ -6,7 +6,7 @@ import { claimPromotion, loadPromoStatus, type PromoStatus } from "../../client/
 import { getSignInEpoch } from "../../client/state";
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
-import type { PromoReady, Setter } from "../workspace";
+import type { PromoReady, Setter } from "../../workspace/workspace";
 
 interface ClaimInputs {
   work: (operation: () => Promise<unknown>) => Promise<void>;

@@ -7,7 +7,7 @@ import * as commands from "../../client/commands";
 import type { AppInfo, OfferRequest } from "../../client/types";
 import { statusText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
-import type { Setter } from "../workspace";
+import type { Setter } from "../../workspace/workspace";
 
 interface EngineInputs {
   generation: RefObject<number>;

@@ -1,5 +1,5 @@
 // The new-campaign form and, beside it, the live preview of the draft creative.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Button, CreativeShowcase, Field, Form, Heading, Icon, Input, Panel, SectionLabel, Select, Text } from "../../design";
 import { adCategories, withChosen } from "./categories";
 import { codePoints, firstCodePoints } from "./creative-check";

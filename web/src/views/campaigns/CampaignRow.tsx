@@ -1,5 +1,5 @@
 // One row of the campaign list: the creative's headline, its status, displays, money and actions.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import type { CampaignRecord } from "../../client/campaigns";
 import { isRecord } from "../../client/records";
 import { Badge, Button } from "../../design";

@@ -1,6 +1,6 @@
 // Above the new-campaign form: the delivery notice of a live account, the launch-credit offer and,
 // once claimed, its receipt.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Button, CreditTicket, euros, Icon, Notice } from "../../design";
 import { euroText } from "./campaign-figures";
 import { claimedCredit } from "./launch-credit";

@@ -1,7 +1,7 @@
 // The campaign list's state and row actions. Each action runs through `work`; a failure goes to
 // the session handler or becomes the list's error, and is dropped once the list is gone.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { reasonText } from "../../bridge/reason-text";
 import {
   archiveCampaign,

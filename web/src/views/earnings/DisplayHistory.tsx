@@ -1,7 +1,7 @@
 // "Display history": every display with its result, earning and release, opening the offer or
 // reporting the ad from each row.
 import { useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Button, DataTable, Heading, Notice, Panel, Text } from "../../design";
 import { useCursorPager } from "../../hooks/useCursorPager";
 import { money } from "../../money/amount";

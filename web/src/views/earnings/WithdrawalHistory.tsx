@@ -1,5 +1,5 @@
 // "Withdrawal history": every withdrawal request with its amount and status.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Button, DataTable, Heading, Notice, Panel, Text } from "../../design";
 import { useCursorPager } from "../../hooks/useCursorPager";
 import { money } from "../../money/amount";

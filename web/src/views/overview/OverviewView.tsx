@@ -1,6 +1,6 @@
 // The Overview tab: the quick setup when due, the balance and delivery cards, the start and pause
 // control, the display preview, the desktop status line, the quick links and the saved offers.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { desktop } from "../../bridge/bridge";
 import { ActionRow, Badge, Button, CreativeShowcase, Heading, Icon, Panel, SectionLabel, Stat, Text } from "../../design";
 import { deliveryAvailable, microsField } from "./account-fields";

@@ -1,7 +1,7 @@
 // The three-step quick setup for an earner or an advertiser. Every step saves through `work`; a
 // failed save leaves the step where it is.
 import { useEffect, useId, useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { desktop } from "../../bridge/bridge";
 import type { GrowthRole } from "../../client/growth";
 import { Badge, Button, CreativeShowcase, Field, Panel, Select, Text, TextLink, type CreativeMode } from "../../design";

@@ -1,5 +1,5 @@
 // The saved offers, those in the chosen categories first; each opens in the offer dialog.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Badge, Button, Panel, PanelTitle, Text } from "../../design";
 import { useDiscoveries } from "./useDiscoveries";
 

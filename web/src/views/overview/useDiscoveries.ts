@@ -2,7 +2,7 @@
 // the epoch or the interests change; kept with their owner and epoch and shown only while both
 // are current. Failures leave them absent.
 import { useEffect, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { loadDiscoveries, type Discovery } from "../../client/growth";
 import { getSignInEpoch } from "../../client/state";
 

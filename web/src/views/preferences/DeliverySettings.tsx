@@ -1,6 +1,6 @@
 // The delivery preferences of this Mac: each control shows the saved record and saves a one-field
 // patch through `change`.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import type { Preferences } from "../../client/types";
 import { Select, Setting, ToggleSetting } from "../../design";
 

@@ -1,7 +1,7 @@
 // "Your devices": the account's registrations, revoking one, and registering this Mac again once
 // its registration was revoked.
 import { useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { desktop } from "../../bridge/bridge";
 import * as commands from "../../client/commands";
 import { Button, DataTable, Dialog, Heading, Notice, Panel, PanelTitle, Text } from "../../design";

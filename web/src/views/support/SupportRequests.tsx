@@ -1,5 +1,5 @@
 // "Your requests": the account's support requests with their answers, newest first, by cursor.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { readSupportRequest, stateLabel } from "../../client/support";
 import { Badge, Button, Heading, Notice, Panel, PanelTitle, Text } from "../../design";
 import { useCursorPager } from "../../hooks/useCursorPager";
