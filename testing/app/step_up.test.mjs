@@ -109,6 +109,7 @@ test('a first authenticator set up, then a sensitive action stepped up for', { t
   await desktop.screenshot(join(artifacts, 'step-up-dialog.png'));
   await clickButton(session, 'Verify code');
   await untilText(session, 'Verification complete for account export.');
+  await desktop.screenshot(join(artifacts, 'step-up-verified.png'));
   assert.deepEqual(await exportsAnswered(), [403], 'nothing is resent by the dialog');
   await clickButton(session, 'Back to account export');
 
