@@ -80,6 +80,14 @@ export async function chooseOption(session, label, option) {
   { 'element-6066-11e4-a52e-4f735466cecf': element });
 }
 
+// Scrolls the first element the XPath finds to the middle of the view, for a screenshot of it.
+export function scrollToElement(session, xpath) {
+  return session.execute(`
+    const found = document.evaluate(arguments[0], document, null,
+      XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+    found.scrollIntoView({ block: 'center' });`, xpath);
+}
+
 // A command of the page's bridge, answered as { ok } or { error }.
 export function invoke(session, command, args = {}) {
   return session.execute(`

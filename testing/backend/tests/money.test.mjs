@@ -63,7 +63,14 @@ describe('money', () => {
     const request = budget();
     await ok(sam, 'checkout', request);
     await standIn.control('clock', { advance: 86_400 });
+    // Its receipt still reads unpaid, so the client sends it again and learns of the expiry.
+    const status = { kind: 'checkout', idempotency_key: request.idempotency_key };
+    assert.equal((await ok(sam, 'financial_request_status', status)).state, 'created');
     assert.equal(await refused(sam, 'checkout', request), 'checkout_expired');
+    const page = await ok(sam, 'funding_page', { limit: 25, cursor: null });
+    assert.deepEqual(page.items.map((c) => c.state), ['expired']);
+    assert.match((await ok(sam, 'checkout', budget())).url, /^https:\/\/checkout\.stripe\.com\//,
+      'a new checkout can be started');
     assert.equal(await refused(sam, 'checkout', budget(5_000_000, { provider: 'whop' })),
       'checkout_unavailable');
   });
