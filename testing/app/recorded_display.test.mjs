@@ -126,6 +126,9 @@ test('a recorded display is the same on the campaign row, in Reports, in Earning
     await untilText(session, 'Credit claimed. Create your campaign below to use it.');
     await createCampaign(session, kPromo,
       'Promo campaign created. Start it from the campaign list once it is approved.');
+    // The credit's receipt goes once the page has read the claim as used.
+    await until('the credit receipt gone', async () =>
+      !(await session.execute('return document.body.innerText')).includes('Create your campaign by'));
     await createCampaign(session, kPaid, 'Campaign created for review. Add budget after the offer is approved.');
     await desktop.standIn.control('POST', 'campaign/review', { user_id: userId, status: 'approved' });
     await refreshCampaigns(session);
