@@ -1,6 +1,8 @@
 // The delivery report and the campaign outcomes: the actions and the reading of their replies.
-// Every count and amount may arrive as a number or as a numeric text; anything else reads as 0,
-// so that one odd field never hides the rest of the report.
+// A report reply that is no object, carries an `error` or has no summary is a failure. Inside a
+// readable one, every count and amount may arrive as a number or as a numeric text; anything else
+// reads as 0, so that one odd field never hides the rest of the report.
+import { CommandError } from "../bridge/reason-text";
 import { api } from "./api";
 import { isRecord } from "./records";
 
@@ -81,9 +83,11 @@ function named(idKey: string) {
   return (record: Record<string, unknown>): NamedAmounts => ({ id: text(record[idKey]), label: text(record.label), ...amounts(record) });
 }
 
-export function readReport(reply: unknown): Report {
-  const report = isRecord(reply) ? reply : {};
-  const summary = isRecord(report.summary) ? report.summary : {};
+const UNREADABLE_REPORT = "The report could not be read. Retry in a moment.";
+
+export function readReport(report: unknown): Report {
+  if (!isRecord(report) || "error" in report || !isRecord(report.summary)) throw new CommandError(UNREADABLE_REPORT);
+  const { summary } = report;
   return {
     from: text(report.from),
     to: text(report.to),
