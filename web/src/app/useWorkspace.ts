@@ -100,6 +100,7 @@ export function useWorkspace(): Workspace {
   const claimPromo = useClaimPromo({
     work: operations.work,
     reportError,
+    promoReady: data.promoReady,
     setPromo: data.setPromo,
     setPromoReady: data.setPromoReady,
     setLoadError: data.setLoadError,
