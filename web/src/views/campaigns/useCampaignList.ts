@@ -7,6 +7,7 @@ import {
   archiveCampaign,
   checkDestination,
   continuePaid,
+  readCampaign,
   setCampaignState,
   type CampaignRecord,
 } from "../../client/campaigns";
@@ -26,8 +27,9 @@ export function useCampaignList(workspace: Workspace) {
   const [status, setStatus] = useState("");
   const open = useRef(true);
   const continuationKeys = useRef(new Map<unknown, string>());
-  const archived = useCursorPager<CampaignRecord>({
+  const archived = useCursorPager({
     action: "archived_campaigns_page",
+    read: readCampaign,
     owner: view === "archived" ? (me?.user_id ?? null) : null,
     refreshKey: reload,
     reportError,
