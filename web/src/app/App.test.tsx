@@ -12,9 +12,16 @@ const TOUCHED = [
   "api_call:offers_page",
   "api_call:contacts_page",
   "api_call:ad_report",
+  "api_call:campaign_outcomes",
+  "api_call:growth_advertiser_status",
   "api_call:growth_account_status",
 ];
 const OTHER_ACCOUNT = { ...ACCOUNT, user_id: "user-2" };
+const REPORT = { from: "2026-03-01", to: "2026-03-30", summary: { completed: 0, clicked: 0, spend_micros: 0, earnings_micros: 0 } };
+const OUTCOMES = {
+  summary: { unique_reach: 0, saved_offers: 0, contact_requests: 0, cash_spend_micros: 0, cost_per_paid_contact_micros: null, paid_contact_requests: 0 },
+  delivery: [],
+};
 const commandCount = (command: string) => bridge.calls().filter((call) => call.command === command).length;
 
 let view: Rendered | null = null;
@@ -77,12 +84,32 @@ describe("an unreadable report reply", () => {
     expect(pageText()).toContain("We couldn’t load your report. Your balances are unaffected.");
     expect(pageText()).not.toContain("Room for your first display.");
 
-    bridge.reply("api_call:ad_report", {
-      ok: { from: "2026-03-01", to: "2026-03-30", summary: { completed: 0, clicked: 0, spend_micros: 0, earnings_micros: 0 } },
-    });
+    bridge.reply("api_call:ad_report", { ok: REPORT });
     await press("Refresh report");
     expect(pageText()).not.toContain("We couldn’t load your report.");
     expect(pageText()).toContain("Room for your first display.");
+  });
+});
+
+describe("an unreadable campaign outcomes reply", () => {
+  it.each([
+    ["null", null],
+    ["a list", []],
+    ["an error member", { error: "outcomes_unavailable" }],
+    ["no summary", { delivery: [] }],
+  ])("(%s) is a failure, and Refresh report then shows the outcomes", async (_name, reply) => {
+    signedIn();
+    bridge.reply("api_call:growth_advertiser_status", { ok: { version: 1, paid_continuation: true, offer_perks: true, outcome_reports: true } });
+    bridge.reply("api_call:ad_report", { ok: REPORT });
+    bridge.reply("api_call:campaign_outcomes", { ok: reply });
+    await open("/?tab=Reports");
+    expect(pageText()).toContain("Campaign outcomes could not be loaded. Refresh the report to retry.");
+    expect(pageText()).not.toContain("People and interest in your offer.");
+
+    bridge.reply("api_call:campaign_outcomes", { ok: OUTCOMES });
+    await press("Refresh report");
+    expect(pageText()).not.toContain("Campaign outcomes could not be loaded.");
+    expect(pageText()).toContain("People and interest in your offer.");
   });
 });
 
