@@ -7,6 +7,7 @@ import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
 import { StepUpDialog } from "../flows/step-up/StepUpDialog";
 import { BudgetDialog } from "../money/BudgetDialog";
+import { creditMoney } from "../money/amount";
 import { ExternalLinkDialog } from "../money/ExternalLinkDialog";
 import { CampaignsView } from "../views/campaigns/CampaignsView";
 import { EarningsView } from "../views/earnings/EarningsView";
@@ -34,7 +35,7 @@ export function App() {
   const promotion = workspace.promo?.promotion;
   const sidebarPromo =
     me !== null && !me.restricted && !sessionIssue && workspace.promoReady === "ready" && workspace.promo?.can_claim && promotion
-      ? { creditMicros: promotion.credit_micros, claim: () => void workspace.claimPromo(() => setTab("Campaigns")) }
+      ? { amount: creditMoney(promotion.credit_micros), claim: () => void workspace.claimPromo(() => setTab("Campaigns")) }
       : null;
   const closePolicy = () => {
     workspace.setPolicyPrompt(null);

@@ -70,6 +70,7 @@ const QUOTED_ERROR_TEXTS: [string, string][] = [
   ["mfa_required", "This action needs a verification code from your authenticator. Enter the code to continue."],
   ["policy_required", "The current Terms and Privacy Policy need your review first. Open the review to continue."],
   ["offer_save_limit", "You have 500 saved offers. Remove one before saving another."],
+  ["destination_check_unavailable", "We could not complete the safety check. Please retry shortly."],
   ["campaign_limit", "You have 100 active campaigns. Archive an unused campaign to make room."],
   ["report_range_invalid", "Choose a date range of up to 93 days."],
   ["device_limit", "Your account has reached its device limit. Revoke an unused registration in Preferences."],

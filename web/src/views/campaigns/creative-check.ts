@@ -120,6 +120,8 @@ function checkDestination(value: unknown): string {
     url.password !== "" ||
     (url.port !== "" && url.port !== "443") ||
     !host.includes(".") ||
+    // A second trailing dot leaves an empty last label, which would slip past the label check.
+    host.endsWith(".") ||
     host.includes(":") ||
     host.includes("[") ||
     DOTTED_DIGITS.test(host) ||

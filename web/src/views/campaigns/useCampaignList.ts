@@ -26,7 +26,9 @@ export function useCampaignList(workspace: Workspace) {
   const [error, setError] = useState("");
   const [status, setStatus] = useState("");
   const open = useRef(true);
-  const continuationKeys = useRef(new Map<unknown, string>());
+  // One key per campaign while the list exists, so repeats reuse it; renewed once the campaign's
+  // revision moved, because the payload carries the revision and the old key would then conflict.
+  const continuationKeys = useRef(new Map<unknown, { revision: unknown; key: string }>());
   const archived = useCursorPager({
     action: "archived_campaigns_page",
     read: readCampaign,
@@ -88,9 +90,13 @@ export function useCampaignList(workspace: Workspace) {
     continuePaid: (campaign: CampaignRecord) =>
       act(async () => {
         const keys = continuationKeys.current;
-        if (!keys.has(campaign.id)) keys.set(campaign.id, crypto.randomUUID());
+        let continuation = keys.get(campaign.id);
+        if (!continuation || continuation.revision !== campaign.revision) {
+          continuation = { revision: campaign.revision, key: crypto.randomUUID() };
+          keys.set(campaign.id, continuation);
+        }
         const epoch = getSignInEpoch();
-        const reply = await continuePaid(campaign, keys.get(campaign.id)!);
+        const reply = await continuePaid(campaign, continuation.key);
         if (getSignInEpoch() !== epoch) return;
         if (reply.campaign?.archived_at) show("archived");
         setStatus(

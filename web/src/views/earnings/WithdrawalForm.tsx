@@ -65,8 +65,10 @@ export function WithdrawalForm({ workspace, account }: { workspace: Workspace; a
       ? block
       : "This amount is available to request.";
   return (
+    // The amount's own parse decides (it trims spaces); the browser's pattern check would not.
     <Form
       aria-labelledby={titleId}
+      noValidate
       onSubmit={(event) => {
         event.preventDefault();
         void submit();

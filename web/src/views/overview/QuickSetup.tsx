@@ -5,9 +5,9 @@ import type { Workspace } from "../../workspace/workspace";
 import { desktop } from "../../bridge/bridge";
 import type { GrowthRole } from "../../client/growth";
 import { Badge, Button, CreativeShowcase, Field, Panel, Select, Text, TextLink, type CreativeMode } from "../../design";
+import { money } from "../../money/amount";
 import { deliveryAvailable, payoutCountries, withdrawalMinimum } from "./account-fields";
 import { CampaignChecklist } from "./CampaignChecklist";
-import { euroText } from "./euro";
 import { adCategories, InterestsChooser } from "./InterestsChooser";
 import { PUBLIC_SITE } from "./site";
 
@@ -142,7 +142,7 @@ export function QuickSetup({ workspace }: { workspace: Workspace }) {
                 : "Start only when you are ready. Eligible paid displays earn rewards; promotional and bonus displays do not."}
           </Text>
           <Text>
-            {`The withdrawal minimum is ${euroText(withdrawalMinimum(me))}. Earnings depend on available paid campaigns and qualifying displays.`}
+            {`The withdrawal minimum is ${money(withdrawalMinimum(me))}. Earnings depend on available paid campaigns and qualifying displays.`}
             {countries.length > 0
               ? ` Supported payout countries: ${countries.join(", ")}.`
               : " Payout setup is not currently available for this account."}
