@@ -13,7 +13,7 @@ interface EngineInputs {
   generation: RefObject<number>;
   signInAgain: RefObject<boolean>;
   running: RefObject<boolean>;
-  setStatus: Setter<string>;
+  setEngineStatus: (text: string) => void;
   setInfo: Setter<AppInfo | null>;
   setOfferRequest: Setter<OfferRequest | null>;
   setStartupError: Setter<string>;
@@ -60,8 +60,8 @@ export function useEngineListener(inputs: EngineInputs): void {
         void takeOfferRequest();
         return;
       }
-      const { setStatus, reportError, refresh } = read();
-      setStatus(statusText(message));
+      const { setEngineStatus, reportError, refresh } = read();
+      setEngineStatus(statusText(message));
       if (isSessionError(message)) reportError(message);
       else if (message === "Display recorded.") refresh().catch(reportError);
       else if (message === "Ads paused." || message === "Ads enabled.") deliveryChanged().catch(reportError);
