@@ -1,0 +1,19 @@
+// Restoring the saved sign-in: the app was left with ads enabled, and the native side confirms
+// the saved account with the backend before delivery resumes, retrying until it answers. A start
+// whose account load failed meanwhile waits for that, rather than reporting a failed start.
+import type { AccountSummary } from "../client/account";
+import type { AppInfo } from "../client/types";
+
+export const RESTORING_STATUS = "Restoring your saved sign-in before ads resume.";
+
+interface RestoringInputs {
+  info: AppInfo | null;
+  me: AccountSummary | null;
+  initializing: boolean;
+  startupError: string;
+  sessionIssue: boolean;
+}
+
+export function restoringSavedSignIn({ info, me, initializing, startupError, sessionIssue }: RestoringInputs): boolean {
+  return info?.restoring_delivery === true && me === null && !initializing && startupError !== "" && !sessionIssue;
+}
