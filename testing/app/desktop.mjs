@@ -136,12 +136,15 @@ export class Desktop {
   // With `releases`, the stand-in's updates/publish-next packs `releaseTree` (made by the
   // scenario) and signs it with the build's update key. Without `keyring` the bus has no Secret
   // Service and cannot start one, and without `tray` no panel watches for status items, until
-  // `startKeyring()` or `startTray()`.
-  static async start({ build = appBuild(), releases = false, keyring = true, tray = true } = {}) {
+  // `startKeyring()` or `startTray()`. With `fullStacks` the program records each allocation's
+  // whole stack (slower), so that a leak from inside a library built without frame pointers
+  // still shows who asked for the memory.
+  static async start({ build = appBuild(), releases = false, keyring = true, tray = true,
+    fullStacks = false } = {}) {
     const desktop = new Desktop(build);
     if (releases) desktop.releaseTree = join(desktop.root, 'release');
     try {
-      await desktop.#startServices({ keyring, tray });
+      await desktop.#startServices({ keyring, tray, fullStacks });
     } catch (e) {
       await desktop.stop();
       throw e;
@@ -170,7 +173,7 @@ export class Desktop {
     };
   }
 
-  async #startServices({ keyring, tray }) {
+  async #startServices({ keyring, tray, fullStacks }) {
     const folders = {
       HOME: this.home,
       XDG_DATA_HOME: join(this.home, '.local/share'),
@@ -188,7 +191,7 @@ export class Desktop {
       // Xvfb has no render node: the DMA-BUF renderer would leave the view blank on the screen
       // (the WebDriver screenshot still shows the page); shared-memory frames reach the screen.
       WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-      ASAN_OPTIONS: 'detect_leaks=1:abort_on_error=1',
+      ASAN_OPTIONS: `detect_leaks=1:abort_on_error=1${fullStacks ? ':fast_unwind_on_malloc=0' : ''}`,
       LSAN_OPTIONS: `suppressions=${supp}:print_suppressions=0`,
       UBSAN_OPTIONS: 'print_stacktrace=1:halt_on_error=1',
     };
