@@ -67,6 +67,23 @@ describe("restoring the saved sign-in while the backend does not answer", () => 
     expect(shown.some((step) => step.includes(COULD_NOT_OPEN))).toBe(false);
   });
 
+  it("says so when the keyring must be unlocked first, and opens the account once it was", async () => {
+    const locked = "Your keyring is locked. Unlock it to restore your saved sign-in.";
+    bridge.reply("api_call:me", { error: locked });
+    view?.unmount();
+    view = render(<App />);
+    await settle();
+    expect(document.querySelector('[role="status"]')?.textContent).toBe(RESTORING + locked);
+    expect(text()).not.toContain(COULD_NOT_OPEN);
+
+    replyInfo({ restoring_delivery: false }, true);
+    bridge.reply("api_call:me", { ok: ACCOUNT });
+    act(() => bridge.emit("engine", { message: "Ads enabled.", data: null }));
+    await settle();
+    expect(accountBadge()).toBe("Test account");
+    expect(text()).not.toContain(locked);
+  });
+
   it.each([
     ["a pause from the status menu", "Ads paused."],
     ["a saved account that did not match", "Sign in to the saved account before resuming ads."],

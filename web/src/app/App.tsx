@@ -18,7 +18,7 @@ import { ReportsView } from "../views/reports/ReportsView";
 import { SupportView } from "../views/support/SupportView";
 import { UpdatePanel } from "../views/preferences/UpdatePanel";
 import { accountLabel } from "./account-label";
-import { RESTORING_STATUS, restoringSavedSignIn } from "./restoring";
+import { RESTORING_STATUS, restoringReason, restoringSavedSignIn } from "./restoring";
 import { tabHeading } from "./tab-headings";
 import { isTab, NAVIGATION, tabIcon } from "./tabs";
 import { useWorkspace } from "./useWorkspace";
@@ -94,7 +94,12 @@ export function App() {
           </Text>
         )}
         {initializing && <Text role="status">Opening your workspace…</Text>}
-        {restoring && <Text role="status">{RESTORING_STATUS}</Text>}
+        {restoring && (
+          <div role="status">
+            <Text>{RESTORING_STATUS}</Text>
+            {restoringReason(startupError) !== "" && <Text>{restoringReason(startupError)}</Text>}
+          </div>
+        )}
         {!initializing && startupError === "" && info !== null && !info.configured && (
           <Notice>
             <strong>Your app preview is ready.</strong>{" "}

@@ -1,6 +1,7 @@
 // Restoring the saved sign-in: the app was left with ads enabled, and the native side confirms
 // the saved account with the backend before delivery resumes, retrying until it answers. A start
 // whose account load failed meanwhile waits for that, rather than reporting a failed start.
+import { NOT_COMPLETED_TEXT } from "../bridge/reason-text";
 import type { AccountSummary } from "../client/account";
 import type { AppInfo } from "../client/types";
 
@@ -16,4 +17,10 @@ interface RestoringInputs {
 
 export function restoringSavedSignIn({ info, me, initializing, startupError, sessionIssue }: RestoringInputs): boolean {
   return info?.restoring_delivery === true && me === null && !initializing && startupError !== "" && !sessionIssue;
+}
+
+/** Why the account could not be read yet, when that asks something of the person (a locked
+ * keyring); "" for a failure that says nothing more, which the restore outlasts by itself. */
+export function restoringReason(startupError: string): string {
+  return startupError === NOT_COMPLETED_TEXT ? "" : startupError;
 }
