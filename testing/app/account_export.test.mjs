@@ -1,7 +1,8 @@
 // The account export through the real save panel: from the Support tab the program collects the
 // seeded account's records from the stand-in, the GTK file chooser opens, and the test answers it
 // as a person would with the keyboard (xdotool: type the path, Enter). The saved file is read back
-// as the "orvane-account-v1" document; a cancelled panel says so and writes nothing.
+// as the "orvane-account-v1" document; a cancelled panel says so and writes nothing. "Quit" from
+// the status menu then ends the program cleanly, the panel's leftovers included.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -15,14 +16,15 @@ const kPanelTitle = '^Save account records$';
 
 let desktop;
 before(async () => {
-  desktop = await Desktop.start();
+  desktop = await Desktop.start({ fullStacks: true });
   mkdirSync(artifacts, { recursive: true });
 });
 after(() => desktop?.stop());
 
 test('the seeded account exported through the save panel, and a cancelled export', { timeout: 150_000 }, async () => {
   const { user_id: userId, email } = await desktop.standIn.control('POST', 'seed');
-  const { session } = await desktop.launch();
+  const app = await desktop.launch();
+  const { session } = app;
   await signInWithGoogle(session);
   await untilText(session, 'TEST MODE');
   await clickButton(session, 'Support');
@@ -54,4 +56,7 @@ test('the seeded account exported through the save panel, and a cancelled export
   // The panel opens in the program's working directory, which is the test's.
   assert.equal(existsSync(join(process.cwd(), 'orvane-account.json')), false);
   assert.deepEqual(readFileSync(saved, 'utf8'), JSON.stringify(document, null, 2));
+
+  await desktop.statusMenu.activate('Quit');
+  assert.equal(await app.exited(), 0, desktop.helperLog('webdriver'));
 });

@@ -63,6 +63,19 @@ export async function signInWithGoogle(session) {
   }
 }
 
+// Types `text` into the enabled field whose label starts with `label`, as a person does: the
+// field takes the focus, what it holds is selected and deleted, and the text is typed key by key.
+export async function typeInto(session, label, text) {
+  const xpath = `//*[@id=(//label[starts-with(normalize-space(), ${JSON.stringify(label)})]/@for)` +
+    ' and not(@disabled)]';
+  const field = await untilElement(session, `the "${label}" field`, xpath);
+  await untilStill(session);
+  // One call each: WebKit's driver types nothing after a Backspace sent with the keys before it.
+  await session.sendKeys(field, '\uE009a\uE000');
+  await session.sendKeys(field, '\uE003');
+  await session.sendKeys(field, text);
+}
+
 // Chooses the option with that text in the enabled list labelled `label` (its accessible label,
 // or the text of its label element). The choice is made on
 // the list itself, with the change event a person's choice fires: WebKit's automation click on

@@ -19,6 +19,7 @@ import { ReportsView } from "../views/reports/ReportsView";
 import { SupportView } from "../views/support/SupportView";
 import { UpdatePanel } from "../views/preferences/UpdatePanel";
 import { accountLabel } from "./account-label";
+import { RESTORING_STATUS, restoringReason, restoringSavedSignIn } from "./restoring";
 import { tabHeading } from "./tab-headings";
 import { isTab, NAVIGATION, tabIcon } from "../workspace/tabs";
 import { useWorkspace } from "./useWorkspace";
@@ -28,6 +29,9 @@ export function App() {
   const workspace = useWorkspace();
   const { info, me, tab, setTab, busy, loading, initializing, startupError, sessionIssue, error, notice, loadError } = workspace;
   const enabled = workspace.enabled;
+  // Until the saved sign-in is confirmed, the page shows that and no view that says otherwise.
+  const restoring = restoringSavedSignIn(workspace);
+  const opening = initializing || restoring;
   // A restricted account sees the Support view whatever tab it asks for.
   const restricted = me?.restricted === true;
   const heading = tabHeading(tab, me);
@@ -56,7 +60,7 @@ export function App() {
         signedIn={me !== null}
         revealKey={revealKey}
         sidebarPromo={sidebarPromo}
-        accountLabel={accountLabel(info, me)}
+        accountLabel={accountLabel(info, me, restoring)}
       >
         <PageHeading
           label={tab}
@@ -91,6 +95,12 @@ export function App() {
           </Text>
         )}
         {initializing && <Text role="status">Opening your workspace…</Text>}
+        {restoring && (
+          <div role="status">
+            <Text>{RESTORING_STATUS}</Text>
+            {restoringReason(startupError) !== "" && <Text>{restoringReason(startupError)}</Text>}
+          </div>
+        )}
         {!initializing && startupError === "" && info !== null && !info.configured && (
           <Notice>
             <strong>Your app preview is ready.</strong>{" "}
@@ -112,7 +122,7 @@ export function App() {
             {notice}
           </Notice>
         )}
-        {startupError !== "" && !initializing && <WorkspaceRecovery workspace={workspace} />}
+        {startupError !== "" && !opening && <WorkspaceRecovery workspace={workspace} />}
         {sessionIssue && <SignInRecovery workspace={workspace} />}
         {workspace.remoteSignOutPending && <ServerSignOutNotice workspace={workspace} />}
         {loadError !== "" && !sessionIssue && (
@@ -130,13 +140,13 @@ export function App() {
         {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
         {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
-        {tab === "Reports" && !restricted && <ReportsView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
-        {tab === "Offers" && !restricted && <OffersView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
-        {tab === "Campaigns" && !restricted && !initializing && <CampaignsView workspace={workspace} />}
-        {tab === "Overview" && !restricted && !initializing && <OverviewView workspace={workspace} />}
-        {tab === "Earnings" && !restricted && !initializing && <EarningsView workspace={workspace} />}
-        {tab === "Preferences" && !restricted && !initializing && <PreferencesView workspace={workspace} />}
-        {(tab === "Support" || restricted) && <SupportView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
+        {tab === "Reports" && !restricted && !restoring && <ReportsView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
+        {tab === "Offers" && !restricted && !restoring && <OffersView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
+        {tab === "Campaigns" && !restricted && !opening && <CampaignsView workspace={workspace} />}
+        {tab === "Overview" && !restricted && !opening && <OverviewView workspace={workspace} />}
+        {tab === "Earnings" && !restricted && !opening && <EarningsView workspace={workspace} />}
+        {tab === "Preferences" && !restricted && !opening && <PreferencesView workspace={workspace} />}
+        {(tab === "Support" || restricted) && !restoring && <SupportView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
       </WorkspaceShell>
       <RequestedOffer workspace={workspace} />
       <BudgetDialog workspace={workspace} />

@@ -92,6 +92,26 @@ describe("engine messages", () => {
     expect(workspace.offerRequest).toEqual(expected);
   });
 
+  it.each([
+    ["while the preferences are saved", "preferences_set"],
+    ["while the app info is read again", "app_info"],
+  ])("a reason that arrives %s stands over the line that `change` sets", async (_name, held) => {
+    const waiting = "menu bar is hidden or crowded; waiting until it is available";
+    await mount();
+    bridge.hold(held);
+    let changed!: Promise<void>;
+    act(() => void (changed = workspace.change({ enabled: true })));
+    act(() => bridge.emit("engine", { message: waiting, data: null }));
+    bridge.release(held);
+    await act(() => changed);
+    expect(workspace.status).toBe(
+      "Make room in your menu bar, or choose Notification card in Ad settings. Ads resume when the full ad is visible.",
+    );
+    // With no event meanwhile, the next change sets its own line.
+    await act(() => workspace.change({ mode: "card" }));
+    expect(workspace.status).toBe("Ads are paused. You decide when to start.");
+  });
+
   it("takes a request queued before the page listened", async () => {
     bridge.reply("take_offer_request", { ok: { demo: true, placement: "menu" } });
     await mount();

@@ -55,7 +55,7 @@ export function useWorkspace(): Workspace {
     generation,
     signInAgain,
     running: operations.running,
-    setStatus,
+    setEngineStatus: account.setEngineStatus,
     setInfo,
     setOfferRequest: dialogs.setOfferRequest,
     setStartupError: startup.setStartupError,
