@@ -35,7 +35,7 @@ export async function clickButton(session, label, { within = '' } = {}) {
 
 // A tab's blocks slide into place when it opens; a click aimed at a button that is still moving
 // lands beside it and is lost. Waits until no animation with an end is running.
-function untilStill(session) {
+export function untilStill(session) {
   return until('the page to stop moving', () => session.execute(`
     return document.getAnimations().every((animation) =>
       animation.playState !== 'running' || animation.effect?.getComputedTiming().endTime === Infinity);
