@@ -86,6 +86,20 @@ test('installed from the test build: the tree, the launcher link, the icon and a
       `.local/share/icons/hicolor/${size}x${size}/apps/com.orvane.desktop.png`)), [size, size]);
   }
 
+  // As the desktop finds them: the entry by its id, the icon by its name in the theme.
+  const found = JSON.parse((await run('/usr/bin/python3', ['-c', `
+import json, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gio, Gtk
+app = Gio.DesktopAppInfo.new("com.orvane.desktop.desktop")
+theme = Gtk.IconTheme.new()
+print(json.dumps({"command": app.get_commandline(), "wmClass": app.get_startup_wm_class(),
+  "icons": [theme.lookup_icon(app.get_icon().to_string(), size, 0).get_filename()
+            for size in (48, 128, 256)]}))`], { env: desktop.env })).stdout);
+  assert.deepEqual(found, { command: join(root, 'bin/orvane'), wmClass: 'orvane',
+    icons: [48, 128, 256].map((size) =>
+      join(home, `.local/share/icons/hicolor/${size}x${size}/apps/com.orvane.desktop.png`)) });
+
   const validated = await run('desktop-file-validate', [entry]);
   assert.deepEqual([validated.stdout, validated.stderr], ['', '']);
   assert.deepEqual(entryKeys(), {
