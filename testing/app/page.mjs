@@ -63,12 +63,14 @@ export async function signInWithGoogle(session) {
   }
 }
 
-// Chooses the option with that text in the enabled list labelled `label`. The choice is made on
+// Chooses the option with that text in the enabled list labelled `label` (its accessible label,
+// or the text of its label element). The choice is made on
 // the list itself, with the change event a person's choice fires: WebKit's automation click on
 // an option now and then selects it without firing that event, and the page never hears of it.
 export async function chooseOption(session, label, option) {
   const xpath = '//main[not(@aria-busy)]' +
-    `//select[@aria-label=${JSON.stringify(label)} and not(@disabled)]` +
+    `//select[(@aria-label=${JSON.stringify(label)} or @id=//label[normalize-space()=${JSON.stringify(label)}]/@for)` +
+    ' and not(@disabled)]' +
     `/option[normalize-space()=${JSON.stringify(option)}]`;
   const element = await untilElement(session, `"${option}" in "${label}"`, xpath);
   await session.execute(`

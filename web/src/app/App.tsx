@@ -131,7 +131,7 @@ export function App() {
         {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
         {tab === "Reports" && !restricted && <ReportsView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
-        {tab === "Offers" && !restricted && <OffersView workspace={workspace} />}
+        {tab === "Offers" && !restricted && <OffersView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
         {tab === "Campaigns" && !restricted && !initializing && <CampaignsView workspace={workspace} />}
         {tab === "Overview" && !restricted && !initializing && <OverviewView workspace={workspace} />}
         {tab === "Earnings" && !restricted && !initializing && <EarningsView workspace={workspace} />}

@@ -182,4 +182,25 @@ describe("claiming the launch credit", () => {
     expect(workspace.error).toBe("All launch credits have been claimed. Watch for the next one.");
     expect(followUp).not.toHaveBeenCalled();
   });
+
+  it.each(["policy_required", "Service temporarily unavailable."])(
+    "a claim refused with %s gives the offered credit back at once, and claiming again succeeds",
+    async (refusal) => {
+      const offered = { can_claim: true, promotion: { credit_micros: 5_000_000 }, claim: null };
+      bridge.reply("api_call:promo_status", { ok: offered });
+      await mount();
+      expect(workspace.promoReady).toBe("ready");
+      const statusLoads = apiCalls("promo_status");
+      bridge.reply("api_call:promo_claim", { error: refusal });
+      await act(() => workspace.claimPromo());
+      await settle();
+      expect([workspace.promoReady, workspace.promo]).toEqual(["ready", offered]);
+      expect(apiCalls("promo_status")).toBe(statusLoads);
+
+      bridge.reply("api_call:promo_claim", { ok: { id: "c1" } });
+      bridge.reply("api_call:promo_status", { ok: claimed });
+      await act(() => workspace.claimPromo());
+      expect([workspace.notice, workspace.promoReady]).toEqual(["Credit claimed. Create your campaign below to use it.", "ready"]);
+    },
+  );
 });

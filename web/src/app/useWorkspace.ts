@@ -100,6 +100,7 @@ export function useWorkspace(): Workspace {
   const claimPromo = useClaimPromo({
     work: operations.work,
     reportError,
+    promoReady: data.promoReady,
     setPromo: data.setPromo,
     setPromoReady: data.setPromoReady,
     setLoadError: data.setLoadError,
@@ -108,6 +109,9 @@ export function useWorkspace(): Workspace {
   });
 
   const signOut = useCallback(async () => {
+    // Without app info (start-up failed) neither panel could show once the start-up error is
+    // cleared: start-up runs again after the sign-out, whatever its outcome.
+    const withoutInfo = info === null;
     signInAgain.current = true;
     setSessionIssue(true);
     dialogs.setMfaPrompt(null);
@@ -129,10 +133,14 @@ export function useWorkspace(): Workspace {
     dialogs.setBudget(null);
     setInfo((current) => current && { ...current, preferences: { ...current.preferences, enabled: false } });
     setStatus(PAUSED_STATUS);
-    const confirmed = await commands.signOut();
-    setRemoteSignOutPending(!confirmed);
-    setSessionIssue(false);
-  }, [signInAgain, setSessionIssue, dialogs, generation, setMe, data, clearDraft, startup, setInfo, setStatus]);
+    try {
+      const confirmed = await commands.signOut();
+      setRemoteSignOutPending(!confirmed);
+      setSessionIssue(false);
+    } finally {
+      if (withoutInfo) startup.setStartupAttempt((attempt) => attempt + 1);
+    }
+  }, [info, signInAgain, setSessionIssue, dialogs, generation, setMe, data, clearDraft, startup, setInfo, setStatus]);
 
   const retrySignOut = useCallback(async () => {
     setRemoteSignOutPending(!(await commands.retrySignOut()));

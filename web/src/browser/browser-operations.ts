@@ -77,6 +77,7 @@ export function createBrowserOperations(page: BrowserPage): Operations {
         raiseSignInEpoch();
       },
       fetch: page.fetch,
+      randomUUID: page.randomUUID,
     });
     slot.create();
     return slot;
@@ -141,7 +142,8 @@ export function createBrowserOperations(page: BrowserPage): Operations {
       const captured = replaced?.storage.snapshot() ?? null;
       if (replaced !== null) {
         replaced.storage.retire();
-        client?.auth.stopAutoRefresh().catch(() => undefined);
+        // Its refresh stops and its channel and listeners go; a request still running writes nowhere.
+        client?.auth.dispose().catch(() => undefined);
         removeSessionKeys(page.sessionStorage, replaced.storage.sessionKey);
       }
       page.sessionStorage.removeItem(PENDING_SIGN_IN_KEY);

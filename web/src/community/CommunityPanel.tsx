@@ -63,8 +63,13 @@ function Community({ workspace, owner, epoch }: { workspace: Workspace; owner: s
   useEffect(() => {
     setInvitation(captureInvitation(owner));
     let mounted = true;
+    // A load that succeeds replaces whatever failed before it, a change's failure included.
     loadCommunityStatus().then(
-      (next) => mounted && getSignInEpoch() === epoch && shown(next),
+      (next) => {
+        if (!mounted || getSignInEpoch() !== epoch) return;
+        setFailure("");
+        shown(next);
+      },
       (reason) => mounted && getSignInEpoch() === epoch && failed(reason, "Community settings are unavailable. Your ads and balances are unaffected."),
     );
     return () => {

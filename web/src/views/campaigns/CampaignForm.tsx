@@ -1,9 +1,10 @@
 // The new-campaign form and, beside it, the live preview of the draft creative.
 import type { Workspace } from "../../workspace/workspace";
+import { codePoints } from "../../client/records";
 import { Button, CreativeShowcase, Field, Form, Heading, Icon, Input, Panel, SectionLabel, Select, Text } from "../../design";
 import { money } from "../../money/amount";
 import { adCategories, withChosen } from "./categories";
-import { codePoints, firstCodePoints } from "./creative-check";
+import { firstCodePoints } from "./creative-check";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
 import { cpmMicros } from "./campaign-figures";

@@ -5,12 +5,12 @@ import type { ConvertedImage, OfferPerk, UploadedAsset } from "../../workspace/c
 import type { Workspace } from "../../workspace/workspace";
 import { reasonText } from "../../bridge/reason-text";
 import { editCampaign, uploadAsset, type CampaignRecord } from "../../client/campaigns";
-import { isRecord } from "../../client/records";
+import { codePoints, isRecord } from "../../client/records";
 import { creativeTextColour, Button, Dialog, Field, Heading, Input, Notice, Select, Text } from "../../design";
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
 import { adCategories, withChosen } from "./categories";
-import { checkCreative, codePoints, firstCodePoints } from "./creative-check";
+import { checkCreative, firstCodePoints } from "./creative-check";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
 import { BENEFITS_UNAVAILABLE } from "./useCreateCampaign";

@@ -7,6 +7,7 @@ import {
   archiveCampaign,
   checkDestination,
   continuePaid,
+  readCampaign,
   setCampaignState,
   type CampaignRecord,
 } from "../../client/campaigns";
@@ -28,8 +29,9 @@ export function useCampaignList(workspace: Workspace) {
   // One key per campaign while the list exists, so repeats reuse it; renewed once the campaign's
   // revision moved, because the payload carries the revision and the old key would then conflict.
   const continuationKeys = useRef(new Map<unknown, { revision: unknown; key: string }>());
-  const archived = useCursorPager<CampaignRecord>({
+  const archived = useCursorPager({
     action: "archived_campaigns_page",
+    read: readCampaign,
     owner: view === "archived" ? (me?.user_id ?? null) : null,
     refreshKey: reload,
     reportError,

@@ -22,11 +22,15 @@ export function useDiscoveries({ me, growth }: Workspace): Discovery[] | null {
     if (owner === null || !ready) return;
     const epoch = getSignInEpoch();
     let mounted = true;
+    const current = () => mounted && epoch === getSignInEpoch();
     loadDiscoveries().then(
       (items) => {
-        if (mounted && items !== null && epoch === getSignInEpoch()) setStored({ owner, epoch, items });
+        if (current() && items !== null) setStored({ owner, epoch, items });
       },
-      () => undefined,
+      () => {
+        // The items shown before belong to an older reading; none is shown rather than a stale one.
+        if (current()) setStored(null);
+      },
     );
     return () => {
       mounted = false;
