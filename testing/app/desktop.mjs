@@ -170,6 +170,8 @@ export class Desktop {
       count: async () => Number((await this.#keychain('count')).stdout),
       // Which of the files hold a secret value of the program's items (while it has some).
       holding: async (files) => JSON.parse((await this.#keychain('absent', ...files)).stdout),
+      // An item where the program keeps its saved sign-in, for what must leave it alone.
+      store: () => this.#keychain('store'),
     };
   }
 

@@ -81,7 +81,7 @@ describe("setup preferences", () => {
     await button(page, "Earn rewards").click();
     await button(page, "Continue").click();
     await page.getByRole("checkbox", { name: "Category 2" }).check();
-    await page.getByLabel("Ad frequency on this Mac").selectOption("3");
+    await page.getByLabel("Ad frequency on this computer").selectOption("3");
     await button(page, "Save choices").click();
     await expect(setupBadge(page).textContent()).resolves.toBe("Quick setup · 3 of 3");
     await expect(page.getByRole("heading", { name: "You choose when ads start" }).evaluate((node) => node === document.activeElement)).resolves.toBe(true);

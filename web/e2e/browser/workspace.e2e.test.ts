@@ -66,7 +66,7 @@ describe("browser workspace", () => {
     await page.locator(".header-platform").getByText("Web workspace").waitFor();
     await expect(button(page, "Start receiving ads").isDisabled()).resolves.toBe(true);
     await forceClick(page, "Start receiving ads");
-    await page.getByText("Install the macOS app to display ads and earn.").waitFor();
+    await page.getByText("Install the desktop app to display ads and earn.").waitFor();
     await finish();
   });
 

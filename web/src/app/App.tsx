@@ -90,7 +90,7 @@ export function App() {
         {!desktop && (
           <Text>
             {"Manage campaigns, payments and earnings here. "}
-            <TextLink href="/start.html">The Mac app</TextLink>
+            <TextLink href="/start.html">The desktop app</TextLink>
             {" displays ads on your desktop."}
           </Text>
         )}

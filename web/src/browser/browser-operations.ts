@@ -20,7 +20,7 @@ import { NO_CLIENT_FOR_SIGN_IN, startRedirectSignIn } from "./redirect-sign-in";
 import { RevocationQueue } from "./revocation-queue";
 import { EpochSessionStorage, sessionKeyFor } from "./session-storage";
 
-export const INSTALL_FOR_ADS = "Install the macOS app to display ads and earn.";
+export const INSTALL_FOR_ADS = "Install the desktop app to display ads and earn.";
 export const NO_ENDPOINT_SWITCHING = "Endpoint switching is available in developer builds only.";
 /** What the pages read as "this build does not offer it". */
 export const NOT_OFFERED = "Unsupported command.";

@@ -144,7 +144,7 @@ function Community({ workspace, owner, epoch }: { workspace: Workspace; owner: s
         <>
           <ToggleSetting
             title="Share usage measurements"
-            text="Optional: associate your acquisition source and reported Mac launches with your account to measure activation and return visits. Turning this off removes those measurements. Browsing history is never collected. Anonymous website measurement has a separate control on the website."
+            text="Optional: associate your acquisition source and reported app launches with your account to measure activation and return visits. Turning this off removes those measurements. Browsing history is never collected. Anonymous website measurement has a separate control on the website."
             checked={status.measurement_consent}
             change={setConsent}
             disabled={running}

@@ -57,7 +57,7 @@ export function OverviewView({ workspace }: { workspace: Workspace }) {
         >
           {enabled ? "Pause ads" : "Start receiving ads"}
         </Button>
-        {!desktop && <Text>Ad display is available in the macOS application.</Text>}
+        {!desktop && <Text>Ad display is available in the desktop app.</Text>}
       </Panel>
 
       <Panel className="overview-preview" aria-label="Display preview">
@@ -69,10 +69,10 @@ export function OverviewView({ workspace }: { workspace: Workspace }) {
           mode={info?.preferences.mode ?? "menu"}
           onModeChange={desktop ? (mode) => work(() => change({ mode })) : undefined}
           disabled={desktop && (info === null || busy)}
-          helperText={desktop ? "Choose how ads appear on this Mac." : "Preview one sponsored format at a time."}
+          helperText={desktop ? "Choose how ads appear on this computer." : "Preview one sponsored format at a time."}
         />
         <Text className="overview-caption">
-          {desktop ? "Only your chosen format appears. Change it any time." : "Choose your preferred format in the Mac app."}
+          {desktop ? "Only your chosen format appears. Change it any time." : "Choose your preferred format in the desktop app."}
         </Text>
       </Panel>
 

@@ -25,7 +25,7 @@ export function DeliverySettings({ workspace, preferences }: { workspace: Worksp
           <option value="card">Notification card</option>
         </Select>
       </Setting>
-      <Setting title="Ad frequency" description="Choose the shortest time between sponsored placements shown on this Mac.">
+      <Setting title="Ad frequency" description="Choose the shortest time between sponsored placements shown on this computer.">
         <Select
           aria-label="Ad frequency"
           value={preferences.display_interval_minutes}

@@ -28,7 +28,7 @@ export function PreferencesView({ workspace }: { workspace: Workspace }) {
         >
           <Button onClick={() => setPolicyReviewOpen(true)}>Review</Button>
         </Setting>
-        <Setting title="Resume after unlocking" description="Ads resume when your Mac is awake and unlocked, if you left them enabled.">
+        <Setting title="Resume after unlocking" description="Ads resume when your computer is awake and unlocked, if you left them enabled.">
           <Badge>Automatic</Badge>
         </Setting>
         <Setting
