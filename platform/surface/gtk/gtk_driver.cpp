@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/surface/gtk/app_indicator_renderer.h"
@@ -119,9 +120,12 @@ class GtkDriver : public Driver {
     return chosen;
   }
 
-  // GIO starts the handler with an argument vector; no shell is involved.
+  // GIO starts the handler with an argument vector; no shell is involved. GLib's own check lets
+  // spaces and control characters through, which no absolute URI holds.
   bool open_url(const std::string& url) override {
-    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return false;
+    const bool blank_or_control =
+        std::ranges::any_of(url, [](unsigned char byte) { return byte <= 0x20 || byte == 0x7f; });
+    if (blank_or_control || !g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return false;
     GAppLaunchContext* context = nullptr;
     if (GdkDisplay* display = gdk_display_get_default()) {
       context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display));
