@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/updater/fd.h"
+
 namespace orvane::updater {
 namespace {
 
@@ -23,24 +25,6 @@ using Unexpected = std::unexpected<std::string>;
 
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
-};
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
 };
 
 // The components of a relative path without "." parts; nothing when it is absolute, empty or
