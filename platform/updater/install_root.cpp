@@ -238,6 +238,9 @@ void InstallRoot::remove_leftovers(std::string_view running) const {
     });
     if (fresh_link || name == fresh_trial || name == fresh_record) fs::remove(item.path(), error);
   }
+  // Only the current version's trial counts: one of another is left by an install that never
+  // swapped `current`.
+  if (auto trial = trial_version(); trial && trial != current_name()) end_trial(root_ / kTrialFile);
 }
 
 InstallRoot::TrialLock::~TrialLock() {

@@ -82,7 +82,7 @@ class InstallRoot {
   bool rolled_back(std::string_view version) const;
   // After a successful start of `running` (a folder name): removes every version folder but the
   // current, the previous and the running one, and the links and trial files that interrupted
-  // installs left.
+  // installs left (a trial of a version that is not current among them).
   void remove_leftovers(std::string_view running) const;
 
   // The launcher watching a trial holds this lock, so a second start meanwhile leaves the

@@ -344,14 +344,19 @@ TEST(InstallRoot, RemovesLeftoversButNeverTheCurrentThePreviousOrTheRunningVersi
   fs::create_directory_symlink("versions/" + previous, top / "previous.new-0123456789ab");
   fs::create_directory_symlink("versions/" + current, top / "current.new-ba9876543210");
   write(top / "update-trial.new", current + "\n");
+  // Written before an install's swap of `current` that never came.
+  write(top / "update-trial", "0.1.8-half\n");
 
   // The running version need not be current: a version given up while it runs keeps running.
   root.remove_leftovers("0.1.5-old");
   EXPECT_EQ(names_in(top / "versions"), (std::set<std::string>{"0.1.5-old", previous, current}));
   EXPECT_EQ(names_in(top), (std::set<std::string>{"bin", "current", "previous", "rolled-back",
                                                   "update-trial.lock", "versions"}));
+  // A trial of the current version is the launcher's: it stays.
+  write(top / "update-trial", current + "\n");
   root.remove_leftovers(current);
   EXPECT_EQ(names_in(top / "versions"), (std::set<std::string>{previous, current}));
+  EXPECT_TRUE(root.on_trial(current));
   EXPECT_TRUE(fs::exists(top / kProgramPath));
   EXPECT_TRUE(fs::exists(top / "versions" / previous / kDecoderPath));
 }
