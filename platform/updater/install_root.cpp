@@ -102,16 +102,13 @@ std::optional<InstallRoot> InstallRoot::of_launcher(const fs::path& launcher) {
   return InstallRoot(bin.parent_path());
 }
 
-std::optional<std::string> InstallRoot::current_name() const {
-  std::error_code error;
-  const fs::path target = fs::read_symlink(root_ / "current", error);
-  if (error || target.parent_path() != "versions") return std::nullopt;
-  return target.filename().string();
-}
+std::optional<std::string> InstallRoot::current_name() const { return linked_name("current"); }
 
-std::optional<std::string> InstallRoot::previous_name() const {
+std::optional<std::string> InstallRoot::previous_name() const { return linked_name("previous"); }
+
+std::optional<std::string> InstallRoot::linked_name(std::string_view link) const {
   std::error_code error;
-  const fs::path target = fs::read_symlink(root_ / "previous", error);
+  const fs::path target = fs::read_symlink(root_ / link, error);
   if (error || target.parent_path() != "versions") return std::nullopt;
   return target.filename().string();
 }
@@ -265,7 +262,7 @@ std::optional<std::string> InstallRoot::trial_version() const {
 
 bool InstallRoot::roll_back(std::string_view own) const {
   if (!can_roll_back(own)) return false;
-  // Recorded first: a crash before the swap rolls back again at the next start.
+  // Recorded before the swap: no version goes back unrecorded.
   const std::string version = version_of(own);
   std::vector<std::string> record = read_lines(root_ / kRolledBackFile);
   if (!listed(record, version)) {

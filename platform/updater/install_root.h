@@ -103,6 +103,8 @@ class InstallRoot {
  private:
   std::optional<std::string> trial_version() const;
   std::optional<std::string> previous_name() const;
+  // The folder name the link points at under versions/.
+  std::optional<std::string> linked_name(std::string_view link) const;
   // `current` back to `previous`, with `own`'s version recorded as rolled back first.
   bool roll_back(std::string_view own) const;
   // The trial file removed, durably.
