@@ -16,6 +16,7 @@ std::expected<std::optional<Session>, std::string> load_saved_session(
   if (stored == nullptr) {
     switch (static_cast<native::KeychainStatus>(status)) {
       case native::KeychainStatus::no_item:
+      case native::KeychainStatus::no_service:
         return std::nullopt;
       case native::KeychainStatus::cannot_read_now:
         return std::unexpected(std::string(kKeychainLocked));
@@ -34,10 +35,12 @@ std::expected<std::optional<Session>, std::string> load_saved_session(
 
 std::expected<void, std::string> save_session_to_keychain(const Session& session) {
   auto text = write_session_text(session);
-  if (!text || !ov_keychain_set(text->c_str())) {
-    return std::unexpected(std::string(kKeychainSaveFailed));
+  auto status = static_cast<std::int32_t>(native::KeychainStatus::other_failure);
+  if (text && ov_keychain_set(text->c_str(), &status)) return {};
+  if (status == static_cast<std::int32_t>(native::KeychainStatus::no_service)) {
+    return std::unexpected(std::string(kNoKeyringService));
   }
-  return {};
+  return std::unexpected(std::string(kKeychainSaveFailed));
 }
 
 void replace_cached_session(SessionCache& cache, Session session) {

@@ -13,17 +13,24 @@
 
 namespace orvane::account {
 
+// The Keychain of this platform is the desktop's keyring, and its texts name it so.
 inline constexpr std::string_view kKeychainUnreadable =
-    "Could not read your saved Keychain sign-in. Please sign in again.";
+    "Could not read your saved sign-in from the keyring. Please sign in again.";
 inline constexpr std::string_view kKeychainLocked =
-    "Keychain is temporarily unavailable. Unlock your Mac to restore your saved sign-in.";
-inline constexpr std::string_view kKeychainSaveFailed = "Could not save the session in Keychain.";
+    "Your keyring is locked. Unlock it to restore your saved sign-in.";
+inline constexpr std::string_view kKeychainSaveFailed =
+    "Could not save the session in the keyring.";
+inline constexpr std::string_view kNoKeyringService =
+    "No keyring service is running, so orvane cannot keep your sign-in. Start your desktop's "
+    "keyring (for example GNOME Keyring) and try again.";
 
-// The saved session, none (no item, or a session of another backend), or an error text.
+// The saved session, none (no item, a session of another backend, or no keyring service at
+// all, so nothing can have been kept), or an error text.
 std::expected<std::optional<Session>, std::string> load_saved_session(
     std::string_view backend_base);
 
-// Writes the whole item; on failure the item keeps what it held.
+// Writes the whole item; on failure the item keeps what it held. Without a keyring service the
+// session cannot be kept, and the text says how to start one.
 std::expected<void, std::string> save_session_to_keychain(const Session& session);
 
 // The new session becomes current and must be saved before any token is handed out; the

@@ -10,7 +10,8 @@ inline constexpr std::string_view kSignInServiceUnavailable =
     "Sign-in service is temporarily unavailable. Please retry.";
 inline constexpr std::string_view kGoogleNotEnabled =
     "Google sign-in has not been enabled for this app yet.";
-inline constexpr std::string_view kListenerNotBound = "Could not start Google sign-in on this Mac.";
+inline constexpr std::string_view kListenerNotBound =
+    "Could not start Google sign-in on this computer.";
 inline constexpr std::string_view kListenerAddressUnreadable = "Could not start Google sign-in.";
 inline constexpr std::string_view kInvalidSignInConfiguration = "Invalid sign-in configuration.";
 inline constexpr std::string_view kSignInRefusedInBrowser =

@@ -18,7 +18,7 @@ struct AppState;
 namespace orvane::account {
 
 inline constexpr std::string_view kKeychainNotCleared =
-    "Could not clear Keychain. The app is paused; retry sign out.";
+    "Could not clear the keyring. The app is paused; retry sign out.";
 
 // The whole sign-out, for a caller that has passed the trusted-window check. Fails only when
 // the Keychain item could not be deleted (then the rest is done all the same).

@@ -30,6 +30,7 @@
 #include "platform/runtime/workers.h"
 #include "platform/shell/single_instance.h"
 #include "platform/surface/gtk/display_backend.h"
+#include "platform/surface/gtk/failure_dialog.h"
 
 namespace orvane::desktop {
 namespace {
@@ -72,6 +73,7 @@ void run_as_batch_work(runtime::Workers& thread) {
 
 int could_not_start(const std::string& error) {
   std::fprintf(stderr, "orvane could not start. %s\n", error.c_str());
+  surface::show_failure_dialog("orvane could not start.", error);
   return 1;
 }
 

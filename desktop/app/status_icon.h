@@ -1,5 +1,5 @@
 // The status-bar icon handed to the native layer: the 64 x 64 PNG artwork of
-// artwork/status-icon.png (drawn by artwork/make_status_icon.py), embedded at build time.
+// artwork/status-icon.png (drawn by artwork/make_icons.py), embedded at build time.
 #pragma once
 
 #include <cstdint>

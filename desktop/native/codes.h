@@ -36,12 +36,13 @@ enum class ControlAction : std::uint32_t {
   resume = 4,
 };
 
-// The status written by ov_keychain_get.
+// The status written by ov_keychain_get and ov_keychain_set.
 enum class KeychainStatus : std::int32_t {
-  read = 0,
+  read = 0,  // for a write: stored
   no_item = 1,
-  cannot_read_now = 2,
+  cannot_read_now = 2,  // for a write: cannot write now
   other_failure = 3,
+  no_service = 4,  // no keyring service runs, and none can be started
 };
 
 // The result of ov_save_account_export.

@@ -20,6 +20,8 @@ KeychainStatus keychain_status(secrets::Status status) {
     case secrets::Status::locked:
     case secrets::Status::unavailable:
       return KeychainStatus::cannot_read_now;
+    case secrets::Status::absent:
+      return KeychainStatus::no_service;
     case secrets::Status::other:
       break;
   }
@@ -36,6 +38,7 @@ int os_status(secrets::Status status) {
     case secrets::Status::locked:
       return -25308;
     case secrets::Status::unavailable:
+    case secrets::Status::absent:
       return -25291;
     case secrets::Status::other:
       break;
@@ -59,7 +62,7 @@ char* ov_keychain_get(int32_t* status) {
   return copy;
 }
 
-bool ov_keychain_set(const char* text) {
+bool ov_keychain_set(const char* text, int32_t* status) {
   auto written = text ? keychain_store()->write(text)
                       : std::expected<void, orvane::secrets::Status>(
                             std::unexpected(orvane::secrets::Status::other));
@@ -67,6 +70,8 @@ bool ov_keychain_set(const char* text) {
     log_line("orvane Keychain save failed (OSStatus " + std::to_string(os_status(written.error())) +
              ")");
   }
+  KeychainStatus code = written ? KeychainStatus::read : keychain_status(written.error());
+  if (status) *status = static_cast<int32_t>(code);
   return written.has_value();
 }
 

@@ -40,7 +40,7 @@ bool ov_open(const char* url);
 void ov_activate_app(void);
 bool ov_os_version(int32_t* major, int32_t* minor, int32_t* patch);
 char* ov_keychain_get(int32_t* status);
-bool ov_keychain_set(const char* text);
+bool ov_keychain_set(const char* text, int32_t* status);
 bool ov_keychain_delete(void);
 int32_t ov_save_account_export(const uint8_t* bytes, size_t length);
 void ov_free(char* text);

@@ -108,7 +108,7 @@ Client::Client(runtime::Clock& clock, runtime::Duration timeout, Lookup lookup,
       timeout_(timeout),
       lookup_(std::move(lookup)),
       engine_(std::move(engine)),
-      lookup_threads_(kLookupThreads) {}
+      lookup_threads_(kLookupThreads, kHungLookups) {}
 
 void Client::shutdown() {
   engine_->shutdown();

@@ -1,9 +1,9 @@
 // The backend's HTTP client: libcurl's multi interface driven by one thread of its own, awaited
 // from the workers, with host names looked up beforehand on lookup threads of its own (see
-// lookup.h). Every exchange is https only, verified against the built-in root list (plus
-// the configured extra roots) and nothing else, with redirects never followed (a 3xx is an
-// answer), no proxy, no cookies, HTTP/1.1, a total time-out on the injected Clock and a cap on
-// the reply body. Completions are posted to the awaiting task's executor.
+// lookup.h and lookup_threads.h). Every exchange is https only, verified against the built-in
+// root list (plus the configured extra roots) and nothing else, with redirects never followed
+// (a 3xx is an answer), no proxy, no cookies, HTTP/1.1, a total time-out on the injected Clock
+// and a cap on the reply body. Completions are posted to the awaiting task's executor.
 //
 // Cancelling the awaiting task (its cancellation slot, say as the losing side of `||`), or
 // dropping it, withdraws the transfer from the curl thread at once; its reply, if one still
@@ -21,9 +21,9 @@
 
 #include "platform/http/error.h"
 #include "platform/http/lookup.h"
+#include "platform/http/lookup_threads.h"
 #include "platform/http/message.h"
 #include "platform/runtime/asio.h"
-#include "platform/runtime/blocking_pool.h"
 #include "platform/runtime/clock.h"
 
 namespace orvane::http {
@@ -43,14 +43,21 @@ class Stream;
 
 class Client {
  public:
+  // Lookups run on up to this many threads at once. One that outlives its request leaves
+  // them, holding a thread of its own until the system resolver gives up; while this many such
+  // lookups still hang, a new one fails at once as a connection failure.
+  static constexpr unsigned kLookupThreads = 4;
+  static constexpr unsigned kHungLookups = 16;
+
   // Starts the curl thread. Fails when curl cannot start or the extra roots are not PEM
   // certificates. The clock must outlive the client.
   static std::expected<std::unique_ptr<Client>, std::string> create(runtime::Clock& clock,
                                                                     ClientOptions options);
-  // Ends the curl thread and the lookup threads (a lookup still running is waited for);
-  // exchanges still waiting end with ErrorCode::cancelled, and so does every later one, their
-  // completions posted to their tasks' executors. Idempotent; call it while those executors
-  // still exist when a waiting task may keep the client past them.
+  // Ends the curl thread and the lookup threads (a lookup still running is left to finish
+  // alone: the resolver is never waited for); exchanges still waiting end with
+  // ErrorCode::cancelled, and so does every later one, their completions posted to their
+  // tasks' executors. Idempotent; call it while those executors still exist when a waiting
+  // task may keep the client past them.
   void shutdown();
   ~Client();  // shuts down
   Client(const Client&) = delete;
@@ -65,10 +72,6 @@ class Client {
   asio::awaitable<Result<Stream>> stream(Request request);
 
  private:
-  // Lookups that hang each hold one thread until the system resolver gives up; the others
-  // carry on.
-  static constexpr unsigned kLookupThreads = 4;
-
   Client(runtime::Clock& clock, runtime::Duration timeout, Lookup lookup,
          std::shared_ptr<detail::Engine> engine);
 
@@ -76,7 +79,7 @@ class Client {
   runtime::Duration timeout_;
   Lookup lookup_;
   std::shared_ptr<detail::Engine> engine_;
-  runtime::BlockingPool lookup_threads_;  // a request still waiting for it ends as cancelled
+  detail::LookupThreads lookup_threads_;  // a request still waiting for it ends as cancelled
 };
 
 class Stream {

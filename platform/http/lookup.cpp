@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/http/lookup_threads.h"
 #include "platform/http/transfer.h"
 
 namespace orvane::http {
@@ -44,8 +45,6 @@ namespace detail {
 
 namespace {
 
-using Found = std::expected<std::vector<std::string>, std::string>;
-
 // "host:port:192.0.2.1,[2001:db8::1]", or nothing when an address is not numeric (it must not
 // smuggle another entry into curl's list).
 std::optional<std::string> resolve_entry(const Transfer& transfer,
@@ -66,14 +65,15 @@ std::optional<std::string> resolve_entry(const Transfer& transfer,
 
 }  // namespace
 
-asio::awaitable<Result<void>> look_up(runtime::BlockingPool& threads, const Lookup& lookup,
+asio::awaitable<Result<void>> look_up(LookupThreads& threads, const Lookup& lookup,
                                       runtime::Clock& clock, runtime::Instant deadline,
                                       Transfer& transfer) {
   if (transfer.lookup_host.empty()) co_return Result<void>{};
-  auto job = [lookup, host = transfer.lookup_host] { return lookup(host); };
+  auto pending = threads.submit(lookup, transfer.lookup_host);
+  if (!pending) co_return std::unexpected(pending.error());
   std::optional<runtime::Received<Found>> answer;
   try {
-    answer = co_await runtime::with_deadline(clock, deadline, threads.run(std::move(job)));
+    answer = co_await runtime::with_deadline(clock, deadline, pending->answer());
   } catch (const boost::system::system_error& e) {
     if (e.code() != asio::error::operation_aborted) throw;
     co_return std::unexpected(Error{ErrorCode::cancelled, "the request was cancelled"});

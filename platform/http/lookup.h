@@ -13,13 +13,13 @@
 
 #include "platform/http/error.h"
 #include "platform/runtime/asio.h"
-#include "platform/runtime/blocking_pool.h"
 #include "platform/runtime/clock.h"
 
 namespace orvane::http {
 
 // The addresses of a host name as numeric texts ("192.0.2.1", "2001:db8::1"), or why there are
-// none. Blocking; called on the client's lookup threads, several at once.
+// none. Blocking; called on the client's lookup threads, several at once, and possibly after
+// the client is gone (a lookup is never waited for), so it owns whatever it uses.
 using Lookup =
     std::function<std::expected<std::vector<std::string>, std::string>(const std::string& host)>;
 
@@ -28,13 +28,15 @@ std::expected<std::vector<std::string>, std::string> system_lookup(const std::st
 
 namespace detail {
 
+class LookupThreads;
 struct Transfer;
 
 // Looks up the transfer's host before the deadline and sets its resolve entry; nothing to do
-// for an IP address. A lookup that outlives its request is left to finish on its thread and
-// its answer is dropped. Ends with connect_failed when the name has no address, timed_out past
-// the deadline, and cancelled when the awaiting task is cancelled or the pool has stopped.
-asio::awaitable<Result<void>> look_up(runtime::BlockingPool& threads, const Lookup& lookup,
+// for an IP address. A lookup that outlives its request is abandoned: left to finish on its
+// thread, which leaves the pool, and its answer dropped. Ends with connect_failed when the
+// name has no address or too many abandoned lookups still hang, timed_out past the deadline,
+// and cancelled when the awaiting task is cancelled or the pool has stopped.
+asio::awaitable<Result<void>> look_up(LookupThreads& threads, const Lookup& lookup,
                                       runtime::Clock& clock, runtime::Instant deadline,
                                       Transfer& transfer);
 

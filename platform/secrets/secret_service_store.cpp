@@ -113,6 +113,38 @@ Status status_of(const GError* error) {
   return Status::other;
 }
 
+constexpr char kServiceName[] = "org.freedesktop.secrets";
+
+GVariant* ask_bus(GDBusConnection* bus, const char* method, GVariant* args,
+                  const GVariantType* reply, GCancellable* cancellable) {
+  return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", method, args, reply,
+                                     G_DBUS_CALL_FLAGS_NONE, -1, cancellable, nullptr);
+}
+
+// Whether the session bus says that no Secret Service is there and none can be started: the
+// name has no owner and nothing on the bus activates it. False whenever the bus cannot tell.
+bool service_absent(GCancellable* cancellable) {
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, nullptr));
+  if (!bus) return false;
+  GVariant* owned = ask_bus(bus.get(), "NameHasOwner", g_variant_new("(s)", kServiceName),
+                            G_VARIANT_TYPE("(b)"), cancellable);
+  if (!owned) return false;
+  gboolean has_owner = TRUE;
+  g_variant_get(owned, "(b)", &has_owner);
+  g_variant_unref(owned);
+  if (has_owner) return false;
+  GVariant* activatable =
+      ask_bus(bus.get(), "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), cancellable);
+  if (!activatable) return false;
+  const gchar** names = nullptr;
+  g_variant_get(activatable, "(^a&s)", &names);
+  const bool can_start = names && g_strv_contains(names, kServiceName);
+  g_free(names);
+  g_variant_unref(activatable);
+  return !can_start;
+}
+
 // One call to the service: a connection that never prompts, and a deadline over everything.
 class Call {
  public:
@@ -126,7 +158,8 @@ class Call {
                         const_cast<char*>(name.account.c_str()));
   }
 
-  // Connects; unavailable when no service can be reached.
+  // Connects; absent when the bus has no service and cannot start one, unavailable when none
+  // can be reached otherwise.
   std::expected<void, Status> open() {
     GError* error = nullptr;
     service_.reset(secret_service_open_sync(orvane_quiet_secret_service_get_type(), nullptr,
@@ -134,7 +167,8 @@ class Call {
                                             &error));
     if (!service_) {
       if (error) g_error_free(error);
-      return std::unexpected(Status::unavailable);
+      return std::unexpected(service_absent(cancellable_.get()) ? Status::absent
+                                                                : Status::unavailable);
     }
     return {};
   }

@@ -16,7 +16,8 @@ struct ItemName {
 
 // The desktop's Secret Service (org.freedesktop.secrets, through libsecret). It never prompts:
 // a locked item or keyring is reported as locked, never unlocked, and a missing default keyring
-// is reported as unavailable rather than created (creating one asks for a password). Calls are
+// is reported as unavailable rather than created (creating one asks for a password); a bus on
+// which no Secret Service runs and none can be started is reported as absent. Calls are
 // made one at a time, and each gives up, reporting unavailable, once the time-out has passed
 // since it was made, its wait for an earlier call included. A write whose change got no answer
 // in time reads the item back (within a second time-out) before it answers. A write leaves one

@@ -10,8 +10,9 @@ namespace orvane::secrets {
 enum class Status {
   not_found,    // there is no item
   locked,       // the store is there but locked: using it would need the person
-  unavailable,  // no store answers now: no D-Bus, no Secret Service, no default keyring, or no
-                // answer in time
+  unavailable,  // no store answers now: no D-Bus, a Secret Service that cannot start, no
+                // default keyring, or no answer in time
+  absent,       // the bus has no Secret Service and cannot start one: nothing can be kept
   other,        // anything else, including stored bytes that are not UTF-8 text
 };
 

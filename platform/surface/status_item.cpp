@@ -51,12 +51,21 @@ void StatusButton::place(double length, bool item_visible) {
   double width = length == StatusItem::variable_length ? StatusItem::thickness : length;
   Rect frame{{0, 0}, {width, StatusItem::thickness}};
   if (auto screen = window_.screen()) {
-    // Over the top panel's own band, never inside the work area, where maximised windows keep
-    // their controls; at the screen's top edge when no panel reserves space.
-    double panel = screen->visible_frame.min_y() - screen->frame.min_y();
-    if (panel > 0) frame.size.height = std::min(StatusItem::thickness, panel);
-    double inset = panel > 0 ? (panel - frame.size.height) / 2 : 0;
-    frame.origin = {screen->visible_frame.max_x() - width, screen->frame.min_y() + inset};
+    // A status notifier item learns nothing of where its tray is, so the strip takes a panel's
+    // band: the top panel's, else the bottom panel's, never the work area, where maximised
+    // windows keep their controls. At the screen's top edge only when neither band exists.
+    double top = screen->visible_frame.min_y() - screen->frame.min_y();
+    double bottom = screen->frame.max_y() - screen->visible_frame.max_y();
+    double band_top = screen->frame.min_y(), band = 0;
+    if (top > 0) {
+      band = top;
+    } else if (bottom > 0) {
+      band_top = screen->visible_frame.max_y();
+      band = bottom;
+    }
+    if (band > 0) frame.size.height = std::min(StatusItem::thickness, band);
+    double inset = band > 0 ? (band - frame.size.height) / 2 : 0;
+    frame.origin = {screen->visible_frame.max_x() - width, band_top + inset};
   }
   if (frame != window_.frame()) window_.set_frame(frame);
   if (item_visible != window_.visible()) {

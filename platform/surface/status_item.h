@@ -26,9 +26,10 @@ class StatusItemRenderer {
 
 // The clickable part of a status item: an image or a title, a tooltip, an accessibility label,
 // and views laid over it (the strip). The button sits in a window of its own, the bar's part
-// for this item: over the top panel at the right end of the main screen's work area (at the
-// screen's top edge without a panel), as wide as the item and one bar thick (or the panel's
-// height, when thinner), shown while the item is visible.
+// for this item: in the top panel's band (else the bottom panel's) at the right end of the main
+// screen's work area, outside it (at the screen's top edge when neither panel reserves a band),
+// as wide as the item and one bar thick (or the band's height, when thinner), shown while the
+// item is visible.
 class StatusButton {
  public:
   StatusButton(const StatusButton&) = delete;

@@ -1,40 +1,30 @@
 // The account export through the real save panel: from the Support tab the program collects the
 // seeded account's records from the stand-in, the GTK file chooser opens, and the test answers it
 // as a person would with the keyboard (xdotool: type the path, Enter). The saved file is read back
-// as the "orvane-account-v1" document; a cancelled panel says so and writes nothing.
+// as the "orvane-account-v1" document; a cancelled panel says so and writes nothing. "Quit" from
+// the status menu then ends the program cleanly, the panel's leftovers included.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { promisify } from 'node:util';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
 import { clickButton, signInWithGoogle, untilText } from './page.mjs';
+import { answerPanel, saveTo, xdotool } from './save_panel.mjs';
 
-const run = promisify(execFile);
 const kPanelTitle = '^Save account records$';
 
 let desktop;
 before(async () => {
-  desktop = await Desktop.start();
+  desktop = await Desktop.start({ fullStacks: true });
   mkdirSync(artifacts, { recursive: true });
 });
 after(() => desktop?.stop());
 
-const xdotool = (...args) => run('xdotool', args, { env: desktop.env });
-
-// Waits for the save panel, gives it the keyboard and answers it with `keys`.
-async function answerPanel(keys) {
-  const { stdout } = await xdotool('search', '--sync', '--onlyvisible', '--name', kPanelTitle);
-  const panel = stdout.trim().split('\n').at(-1);
-  await xdotool('windowfocus', '--sync', panel);
-  await keys();
-}
-
 test('the seeded account exported through the save panel, and a cancelled export', { timeout: 150_000 }, async () => {
   const { user_id: userId, email } = await desktop.standIn.control('POST', 'seed');
-  const { session } = await desktop.launch();
+  const app = await desktop.launch();
+  const { session } = app;
   await signInWithGoogle(session);
   await untilText(session, 'TEST MODE');
   await clickButton(session, 'Support');
@@ -43,12 +33,8 @@ test('the seeded account exported through the save panel, and a cancelled export
   const saved = join(desktop.root, 'exports', 'records.json');
   mkdirSync(join(desktop.root, 'exports'));
   await clickButton(session, 'Export account records');
-  await answerPanel(async () => {
-    await desktop.screenshot(join(artifacts, 'account-export-panel.png'));
-    await xdotool('key', '--clearmodifiers', 'ctrl+a');
-    await xdotool('type', '--delay', '20', saved);
-    await xdotool('key', 'Return');
-  });
+  await saveTo(desktop, kPanelTitle, saved,
+    { shown: () => desktop.screenshot(join(artifacts, 'account-export-panel.png')) });
   await untilText(session, 'Account export saved.');
   const document = JSON.parse(readFileSync(saved, 'utf8'));
   assert.equal(document.format, 'orvane-account-v1');
@@ -62,7 +48,7 @@ test('the seeded account exported through the save panel, and a cancelled export
   assert.equal(exports.length, 17);
 
   await clickButton(session, 'Export account records');
-  await answerPanel(() => xdotool('key', 'Escape'));
+  await answerPanel(desktop, kPanelTitle, () => xdotool(desktop, 'key', 'Escape'));
   await untilText(session, 'Export cancelled.');
   const written = readdirSync(desktop.root, { recursive: true }).filter((name) => String(name).endsWith('.json') &&
     String(name).includes('orvane-account'));
@@ -70,4 +56,7 @@ test('the seeded account exported through the save panel, and a cancelled export
   // The panel opens in the program's working directory, which is the test's.
   assert.equal(existsSync(join(process.cwd(), 'orvane-account.json')), false);
   assert.deepEqual(readFileSync(saved, 'utf8'), JSON.stringify(document, null, 2));
+
+  await desktop.statusMenu.activate('Quit');
+  assert.equal(await app.exited(), 0, desktop.helperLog('webdriver'));
 });

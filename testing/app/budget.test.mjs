@@ -1,7 +1,8 @@
 // Funding a campaign as an advertiser does: "Add budget" on the Campaigns tab, the checkout's
 // page opened in the person's browser through the external-link dialog (exactly once, as the
 // test browser records it), the payment confirmed by the provider (the stand-in's control
-// route), and the budget confirmed after refreshing the campaigns.
+// route), and the budget confirmed after refreshing the campaigns; then an odd spend, as the
+// campaign list shows it.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { mkdirSync } from 'node:fs';
@@ -9,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { clickButton, invoke, signInWithGoogle, untilText } from './page.mjs';
+import { clickButton, invoke, scrollToElement, signInWithGoogle, untilText } from './page.mjs';
 import { until } from './processes.mjs';
 
 let desktop;
@@ -65,4 +66,13 @@ test('add budget through checkout, paid, confirmed after a refresh', { timeout: 
   await desktop.screenshot(join(artifacts, 'budget-confirmed.png'));
   assert.equal(desktop.browserOpened().filter((entry) => entry.opened).length, 1,
     'the page opened exactly once');
+
+  // 201 displays at €5.00 per 1,000 spend €1.005: the money display rounds the half cent up.
+  await desktop.standIn.control('POST', 'campaign/accounting',
+    { id: created.ok.id, spent_micros: 1_005_000, impressions: 201 });
+  await clickButton(session, 'Refresh campaigns');
+  await untilText(session, '€1.01 / €5.00');
+  await untilText(session, '€4.00 remaining · €0.0000 reserved');
+  await scrollToElement(session, `//tr[.//*[normalize-space()=${JSON.stringify(kHeadline)}]]`);
+  await desktop.screenshot(join(artifacts, 'budget-odd-spend.png'));
 });

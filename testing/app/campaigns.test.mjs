@@ -11,7 +11,7 @@ import { inflateSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { clickButton, invoke, signInWithGoogle, untilText } from './page.mjs';
+import { clickButton, invoke, signInWithGoogle, typeInto, untilText } from './page.mjs';
 import { until } from './processes.mjs';
 
 const projectRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -22,15 +22,6 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
 });
 after(() => desktop?.stop());
-
-// Types into the field with that label, as React sees typing.
-function fill(session, label, value) {
-  return session.execute(`
-    const label = [...document.querySelectorAll('label')].find((l) => l.textContent.startsWith(arguments[0]));
-    const field = document.getElementById(label.htmlFor);
-    Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set.call(field, arguments[1]);
-    field.dispatchEvent(new Event('input', { bubbles: true }));`, label, value);
-}
 
 // Chooses a picture drawn and encoded by the web view in "Logo or image": an opaque 2000 x 1000
 // JPEG ("photo.jpg"), or a 300 x 200 PNG whose top-left corner is transparent ("logo.png").
@@ -58,6 +49,15 @@ function choosePicture(session, name) {
       input.dispatchEvent(new Event('change', { bubbles: true }));
       done(true);
     }, type, 0.9);`, name);
+}
+
+// What the fields with those labels hold, as the page shows them.
+function fieldValues(session, labels) {
+  return session.execute(`
+    return arguments[0].map((text) => {
+      const label = [...document.querySelectorAll('label')].find((l) => l.textContent.startsWith(text));
+      return document.getElementById(label.htmlFor).value;
+    });`, labels);
 }
 
 function record(name, png) {
@@ -95,8 +95,10 @@ test('claim the credit, create a promo campaign with an image, approve, start, s
     await untilText(session, 'Credit claimed. Create your campaign below to use it.');
     await untilText(session, 'Credit claimed');
 
-    await fill(session, 'Headline', 'Sourdough, baked at dawn');
-    await fill(session, 'Destination URL', 'https://bakery.example.com');
+    await typeInto(session, 'Headline', 'Sourdough, baked at dawn');
+    await typeInto(session, 'Destination URL', 'https://bakery.example.com');
+    assert.deepEqual(await fieldValues(session, ['Headline', 'Destination URL']),
+      ['Sourdough, baked at dawn', 'https://bakery.example.com']);
     await choosePicture(session, 'photo.jpg');
     await untilText(session, 'photo.jpg');
     await desktop.screenshot(join(artifacts, 'campaigns-form.png'));
@@ -110,6 +112,7 @@ test('claim the credit, create a promo campaign with an image, approve, start, s
     record('photo', png);
     const created = api.find((e) => e.action === 'create_campaign');
     assert.equal(created.status, 200);
+    assert.equal(created.payload.headline, 'Sourdough, baked at dawn', JSON.stringify(created.payload));
 
     const { campaigns: [approved] } = await desktop.standIn.control('POST', 'campaign/review',
       { user_id: userId, status: 'approved' });
@@ -141,8 +144,8 @@ test('claim the credit, create a promo campaign with an image, approve, start, s
       e.route === '/storage/v1/object/sign/creatives/' && e.status === 200), 'the image fetched');
 
     // A second, paid campaign whose logo has a transparent corner, which stays transparent.
-    await fill(session, 'Headline', 'Rye, on Saturdays');
-    await fill(session, 'Destination URL', 'https://bakery.example.com/rye');
+    await typeInto(session, 'Headline', 'Rye, on Saturdays');
+    await typeInto(session, 'Destination URL', 'https://bakery.example.com/rye');
     await choosePicture(session, 'logo.png');
     await untilText(session, 'logo.png');
     await clickButton(session, 'Create campaign');

@@ -134,12 +134,17 @@ class Launched {
 
 export class Desktop {
   // With `releases`, the stand-in's updates/publish-next packs `releaseTree` (made by the
-  // scenario) and signs it with the build's update key.
-  static async start({ build = appBuild(), releases = false } = {}) {
+  // scenario) and signs it with the build's update key. Without `keyring` the bus has no Secret
+  // Service and cannot start one, and without `tray` no panel watches for status items, until
+  // `startKeyring()` or `startTray()`. With `fullStacks` the program records each allocation's
+  // whole stack (slower), so that a leak from inside a library built without frame pointers
+  // still shows who asked for the memory.
+  static async start({ build = appBuild(), releases = false, keyring = true, tray = true,
+    fullStacks = false } = {}) {
     const desktop = new Desktop(build);
     if (releases) desktop.releaseTree = join(desktop.root, 'release');
     try {
-      await desktop.#startServices();
+      await desktop.#startServices({ keyring, tray, fullStacks });
     } catch (e) {
       await desktop.stop();
       throw e;
@@ -165,10 +170,12 @@ export class Desktop {
       count: async () => Number((await this.#keychain('count')).stdout),
       // Which of the files hold a secret value of the program's items (while it has some).
       holding: async (files) => JSON.parse((await this.#keychain('absent', ...files)).stdout),
+      // An item where the program keeps its saved sign-in, for what must leave it alone.
+      store: () => this.#keychain('store'),
     };
   }
 
-  async #startServices() {
+  async #startServices({ keyring, tray, fullStacks }) {
     const folders = {
       HOME: this.home,
       XDG_DATA_HOME: join(this.home, '.local/share'),
@@ -186,7 +193,7 @@ export class Desktop {
       // Xvfb has no render node: the DMA-BUF renderer would leave the view blank on the screen
       // (the WebDriver screenshot still shows the page); shared-memory frames reach the screen.
       WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-      ASAN_OPTIONS: 'detect_leaks=1:abort_on_error=1',
+      ASAN_OPTIONS: `detect_leaks=1:abort_on_error=1${fullStacks ? ':fast_unwind_on_malloc=0' : ''}`,
       LSAN_OPTIONS: `suppressions=${supp}:print_suppressions=0`,
       UBSAN_OPTIONS: 'print_stacktrace=1:halt_on_error=1',
     };
@@ -197,18 +204,15 @@ export class Desktop {
       { env: this.env, extra: ['pipe'] });
     this.env.DISPLAY = `:${(await Processes.firstLine(xvfb.stdio[3], 'Xvfb')).trim()}`;
 
+    const config = keyring ? ['--session'] : [`--config-file=${this.#busWithoutServices()}`];
     const bus = this.processes.start('dbus', 'dbus-daemon',
-      ['--session', '--nofork', '--print-address=1'], { env: this.env, pipeOut: true });
+      [...config, '--nofork', '--print-address=1'], { env: this.env, pipeOut: true });
     const address = (await Processes.firstLine(bus.stdout, 'dbus-daemon')).trim();
     this.env.DBUS_SESSION_BUS_ADDRESS = address;
     this.env.DBUS_SYSTEM_BUS_ADDRESS = address;
 
-    await this.#startKeyring();
-    const watcher = this.processes.start('watcher', python,
-      [join(projectRoot, 'desktop/native/tests/status_notifier_watcher.py')],
-      { env: this.env, pipeOut: true, pipeIn: true });
-    const ready = await Processes.firstLine(watcher.stdout, 'the status notifier watcher');
-    if (ready !== 'ready') throw new Error(`status notifier watcher: ${ready}`);
+    if (keyring) await this.startKeyring();
+    if (tray) await this.startTray();
     await this.#startLogind();
     this.#registerBrowser();
     await this.#startStandIn();
@@ -230,7 +234,39 @@ export class Desktop {
     return stdout.includes('true');
   }
 
-  async #startKeyring() {
+  // A session bus like the standard one, whose only folder of activatable services is empty.
+  #busWithoutServices() {
+    const services = join(this.root, 'bus-services');
+    mkdirSync(services);
+    const file = join(this.root, 'bus.conf');
+    writeFileSync(file, [
+      '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"',
+      ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">',
+      '<busconfig>',
+      '  <type>session</type>',
+      '  <keep_umask/>',
+      `  <listen>unix:dir=${this.env.XDG_RUNTIME_DIR}</listen>`,
+      '  <auth>EXTERNAL</auth>',
+      `  <servicedir>${services}</servicedir>`,
+      '  <policy context="default">',
+      '    <allow send_destination="*" eavesdrop="true"/>',
+      '    <allow eavesdrop="true"/>',
+      '    <allow own="*"/>',
+      '  </policy>',
+      '</busconfig>', ''].join('\n'));
+    return file;
+  }
+
+  // The panel's side of status items; items that registered before hear of it and register.
+  async startTray() {
+    const watcher = this.processes.start('watcher', python,
+      [join(projectRoot, 'desktop/native/tests/status_notifier_watcher.py')],
+      { env: this.env, pipeOut: true, pipeIn: true });
+    const ready = await Processes.firstLine(watcher.stdout, 'the status notifier watcher');
+    if (ready !== 'ready') throw new Error(`status notifier watcher: ${ready}`);
+  }
+
+  async startKeyring() {
     const keyring = this.processes.start('keyring', 'gnome-keyring-daemon',
       ['--foreground', '--unlock', '--components=secrets'], { env: this.env, pipeIn: true });
     // --unlock reads the new keyring's password until its input closes.

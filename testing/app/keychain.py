@@ -5,6 +5,8 @@ a test reads them. Secret values never leave this process.
   keychain.py count            prints how many of the program's items there are
   keychain.py absent FILE...   prints the files in which a secret value of those items (or any
                                long string inside a JSON one) occurs, as JSON; [] when none
+  keychain.py store            stores an item where the program keeps its saved sign-in, with a
+                               value that is no session
 """
 
 import json
@@ -24,6 +26,15 @@ def items():
                                 Secret.SearchFlags.ALL | Secret.SearchFlags.UNLOCK |
                                 Secret.SearchFlags.LOAD_SECRETS, None)
     return found
+
+
+def store():
+    schema = Secret.Schema.new(SCHEMA, Secret.SchemaFlags.DONT_MATCH_NAME,
+                               {"service": Secret.SchemaAttributeType.STRING,
+                                "account": Secret.SchemaAttributeType.STRING})
+    attributes = {"service": "com.orvane.desktop", "account": "supabase-session"}
+    Secret.password_store_sync(schema, attributes, Secret.COLLECTION_DEFAULT, "orvane session",
+                               "not a session", None)
 
 
 def strings_of(value):
@@ -51,6 +62,9 @@ def secret_values(item):
 def main(argv):
     if len(argv) >= 2 and argv[1] == "count":
         print(len(items()))
+        return 0
+    if len(argv) >= 2 and argv[1] == "store":
+        store()
         return 0
     if len(argv) >= 2 and argv[1] == "absent":
         values = set().union(*(secret_values(item) for item in items()))

@@ -35,7 +35,7 @@ export async function clickButton(session, label, { within = '' } = {}) {
 
 // A tab's blocks slide into place when it opens; a click aimed at a button that is still moving
 // lands beside it and is lost. Waits until no animation with an end is running.
-function untilStill(session) {
+export function untilStill(session) {
   return until('the page to stop moving', () => session.execute(`
     return document.getAnimations().every((animation) =>
       animation.playState !== 'running' || animation.effect?.getComputedTiming().endTime === Infinity);
@@ -63,12 +63,27 @@ export async function signInWithGoogle(session) {
   }
 }
 
-// Chooses the option with that text in the enabled list labelled `label`. The choice is made on
+// Types `text` into the enabled field whose label starts with `label`, as a person does: the
+// field takes the focus, what it holds is selected and deleted, and the text is typed key by key.
+export async function typeInto(session, label, text) {
+  const xpath = `//*[@id=(//label[starts-with(normalize-space(), ${JSON.stringify(label)})]/@for)` +
+    ' and not(@disabled)]';
+  const field = await untilElement(session, `the "${label}" field`, xpath);
+  await untilStill(session);
+  // One call each: WebKit's driver types nothing after a Backspace sent with the keys before it.
+  await session.sendKeys(field, '\uE009a\uE000');
+  await session.sendKeys(field, '\uE003');
+  await session.sendKeys(field, text);
+}
+
+// Chooses the option with that text in the enabled list labelled `label` (its accessible label,
+// or the text of its label element). The choice is made on
 // the list itself, with the change event a person's choice fires: WebKit's automation click on
 // an option now and then selects it without firing that event, and the page never hears of it.
 export async function chooseOption(session, label, option) {
   const xpath = '//main[not(@aria-busy)]' +
-    `//select[@aria-label=${JSON.stringify(label)} and not(@disabled)]` +
+    `//select[(@aria-label=${JSON.stringify(label)} or @id=//label[normalize-space()=${JSON.stringify(label)}]/@for)` +
+    ' and not(@disabled)]' +
     `/option[normalize-space()=${JSON.stringify(option)}]`;
   const element = await untilElement(session, `"${option}" in "${label}"`, xpath);
   await session.execute(`
@@ -78,6 +93,14 @@ export async function chooseOption(session, label, option) {
     list.value = option.value;
     list.dispatchEvent(new Event('change', { bubbles: true }));`,
   { 'element-6066-11e4-a52e-4f735466cecf': element });
+}
+
+// Scrolls the first element the XPath finds to the middle of the view, for a screenshot of it.
+export function scrollToElement(session, xpath) {
+  return session.execute(`
+    const found = document.evaluate(arguments[0], document, null,
+      XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+    found.scrollIntoView({ block: 'center' });`, xpath);
 }
 
 // A command of the page's bridge, answered as { ok } or { error }.

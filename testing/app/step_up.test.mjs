@@ -2,17 +2,19 @@
 // up (the test is the authenticator app, making its codes from the setup key the page shows);
 // once the stand-in's clock has moved past fresh_seconds, the account export answers
 // "mfa_required", "Verify it's you" takes a new code, and the export asked for again goes
-// through to the save panel.
+// through to the save panel. Each code entry first gets a mistyped code, and takes the right
+// one after it.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
-import { base32Decode, totpCode } from '../backend/totp.mjs';
+import { base32Decode, kStepSeconds, totpCode } from '../backend/totp.mjs';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
 import { clickButton, signInWithGoogle, untilText } from './page.mjs';
+import { until } from './processes.mjs';
 
 const run = promisify(execFile);
 
@@ -29,6 +31,16 @@ async function currentCode(setupKey) {
   return totpCode(base32Decode(setupKey), now);
 }
 
+// A mistyped code: none of the codes the stand-in accepts now.
+async function wrongCode(setupKey) {
+  const { now } = await desktop.standIn.control('POST', 'clock', {});
+  const accepted = [-1, 0, 1]
+    .map((step) => totpCode(base32Decode(setupKey), now + step * kStepSeconds));
+  let code = 0;
+  while (accepted.includes(String(code).padStart(6, '0'))) code += 1;
+  return String(code).padStart(6, '0');
+}
+
 // Types the code into the page's code field as a paste would.
 function enterCode(session, code) {
   return session.execute(`
@@ -38,14 +50,23 @@ function enterCode(session, code) {
     field.dispatchEvent(new Event('input', { bubbles: true }));`, code);
 }
 
-const untilField = (session) => untilText(session, 'This code request is valid for');
+// A code field that takes a code: shown, enabled and empty, under its countdown.
+async function untilField(session) {
+  await untilText(session, 'This code request is valid for');
+  await until('an empty code field', () => session.execute(`
+    const field = document.querySelector('input[autocomplete="one-time-code"]');
+    return field !== null && !field.disabled && field.value === '';`).catch(() => false));
+}
+const wrongCodeText = 'That code is not correct. Enter the current six-digit code and try again.';
 const exportsAnswered = async () => (await desktop.standIn.log('/functions/v1/api'))
   .filter((e) => e.action === 'account_export').map((e) => e.status);
 
 test('a first authenticator set up, then a sensitive action stepped up for', { timeout: 150_000 }, async () => {
   await desktop.standIn.control('POST', 'seed');
+  // The set-up's code is of a step before the program's time, so that the step-up's code, made
+  // at the program's time, is another one: the stand-in takes a code only once.
   const { now: start } = await desktop.standIn.control('POST', 'clock', {});
-  await desktop.standIn.control('POST', 'clock', { now: start });
+  await desktop.standIn.control('POST', 'clock', { now: start - kStepSeconds });
   const { session } = await desktop.launch();
   await signInWithGoogle(session);
   await untilText(session, 'TEST MODE');
@@ -58,6 +79,11 @@ test('a first authenticator set up, then a sensitive action stepped up for', { t
   const setupKey = await session.execute(
     'return document.querySelector(".security-setup-key").textContent');
   await desktop.screenshot(join(artifacts, 'step-up-setup.png'));
+  await enterCode(session, await wrongCode(setupKey));
+  await clickButton(session, 'Verify and finish setup');
+  await untilText(session, wrongCodeText);
+  await untilField(session);
+  await desktop.screenshot(join(artifacts, 'step-up-setup-wrong-code.png'));
   await enterCode(session, await currentCode(setupKey));
   await clickButton(session, 'Verify and finish setup');
   await untilText(session, 'Authenticator saved. Sensitive actions will ask for your code when the service requires it.');
@@ -74,10 +100,16 @@ test('a first authenticator set up, then a sensitive action stepped up for', { t
   // The program holds the service's fresh_until to its own clock (at most fresh_seconds ahead),
   // so the stand-in's clock comes back to the program's time before the code is checked.
   await desktop.standIn.control('POST', 'clock', { now: Math.floor(Date.now() / 1000) });
+  await enterCode(session, await wrongCode(setupKey));
+  await clickButton(session, 'Verify code');
+  await untilText(session, wrongCodeText);
+  await untilField(session);
+  await desktop.screenshot(join(artifacts, 'step-up-wrong-code.png'));
   await enterCode(session, await currentCode(setupKey));
   await desktop.screenshot(join(artifacts, 'step-up-dialog.png'));
   await clickButton(session, 'Verify code');
   await untilText(session, 'Verification complete for account export.');
+  await desktop.screenshot(join(artifacts, 'step-up-verified.png'));
   assert.deepEqual(await exportsAnswered(), [403], 'nothing is resent by the dialog');
   await clickButton(session, 'Back to account export');
 

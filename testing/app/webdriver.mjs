@@ -73,6 +73,12 @@ export class Session {
     return this.command('GET', `/element/${element}/text`);
   }
 
+  // Keys typed into the element as the keyboard would type them, after focusing it; the
+  // W3C key codes (Control U+E009, release all U+E000, Backspace U+E003) act as those keys.
+  sendKeys(element, text) {
+    return this.command('POST', `/element/${element}/value`, { text });
+  }
+
   // Ends the session; the driver then ends the browser it started, if it still runs.
   async delete() {
     try {

@@ -2,17 +2,20 @@
 // test-mode account with earnings on the way, which every Google sign-in through the stand-in
 // signs in, and the current Terms, which it accepted a month ago. Its launch credit is still
 // to be claimed; it finished the quick setup with two interests and saved two discoveries. It has
-// two saved offers, a request it sent and one about its own campaign. Tests start from an empty
-// store instead and seed what they need.
+// two saved offers, a request it sent, and an archived campaign of its own, shown to a
+// neighbour who asked about it. Its displays are recorded in the ledger as any others are, so
+// its campaign figures, reports, earnings and export agree. Tests start from an empty store
+// instead and seed what they need.
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from './clock.mjs';
 import { standInCampaigns } from './creatives.mjs';
 import { scriptAccount } from './routes/account.mjs';
+import { campaignActions, reviewCampaign, setAccounting } from './routes/campaigns.mjs';
+import { addDisplays } from './routes/displays.mjs';
 import { setDefaultSignIn } from './routes/google.mjs';
 import { scriptGrowth } from './routes/growth.mjs';
 import { notePlacement, recordContact, recordSaved, scriptOffer } from './routes/offers.mjs';
 import { recordAcceptance, scriptPolicy } from './routes/policy.mjs';
-import { addDisplays } from './routes/reports.mjs';
 import { ensureAccount } from './tokens.mjs';
 
 export const kSeededAccount = {
@@ -35,29 +38,39 @@ function seedOffers(userId) {
   notePlacement(coffee, standInCampaigns[0].id);
   recordContact(userId, coffee, { request_kind: 'availability', reply_kind: 'available',
     created_at: isoTime(nowSeconds() - 3 * day) });
-  const mugs = scriptOffer({ owner: userId, headline: 'Hand-thrown mugs from our studio' });
-  const neighbour = ensureAccount({ email: 'alex.moreau@example.test' });
-  recordContact(neighbour, mugs.placement_id, { request_kind: 'pricing',
-    created_at: isoTime(nowSeconds() - day) });
 }
 
-// A fortnight of displays received on this Mac, and some of its own campaign shown to others.
-function seedDisplays(userId) {
+// The account's own campaign, approved and funded with 20 euros, shown to a neighbour five
+// times over the last week and then archived; the neighbour asked about its pricing.
+function seedCampaign(userId) {
+  const account = { id: userId };
+  const { id } = campaignActions.create_campaign({ account, payload: {
+    idempotency_key: randomUUID(), headline: 'Hand-thrown mugs from our studio',
+    offer_description: 'Stoneware mugs, glazed and fired in small batches.',
+    destination_url: 'https://mugs.example.com/', background: '#5B3A29', category_id: 'design' } });
+  const { campaigns: [approved] } = reviewCampaign({ id, status: 'approved' });
+  setAccounting({ id, funded_micros: 20_000_000 });
   const neighbour = ensureAccount({ email: 'alex.moreau@example.test' });
-  const received = Array.from({ length: 14 }, (_, day) => day).flatMap((daysAgo) =>
+  addDisplays({ displays: [1, 2, 2, 4, 6].map((daysAgo) =>
+    ({ recipient: neighbour, campaign_id: id, days_ago: daysAgo })) });
+  campaignActions.campaign_archive({ account, payload: { id, revision: approved.revision, archived: true } });
+  const asked = randomUUID();
+  notePlacement(asked, id);
+  recordContact(neighbour, asked, { request_kind: 'pricing', created_at: isoTime(nowSeconds() - 24 * 3600) });
+}
+
+// A fortnight of displays received on this computer.
+function seedDisplays(userId) {
+  addDisplays({ displays: Array.from({ length: 14 }, (_, day) => day).flatMap((daysAgo) =>
     Array.from({ length: (daysAgo * 7) % 5 }, (_, turn) => ({
       recipient: userId, days_ago: daysAgo, mode: turn % 2 === 0 ? 'menu' : 'card',
       campaign_id: standInCampaigns[turn % standInCampaigns.length].id,
       campaign_label: standInCampaigns[turn % standInCampaigns.length].headline,
-      category_id: 'food', category_label: 'Food and drink', device_label: 'This Mac', clicked: turn === 0 ? 1 : 0 })));
-  const shown = [1, 2, 2, 4, 6].map((daysAgo, turn) => ({
-    recipient: neighbour, owner: userId, days_ago: daysAgo, campaign_id: 'c-mugs',
-    campaign_label: 'Hand-thrown mugs from our studio', category_id: 'design', category_label: 'Design and creativity',
-    delivery_kind: turn < 2 ? 'promo' : 'paid' }));
-  addDisplays({ displays: [...received, ...shown] });
+      category_id: 'food', category_label: 'Food and drink', device_label: 'This Mac', clicked: turn === 0 ? 1 : 0 }))) });
 }
 
-// Gives the seeded account {user_id, email}.
+// Gives the seeded account {user_id, email}. Its balances beyond the recorded earnings (the
+// pending ones are those of the last week's displays) stand for earlier months.
 export function seed() {
   ensureAccount(kSeededAccount);
   setDefaultSignIn(kSeededAccount);
@@ -65,7 +78,6 @@ export function seed() {
     user_id: kSeededAccount.user_id,
     summary: {
       available_micros: 12_480_000,
-      pending_micros: 3_152_500,
       paid_micros: 20_000_000,
       payout_review_approved: true,
     },
@@ -84,6 +96,7 @@ export function seed() {
   scriptPolicy({ version: kSeededPolicyVersion });
   recordAcceptance(kSeededAccount.user_id, kSeededPolicyVersion, nowSeconds() - 30 * 24 * 3600);
   seedOffers(kSeededAccount.user_id);
+  seedCampaign(kSeededAccount.user_id);
   seedDisplays(kSeededAccount.user_id);
   return { ...kSeededAccount };
 }

@@ -128,6 +128,11 @@ export function stepUpSession(sessionId, factorId) {
   return issuePair(session, newRefreshToken(session, session.current));
 }
 
+// The account has no verified factor left: its sessions' next tokens are at "aal1" again.
+export function dropToFirstFactor(userId) {
+  for (const session of sessions.values()) if (session.userId === userId) session.aal = 'aal1';
+}
+
 // { aal, verifiedAt, verifiedFactor } of a server session (verifiedAt null before any step-up).
 export function sessionAssurance(sessionId) {
   const { aal, verifiedAt = null, verifiedFactor = null } = sessions.get(sessionId);

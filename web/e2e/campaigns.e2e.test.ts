@@ -174,6 +174,25 @@ describe("the campaign list", () => {
     await finish();
   });
 
+  it("shows every amount through the money display: half cents rounded up, thousands grouped, the sign first", async () => {
+    const cases: [string, Record<string, unknown>, string, string][] = [
+      ["half", { spent_micros: 1_005_000 }, "€1.01 / €10.00", "€9.00 remaining · €0.0000 reserved"],
+      ["large", { funded_micros: 1_234_567_890, spent_micros: 5_000 }, "€0.01 / €1,234.57", "€1,234.56 remaining · €0.0000 reserved"],
+      ["negative", { funded_micros: 0, spent_micros: 500_000, reserved_micros: 5_050 }, "€0.50 / €0.00", "-€0.51 remaining · €0.0051 reserved"],
+    ];
+    const { page, finish } = await openCampaigns({
+      "api_call:me": { ok: { user_id: "user-1", environment: "test", restricted: false, closure_requested_at: null, settings: { cpm_micros: 1_005_000 } } },
+      "api_call:campaigns": { ok: cases.map(([id, fields]) => campaign(id, fields)) },
+    });
+    for (const [id, , spentFunded, remaining] of cases) {
+      const cell = row(page, `Campaign ${id}`).getByRole("cell").nth(3);
+      await expect(cell.locator("small").textContent()).resolves.toBe(remaining);
+      await expect(cell.textContent()).resolves.toBe(spentFunded + remaining);
+    }
+    await page.locator(".campaign-preview").getByText("€1.01 per 1,000 qualifying displays").waitFor();
+    await finish();
+  });
+
   it("reads archived campaigns by cursor and restores one", async () => {
     const first = Array.from({ length: 25 }, (_, i) => campaign(`old-${i}`, { archived_at: "2026-12-01T10:00:00.000Z" }));
     const { page, finish } = await openCampaigns({
@@ -217,6 +236,27 @@ describe("the campaign list", () => {
     expect(edits[1].idempotency_key).toBe(edits[0].idempotency_key);
     expect(edits[2].idempotency_key).not.toBe(edits[0].idempotency_key);
     expect(edits[2]).toMatchObject({ id: "p", revision: 3, headline: "Campaign p, now with rye!", background: "#204060", asset_id: null });
+    await finish();
+  });
+});
+
+describe("launch-credit cards", () => {
+  it.each<[number, string, string]>([
+    [50_000_000, "€50", "Claim €50.00 credit"],
+    [1_000_000_000, "€1,000", "Claim €1,000.00 credit"],
+    [1_005_000, "€1.01", "Claim €1.01 credit"],
+  ])("a launch credit of %d micros reads %s on its ticket and receipt", async (micros, amount, claim) => {
+    const claimed = { id: "claim-1", state: "claimed", expires_at: "2026-12-31T10:00:00.000Z", promotion: { credit_micros: micros, name: "Launch credit" } };
+    const { page, finish } = await openCampaigns({
+      "api_call:promo_status": { ok: { can_claim: true, promotion: { credit_micros: micros }, claim: null } },
+    });
+    const ticket = page.locator(".campaign-credit");
+    await expect(ticket.locator(".credit-ticket-amount").textContent()).resolves.toBe(amount);
+    await button(page, claim).waitFor();
+    await bridge.reply(page, "api_call:promo_status", { ok: { can_claim: false, promotion: null, claim: claimed } });
+    await button(page, claim).click();
+    await ticket.getByText("Credit claimed").waitFor();
+    await expect(ticket.locator(".credit-ticket-amount").textContent()).resolves.toBe(amount);
     await finish();
   });
 });

@@ -68,9 +68,12 @@ describe("first payout", () => {
 });
 
 describe("withdrawal form", () => {
-  it("lets a test account withdraw through Stripe without a payout account and journals the request", async () => {
+  it.each([
+    ["20", "20"],
+    ["20 with spaces around it", " 20 "],
+  ])("lets a test account withdraw %s through Stripe without a payout account and journals the request", async (_name, amount) => {
     const { page, finish } = await earnings(summary(), undefined, { "api_call:financial_request_status": { ok: null } });
-    await form(page).getByRole("textbox", { name: "Amount in EUR" }).fill("20");
+    await form(page).getByRole("textbox", { name: "Amount in EUR" }).fill(amount);
     await form(page).getByText("This amount is available to request.").waitFor();
     await bridge.hold(page, "api_call:withdraw");
     await button(page, "Request withdrawal ↗").click();

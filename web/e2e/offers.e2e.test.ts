@@ -64,6 +64,7 @@ describe("offer validity", () => {
       await expect(dialog(page).locator(".eyebrow").textContent()).resolves.toBe("SPONSORED OFFER");
     } else {
       await button(page, "Retry offer").waitFor();
+      await dialog(page).getByText("We could not complete the safety check. Please retry shortly.").waitFor();
       await expect(dialog(page).getByRole("heading", { level: 2 }).textContent()).resolves.toBe("Your offer");
       expect(await button(page, "Save offer").count()).toBe(0);
     }

@@ -81,7 +81,7 @@ describe("setup preferences", () => {
     await button(page, "Earn rewards").click();
     await button(page, "Continue").click();
     await page.getByRole("checkbox", { name: "Category 2" }).check();
-    await page.getByLabel("Ad frequency on this Mac").selectOption("3");
+    await page.getByLabel("Ad frequency on this computer").selectOption("3");
     await button(page, "Save choices").click();
     await expect(setupBadge(page).textContent()).resolves.toBe("Quick setup · 3 of 3");
     await expect(page.getByRole("heading", { name: "You choose when ads start" }).evaluate((node) => node === document.activeElement)).resolves.toBe(true);
@@ -179,6 +179,14 @@ describe("overview", () => {
     await finish();
   });
 
+  it("reads the balances through the money display: thousands grouped, a half of the last place rounded up", async () => {
+    const account = { available_micros: 1_234_567_890, pending_micros: 1_005_050 };
+    const { page, finish } = await harness.open("/", { overrides: signedIn(DONE, account) });
+    await opened(page);
+    await expect(page.locator(".stat .stat-value").allTextContents()).resolves.toEqual(["€1,234.57", "€1.0051", "Menu bar", "Paused"]);
+    await finish();
+  });
+
   it("saved discoveries: a matching item has its badge and opens its offer", async () => {
     const items = [{ placement_id: "p1", campaign_id: "c1", headline: "Fresh coffee", category_label: "Food and drink", matches_interest: true }];
     const { page, finish } = await harness.open("/", {
@@ -208,6 +216,8 @@ describe("launch-credit ticket", () => {
   it.each([
     [50_000_000, "€50"],
     [12_500_000, "€12.50"],
+    [1_000_000_000, "€1,000"],
+    [1_005_000, "€1.01"],
   ])("%d micros reads %s", async (micros, text) => {
     const { page, finish } = await harness.open("/", {
       overrides: { ...signedIn(DONE), "api_call:promo_status": { ok: { can_claim: true, promotion: { credit_micros: micros }, claim: null } } },

@@ -125,6 +125,16 @@ describe("signing out other sessions", () => {
   });
 });
 
+describe("the device list", () => {
+  it("marks this computer's row and shows each label and platform as the backend gives them", async () => {
+    const { page, finish } = await preferencesPage();
+    const rows = region(page, "Your devices").getByRole("row");
+    await rows.nth(2).waitFor();
+    expect(await rows.allInnerTexts()).toEqual(["Device\tStatus\tAction", "Studio Mac\nmacOS · This computer\tActive\tRevoke", "Laptop\nmacOS\tActive\tRevoke"]);
+    await finish();
+  });
+});
+
 describe("revoking this Mac", () => {
   const revokeThisMac = async (page: Page) => {
     await button(page, "Revoke Studio Mac").click();

@@ -120,6 +120,29 @@ describe("start-up", () => {
   });
 });
 
+describe("start-up failed, then Sign out", () => {
+  it("leads to the sign-in panel, and signing in opens the workspace, all without a reload", async () => {
+    const { page, finish } = await harness.open("/", { overrides: { ...SIGNED_OUT, app_info: { error: "The native service is not ready." } } });
+    const recovery = region(page, "Workspace recovery");
+    await recovery.waitFor();
+    // Gone if the page were loaded again.
+    await page.evaluate(() => Object.assign(window, { __sameDocument: true }));
+    await bridge.restore(page, "app_info");
+    await recovery.getByRole("button", { name: "Sign out" }).click();
+    await region(page, "Sign in").waitFor();
+    expect(await recovery.count()).toBe(0);
+    expect(await bridge.count(page, "sign_out")).toBe(1);
+    await page.screenshot({ path: join(SCREENSHOTS, "workspace-recovery-signed-out.png") });
+
+    await bridge.reply(page, "api_call:me", { ok: ACCOUNT });
+    await button(page, "Continue with Google").click();
+    await region(page, "Sign in").waitFor({ state: "detached" });
+    await expect(page.locator(".account-badge").textContent()).resolves.toBe("Test account");
+    expect(await page.evaluate(() => (window as unknown as { __sameDocument?: boolean }).__sameDocument)).toBe(true);
+    await finish();
+  });
+});
+
 describe("sign-in panel", () => {
   it("after a signed-in Google sign-in whose account load failed, retries without a second sign-in", async () => {
     const { page, finish } = await harness.open("/", { overrides: SIGNED_OUT });

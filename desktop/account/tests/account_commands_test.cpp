@@ -276,13 +276,28 @@ TEST_F(SessionSetTest, TokensOutOfBoundsAreRefusedWithoutAsking) {
 }
 
 TEST_F(SessionSetTest, AKeychainFailureKeepsThePreviousSessionAndGeneration) {
-  prepare(account_, true);
-  keychain_->fail_writes(secrets::Status::unavailable);
-  EXPECT_EQ(set(new_session(account_)), failure("Could not save the session in Keychain."));
-  keychain_->fail_writes(std::nullopt);
-  expect_previous_session_kept();
-  EXPECT_FALSE(saved().preferences.enabled);
-  EXPECT_TRUE(engine_messages().empty());
+  struct Case {
+    secrets::Status failure;
+    std::string_view text;
+  } cases[] = {
+      {secrets::Status::unavailable, "Could not save the session in the keyring."},
+      {secrets::Status::absent,
+       "No keyring service is running, so orvane cannot keep your sign-in. Start your desktop's "
+       "keyring (for example GNOME Keyring) and try again."},
+  };
+  for (const Case& c : cases) {
+    prepare(account_, true);
+    keychain_->fail_writes(c.failure);
+    EXPECT_EQ(set(new_session(account_)), failure(std::string(c.text)));
+    keychain_->fail_writes(std::nullopt);
+    expect_previous_session_kept();
+    EXPECT_FALSE(saved().preferences.enabled);
+    EXPECT_TRUE(engine_messages().empty());
+  }
+  // Once the keyring answers, the same sign-in goes through.
+  Session session = new_session(account_);
+  EXPECT_EQ(set(session), CommandResult(nullptr));
+  EXPECT_EQ(keychain_session()->access_token, session.access_token);
 }
 
 TEST_F(SessionSetTest, APauseWhileTheTokensAreCheckedBlocksTheEnable) {

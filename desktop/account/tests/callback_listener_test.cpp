@@ -7,10 +7,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -365,6 +367,28 @@ TEST_F(CallbackListenerTest, ClosedListenerRefusesLaterRedirects) {
   const std::uint16_t port = listener_->port();
   listener_.reset();
   EXPECT_FALSE(RawConnection::open(port));
+}
+
+// With every descriptor taken the listener cannot open its socket, and says so in the person's
+// words; once one is free again, the next sign-in listens.
+TEST(CallbackListenerBindTest, WithoutAFreeDescriptorSignInCannotStartThenTheRetryListens) {
+  asio::io_context loop;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);  // few descriptors to fill
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  auto refused = CallbackListener::bind(loop.get_executor());
+  for (int fd : taken) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Could not start Google sign-in on this computer.");
+  auto retried = CallbackListener::bind(loop.get_executor());
+  ASSERT_TRUE(retried) << retried.error();
+  EXPECT_NE(retried->port(), 0);
 }
 
 // The sign-in window: 180 s of uptime from the moment the browser opened.

@@ -43,8 +43,12 @@ TEST_F(SessionStoreTest, LoadsWhatTheItemHoldsForThisBackendOnly) {
       {write_session_text(foreign).value(), {}, std::nullopt},
       {std::nullopt, {}, std::nullopt},
       {"{\"access_token\":\"access-1\"}", {}, std::unexpected(std::string(kKeychainUnreadable))},
-      {"x", secrets::Status::locked, std::unexpected(std::string(kKeychainLocked))},
+      {"x", secrets::Status::locked,
+       std::unexpected(std::string("Your keyring is locked. Unlock it to restore your saved "
+                                   "sign-in."))},
       {"x", secrets::Status::unavailable, std::unexpected(std::string(kKeychainLocked))},
+      // Without a keyring nothing can have been kept: nobody is signed in.
+      {"x", secrets::Status::absent, std::nullopt},
       {"x", secrets::Status::other, std::unexpected(std::string(kKeychainUnreadable))},
       {"\xff not text", {}, std::unexpected(std::string(kKeychainUnreadable))},
   };
@@ -62,7 +66,15 @@ TEST_F(SessionStoreTest, SavingWritesTheWholeItemOrKeepsTheOldOne) {
   keychain->fail_writes(secrets::Status::locked);
   Session newer = kSession;
   newer.access_token = "access-2";
-  EXPECT_EQ(save_session_to_keychain(newer), std::unexpected(std::string(kKeychainSaveFailed)));
+  EXPECT_EQ(save_session_to_keychain(newer),
+            std::unexpected(std::string("Could not save the session in the keyring.")));
+  EXPECT_EQ(keychain->bytes(), write_session_text(kSession).value());
+
+  keychain->fail_writes(secrets::Status::absent);
+  EXPECT_EQ(save_session_to_keychain(newer),
+            std::unexpected(std::string(
+                "No keyring service is running, so orvane cannot keep your sign-in. Start your "
+                "desktop's keyring (for example GNOME Keyring) and try again.")));
   EXPECT_EQ(keychain->bytes(), write_session_text(kSession).value());
 }
 
@@ -118,6 +130,8 @@ TEST_F(SessionStoreTest, StartUpRestoresTheSessionAndSaysHow) {
        "no saved Keychain session; sign in once to save this development app"},
       {"x", secrets::Status::locked, false, true,
        "Keychain is unavailable; preserving saved preferences for retry"},
+      {"x", secrets::Status::absent, false, false,
+       "no saved Keychain session; sign in once to save this development app"},
       {"not json",
        {},
        false,

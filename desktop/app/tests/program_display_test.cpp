@@ -1,6 +1,7 @@
 // The orvane program itself, started from an empty home folder under Xvfb and a session bus:
 // the first start creates the private data folder, the record and the first log line; a
-// second start raises the first one's window and ends; a start without a display fails.
+// second start raises the first one's window and ends; a start without a display fails, and one
+// whose data folder cannot be created says why in a dialog.
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,11 @@ bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds lim
   return true;
 }
 
-// The program with this home folder and display (and Wayland display, when given), its
-// standard error going to a file.
+// The program with this home folder and display (and Wayland display and XDG data folder, when
+// given), its standard error going to a file.
 pid_t start_program(const std::filesystem::path& home, const char* display,
-                    const std::filesystem::path& error_file,
-                    const char* wayland_display = nullptr) {
+                    const std::filesystem::path& error_file, const char* wayland_display = nullptr,
+                    const std::filesystem::path& data_home = {}) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
     std::string_view text = *entry;
@@ -67,6 +68,7 @@ pid_t start_program(const std::filesystem::path& home, const char* display,
   env.push_back("HOME=" + home.string());
   if (display) env.push_back(std::string("DISPLAY=") + display);
   if (wayland_display) env.push_back(std::string("WAYLAND_DISPLAY=") + wayland_display);
+  if (!data_home.empty()) env.push_back("XDG_DATA_HOME=" + data_home.string());
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -258,6 +260,29 @@ TEST_F(Program, OnAWaylandSessionItsWindowsGoThroughXWayland) {
   ASSERT_GT(first_, 0);
   EXPECT_TRUE(wait_until([&] { return screen.windows_of(first_).size() == 1; }))
       << "the main window on XWayland; " << read_file(home_.path() / "first.err");
+}
+
+// Started from the desktop, nobody reads standard error: the reason shows in a dialog too, and
+// the program ends once the person closes it.
+TEST_F(Program, AStartWhoseDataFolderCannotBeCreatedSaysWhyInADialog) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display) GTEST_SKIP() << "run under xvfb-run";
+  Screen screen;
+  ASSERT_TRUE(screen.open());
+  // A regular file where the data folder's parent belongs: no one, root included, can create it.
+  const std::filesystem::path blocker = home_.path() / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  first_ = start_program(home_.path(), display, home_.path() / "err", nullptr, blocker);
+  ASSERT_GT(first_, 0);
+  ASSERT_TRUE(wait_until([&] { return screen.windows_of(first_).size() == 1; }, 20s))
+      << read_file(home_.path() / "err");
+  const Window dialog = screen.windows_of(first_).front();
+  ASSERT_TRUE(wait_until([&] { return screen.viewable(dialog); }));
+  EXPECT_EQ(read_file(home_.path() / "err"),
+            "orvane could not start. The data folder cannot be created.\n");
+  screen.request_close(dialog);
+  EXPECT_EQ(wait_for_exit(first_), 1);
+  first_ = -1;
 }
 
 TEST_F(Program, AStartWithoutADisplayFailsWithTheReason) {

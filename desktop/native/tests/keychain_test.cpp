@@ -39,6 +39,7 @@ TEST_F(KeychainTest, FailedReadsGiveNullAndTheirStatus) {
       {std::nullopt, std::nullopt, KeychainStatus::no_item},
       {secrets::Status::locked, "x", KeychainStatus::cannot_read_now},
       {secrets::Status::unavailable, "x", KeychainStatus::cannot_read_now},
+      {secrets::Status::absent, "x", KeychainStatus::no_service},
       {secrets::Status::other, "x", KeychainStatus::other_failure},
       {std::nullopt, "\xff\xfe not text", KeychainStatus::other_failure},
   };
@@ -54,18 +55,26 @@ TEST_F(KeychainTest, FailedReadsGiveNullAndTheirStatus) {
 }
 
 TEST_F(KeychainTest, SavesAddThenUpdateAndFailuresLogTheirCodeNeverTheText) {
-  EXPECT_TRUE(ov_keychain_set("first"));
-  EXPECT_TRUE(ov_keychain_set("second"));
+  std::int32_t status = 3;
+  EXPECT_TRUE(ov_keychain_set("first", &status));
+  EXPECT_EQ(status, static_cast<std::int32_t>(KeychainStatus::read));
+  EXPECT_TRUE(ov_keychain_set("second", nullptr));
   EXPECT_EQ(keychain->bytes(), "second");
   EXPECT_TRUE(lines.empty());
 
   keychain->fail_writes(secrets::Status::locked);
-  EXPECT_FALSE(ov_keychain_set("secret-token"));
-  EXPECT_FALSE(ov_keychain_set(nullptr));
+  EXPECT_FALSE(ov_keychain_set("secret-token", &status));
+  EXPECT_EQ(status, static_cast<std::int32_t>(KeychainStatus::cannot_read_now));
+  keychain->fail_writes(secrets::Status::absent);
+  EXPECT_FALSE(ov_keychain_set("secret-token", &status));
+  EXPECT_EQ(status, static_cast<std::int32_t>(KeychainStatus::no_service));
+  EXPECT_FALSE(ov_keychain_set(nullptr, &status));
+  EXPECT_EQ(status, static_cast<std::int32_t>(KeychainStatus::other_failure));
   keychain->fail_writes(std::nullopt);
-  EXPECT_FALSE(ov_keychain_set("\xc3("));
+  EXPECT_FALSE(ov_keychain_set("\xc3(", nullptr));
   EXPECT_EQ(keychain->bytes(), "second");
   EXPECT_EQ(lines, (std::vector<std::string>{"orvane Keychain save failed (OSStatus -25308)",
+                                             "orvane Keychain save failed (OSStatus -25291)",
                                              "orvane Keychain save failed (OSStatus -2070)",
                                              "orvane Keychain save failed (OSStatus -2070)"}));
 }

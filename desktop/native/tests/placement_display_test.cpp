@@ -231,16 +231,36 @@ TEST_F(PlacementOnDisplay, ASecondStripReplacesTheFirstThroughTheFullTransition)
   ov_free(clicked);
 }
 
-TEST_F(PlacementOnDisplay, WithoutACompositorTheCardHasSquareCornersInItsColour) {
+// The background sits 1 px inside the window; on an opaque window the ring around it must not
+// show black.
+TEST_F(PlacementOnDisplay, WithoutACompositorCardAndStripAreTheirColourToEveryEdge) {
   ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default())) << "Xvfb composites nothing";
-  ASSERT_TRUE(ov_show_image("card-1", "Fresh coffee, delivered", "#1A73E8", nullptr, true, false,
-                            false, false, false));
-  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
-  spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
-  const surface::Rect card = native_layer().panel()->frame();
-  std::vector<int> corner = screenshot(card, "/tmp/orvane-card-corner.png", {1, 1});
-  EXPECT_TRUE(near_color(corner, 0x1A, 0x73, 0xE8))
-      << "the card's top-left corner: " << ::testing::PrintToString(corner);
+  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
+                         std::chrono::seconds(5)));
+  for (bool card : {true, false}) {
+    const char* form = card ? "card" : "strip";
+    ASSERT_TRUE(ov_show_image("placement-1", "Fresh coffee, delivered", "#1A73E8", nullptr, card,
+                              false, false, false, false))
+        << form;
+    ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3))) << form;
+    spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
+    const surface::Rect shown =
+        card ? native_layer().panel()->frame() : native_layer().strip_host()->window()->frame();
+    const double w = shown.size.width, h = shown.size.height;
+    struct Edge {
+      const char* name;
+      surface::Point at;
+    } edges[] = {{"top-left corner", {0, 0}},     {"top edge", {w / 2, 0}},
+                 {"bottom edge", {w / 2, h - 1}}, {"left edge", {0, h / 2}},
+                 {"right edge", {w - 1, h / 2}},  {"bottom-right corner", {w - 1, h - 1}}};
+    for (const Edge& edge : edges) {
+      std::vector<int> pixel =
+          screenshot(shown, std::string("/tmp/orvane-") + form + "-edges.png", edge.at);
+      EXPECT_TRUE(near_color(pixel, 0x1A, 0x73, 0xE8))
+          << form << ", " << edge.name << ": " << ::testing::PrintToString(pixel);
+    }
+    ov_hide();
+  }
 }
 
 TEST_F(PlacementOnDisplay, ASettledPlacementRunsNoFrames) {

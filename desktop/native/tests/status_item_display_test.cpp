@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/native/codes.h"
@@ -140,46 +141,88 @@ std::vector<std::uint8_t> icon_png() {
   return bytes;
 }
 
-TEST(StatusItemOnDisplay, InitRegistersTheItemWithItsControlsMenu) {
-  if (!g_getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is unset (run under xvfb-run)";
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) GTEST_SKIP() << "no session bus is reachable (run inside dbus-run-session)";
-  // Without the accessibility bus, whose start-up races with other display tests.
-  g_setenv("NO_AT_BRIDGE", "1", TRUE);
-  if (!gtk_init_check(nullptr, nullptr)) {
-    g_object_unref(bus);
-    GTEST_SKIP() << "GTK cannot open the display " << g_getenv("DISPLAY");
+bool watcher_present(GDBusConnection* bus) {
+  GVariant* reply =
+      call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+           "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"));
+  gboolean owned = FALSE;
+  if (reply) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
   }
-  if (!std::filesystem::exists(ORVANE_DBUS_PYTHON)) {
-    g_object_unref(bus);
-    GTEST_SKIP() << "no python3 with dbus-python at '" ORVANE_DBUS_PYTHON "'";
+  return owned;
+}
+
+// The GTK layer on a display and a session bus, with the stand-in watcher started when the test
+// asks for it.
+class StatusItemOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is unset (run under xvfb-run)";
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus_) GTEST_SKIP() << "no session bus is reachable (run inside dbus-run-session)";
+    // Without the accessibility bus, whose start-up races with other display tests.
+    g_setenv("NO_AT_BRIDGE", "1", TRUE);
+    if (!gtk_init_check(nullptr, nullptr)) {
+      GTEST_SKIP() << "GTK cannot open the display " << g_getenv("DISPLAY");
+    }
+    if (!std::filesystem::exists(ORVANE_DBUS_PYTHON)) {
+      GTEST_SKIP() << "no python3 with dbus-python at '" ORVANE_DBUS_PYTHON "'";
+    }
+    install_native_drivers({surface::make_gtk_driver(), std::make_unique<system::HeadlessDriver>(),
+                            std::make_shared<secrets::MemoryStore>()});
   }
-  StubProcess watcher;
-  ASSERT_TRUE(watcher.spawn({ORVANE_DBUS_PYTHON, ORVANE_WATCHER_SCRIPT}));
-  ASSERT_EQ(watcher.first_line(), "ready") << "the stand-in StatusNotifier watcher did not start";
 
-  install_native_drivers({surface::make_gtk_driver(), std::make_unique<system::HeadlessDriver>(),
-                          std::make_shared<secrets::MemoryStore>()});
-  std::vector<std::uint8_t> icon = icon_png();
-  ov_init(icon.data(), icon.size());
+  void TearDown() override {
+    if (!bus_) return;
+    // Drops the GTK layer (and its item) before the bus goes.
+    install_native_drivers({std::make_unique<surface::HeadlessDriver>(),
+                            std::make_unique<system::HeadlessDriver>(),
+                            std::make_shared<secrets::MemoryStore>()});
+    g_object_unref(bus_);
+  }
 
-  std::string item = registered_item(bus);
-  ASSERT_FALSE(item.empty()) << "the watcher saw no status item register";
-  std::string name = item.substr(0, item.find('/'));
-  std::string path = item.substr(item.find('/'));
+  void start_watcher() {
+    ASSERT_TRUE(watcher_.spawn({ORVANE_DBUS_PYTHON, ORVANE_WATCHER_SCRIPT}));
+    ASSERT_EQ(watcher_.first_line(), "ready")
+        << "the stand-in StatusNotifier watcher did not start";
+  }
 
-  EXPECT_EQ(string_property(bus, name, path, "Id"), "orvane");
-  EXPECT_EQ(string_property(bus, name, path, "Status"), "Active");
-  EXPECT_EQ(string_property(bus, name, path, "Title"), "orvane — Ready");
+  void init() {
+    std::vector<std::uint8_t> icon = icon_png();
+    ov_init(icon.data(), icon.size());
+  }
+
+  // The registered item's menu path, as "name" and "path"; empty when none registered.
+  std::pair<std::string, std::string> item() {
+    std::string item = registered_item(bus_);
+    if (item.empty()) return {};
+    return {item.substr(0, item.find('/')), item.substr(item.find('/'))};
+  }
+
+  GDBusConnection* bus_ = nullptr;
+  StubProcess watcher_;
+};
+
+TEST_F(StatusItemOnDisplay, InitRegistersTheItemWithItsControlsMenu) {
+  start_watcher();
+  init();
+
+  auto [name, path] = item();
+  ASSERT_FALSE(name.empty()) << "the watcher saw no status item register";
+
+  EXPECT_EQ(string_property(bus_, name, path, "Id"), "orvane");
+  EXPECT_EQ(string_property(bus_, name, path, "Status"), "Active");
+  EXPECT_EQ(string_property(bus_, name, path, "Title"), "orvane — Ready");
   // What a screen reader names the item.
-  EXPECT_EQ(string_property(bus, name, path, "IconAccessibleDesc"), "orvane controls");
-  std::string icon_name = string_property(bus, name, path, "IconName");
-  std::string theme_path = string_property(bus, name, path, "IconThemePath");
+  EXPECT_EQ(string_property(bus_, name, path, "IconAccessibleDesc"), "orvane controls");
+  std::string icon_name = string_property(bus_, name, path, "IconName");
+  std::string theme_path = string_property(bus_, name, path, "IconThemePath");
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(theme_path) / (icon_name + ".png")))
       << theme_path << " / " << icon_name;
 
-  std::string menu_path = string_property(bus, name, path, "Menu");
-  std::vector<MenuEntry> entries = menu_entries(bus, name, menu_path);
+  std::string menu_path = string_property(bus_, name, path, "Menu");
+  std::vector<MenuEntry> entries = menu_entries(bus_, name, menu_path);
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].label, "Open orvane");
   EXPECT_EQ(entries[1].label, "Pause ads");
@@ -189,12 +232,12 @@ TEST(StatusItemOnDisplay, InitRegistersTheItemWithItsControlsMenu) {
 
   // Retitling reaches the tray; a click from the tray reaches the layer.
   ov_set_controls_enabled(false);
-  entries = menu_entries(bus, name, menu_path);
+  entries = menu_entries(bus_, name, menu_path);
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[1].label, "Resume ads");
   EXPECT_TRUE(entries[1].enabled);
   GVariant* clicked =
-      call(bus, name, menu_path, "com.canonical.dbusmenu", "Event",
+      call(bus_, name, menu_path, "com.canonical.dbusmenu", "Event",
            g_variant_new("(isvu)", entries[3].id, "clicked", g_variant_new_string(""), 0u));
   ASSERT_NE(clicked, nullptr);
   g_variant_unref(clicked);
@@ -205,12 +248,35 @@ TEST(StatusItemOnDisplay, InitRegistersTheItemWithItsControlsMenu) {
     action = ov_take_control_action();
   }
   EXPECT_EQ(action, static_cast<std::uint32_t>(ControlAction::quit));
+}
 
-  // Drops the GTK layer (and its item) before the bus goes.
-  install_native_drivers({std::make_unique<surface::HeadlessDriver>(),
-                          std::make_unique<system::HeadlessDriver>(),
-                          std::make_shared<secrets::MemoryStore>()});
-  g_object_unref(bus);
+// The tray appears while delivery runs: the engine shows a strip at once. The strip takes its
+// clicks in a window of its own, so the tray still offers the controls beside it.
+TEST_F(StatusItemOnDisplay, ATrayThatAppearsBesideAStripGetsTheWholeMenu) {
+  auto gone = Clock::now() + std::chrono::seconds(5);
+  while (watcher_present(bus_) && Clock::now() < gone) g_main_context_iteration(nullptr, FALSE);
+  ASSERT_FALSE(watcher_present(bus_)) << "an earlier watcher still owns its name";
+  init();
+  ov_set_controls_enabled(true);
+
+  start_watcher();
+  ASSERT_TRUE(ov_show("placement-1", "Fresh bread", "#33251f", nullptr, 0, false, false, false,
+                      false, true));
+  auto [name, path] = item();
+  ASSERT_FALSE(name.empty()) << "the item did not register with the watcher that appeared";
+  std::string menu_path = string_property(bus_, name, path, "Menu");
+  std::vector<MenuEntry> entries = menu_entries(bus_, name, menu_path);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].label, "Open orvane");
+  EXPECT_EQ(entries[1].label, "Pause ads");
+  EXPECT_EQ(entries[3].label, "Quit");
+
+  // Hidden again, the item keeps the same menu, retitled as the controls change.
+  ov_set_controls_enabled(false);
+  ov_hide();
+  entries = menu_entries(bus_, name, menu_path);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[1].label, "Resume ads");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -382,9 +384,11 @@ class FakeLookup {
     return [state = state_](const std::string& host) -> Found {
       std::unique_lock lock(state->mutex);
       state->asked.push_back(host);
+      if (host == "slow.test") ++state->hanging;
       state->changed.notify_all();
       if (host == "slow.test") {
         state->changed.wait(lock, [&] { return state->released; });
+        --state->hanging;
         return std::unexpected(std::string("released"));
       }
       if (host == "localhost" || host == "other.test") return std::vector<std::string>{"127.0.0.1"};
@@ -397,6 +401,17 @@ class FakeLookup {
     std::unique_lock lock(state_->mutex);
     return state_->changed.wait_for(
         lock, 5s, [&] { return std::ranges::find(state_->asked, host) != state_->asked.end(); });
+  }
+
+  // Waits (real time) until `count` lookups of "slow.test" hang at once.
+  bool wait_until_hanging(int count) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, 5s, [&] { return state_->hanging >= count; });
+  }
+
+  int hanging() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->hanging;
   }
 
   std::vector<std::string> asked() const {
@@ -416,6 +431,7 @@ class FakeLookup {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::string> asked;
+    int hanging = 0;  // lookups of "slow.test" not yet released
     bool released = false;
   };
   std::shared_ptr<State> state_;
@@ -465,6 +481,90 @@ TEST_F(LookupTest, HangingLookupHoldsUpNoOtherExchange) {
     ASSERT_TRUE(*healthy.value) << healthy.value->error().detail;
   }
   EXPECT_EQ(backend_->log()->size(), 2u);
+}
+
+// Lookups hung past their requests' time-outs leave the lookup threads: with as many hung as
+// there are threads, a healthy name is still answered, long before any time-out.
+TEST_F(LookupTest, LookupsHungPastTheirTimeOutsHoldNoThreadAnotherNameNeeds) {
+  std::vector<Outcome<Result<Response>>> stuck(Client::kLookupThreads);
+  for (auto& outcome : stuck) start(tasks_, client_->fetch(user_at("slow.test")), outcome);
+  ASSERT_TRUE(names_.wait_until_hanging(Client::kLookupThreads));
+  clock_.advance(15s);
+  for (const auto& outcome : stuck) {
+    ASSERT_TRUE(outcome.done());
+    EXPECT_EQ(outcome.value->error().code, ErrorCode::timed_out);
+  }
+
+  Outcome<Result<Response>> healthy;
+  start(tasks_, client_->fetch(user_at("localhost")), healthy);
+  ASSERT_TRUE(run_until(
+      tasks_, [&] { return healthy.done(); }, 5s))
+      << "the lookup of localhost waits for a hung one";
+  ASSERT_TRUE(*healthy.value) << healthy.value->error().detail;
+  EXPECT_EQ(names_.hanging(), static_cast<int>(Client::kLookupThreads));
+}
+
+// Quit never waits for the resolver: the client shuts down while a lookup still hangs, the
+// exchange that waited for it ends as cancelled, and so does the next one, without a lookup.
+TEST_F(LookupTest, ShutdownReturnsWhileALookupStillHangs) {
+  Outcome<Result<Response>> stuck;
+  start(tasks_, client_->fetch(user_at("slow.test")), stuck);
+  ASSERT_TRUE(names_.wait_until_hanging(1));
+
+  auto shut_down = std::async(std::launch::async, [&] { client_->shutdown(); });
+  bool returned = shut_down.wait_for(5s) == std::future_status::ready;
+  if (!returned) names_.release();  // so that it returns and the test can end
+  shut_down.wait();
+  ASSERT_TRUE(returned) << "shutdown waited for the hung lookup";
+  EXPECT_EQ(names_.hanging(), 1);
+  ASSERT_TRUE(run_until(tasks_, [&] { return stuck.done(); }));
+  EXPECT_EQ(stuck.value->error().code, ErrorCode::cancelled);
+
+  auto after = fetch(user_at("localhost"));
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().code, ErrorCode::cancelled);
+  EXPECT_EQ(names_.asked(), std::vector<std::string>{"slow.test"});
+}
+
+std::size_t thread_count() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator());
+}
+
+// Every abandoned lookup keeps a thread until the resolver answers, so they are bounded: past
+// the bound a lookup fails at once as a connection failure and starts no thread. Once the
+// resolver answers again, those threads end and names are looked up as before.
+TEST_F(LookupTest, AbandonedLookupsAreBoundedAndThoseBeyondFailAtOnce) {
+  const std::size_t threads_before = thread_count();
+  unsigned timed_out = 0, failed_at_once = 0;
+  for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE(i);
+    const int hanging = names_.hanging();
+    Outcome<Result<Response>> outcome;
+    start(tasks_, client_->fetch(user_at("slow.test")), outcome);
+    ASSERT_TRUE(run_until(
+        tasks_, [&] { return outcome.done() || names_.hanging() > hanging; }, 5s))
+        << "the lookup neither ran nor failed";
+    if (outcome.done()) {
+      ASSERT_FALSE(*outcome.value);
+      EXPECT_EQ(outcome.value->error().code, ErrorCode::connect_failed);
+      ++failed_at_once;
+      continue;
+    }
+    clock_.advance(15s);
+    ASSERT_TRUE(outcome.done());
+    EXPECT_EQ(outcome.value->error().code, ErrorCode::timed_out);
+    ++timed_out;
+  }
+  EXPECT_EQ(timed_out, Client::kHungLookups);
+  EXPECT_EQ(failed_at_once, 100 - Client::kHungLookups);
+  EXPECT_LE(thread_count(), threads_before + Client::kLookupThreads + Client::kHungLookups);
+
+  names_.release();
+  auto ended = [&] { return thread_count() <= threads_before + Client::kLookupThreads; };
+  EXPECT_TRUE(run_until(tasks_, ended, 5s)) << thread_count() << " threads";
+  auto reply = fetch(user_at("localhost"));
+  EXPECT_TRUE(reply) << reply.error().detail;
 }
 
 // curl is handed the looked-up address, and the certificate is still checked against the

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -120,6 +121,37 @@ bool default_collection_unlocked(GDBusConnection* bus) {
   return unlocked;
 }
 
+// A session bus whose only folder of services to start on demand is an empty one.
+std::expected<std::filesystem::path, std::string> write_bus_config(
+    const std::filesystem::path& root) {
+  std::filesystem::path services = root / "bus-services";
+  std::filesystem::path config = root / "bus.conf";
+  std::error_code failed;
+  std::filesystem::create_directory(services, failed);
+  std::FILE* file = failed ? nullptr : std::fopen(config.c_str(), "w");
+  if (!file) return std::unexpected("no bus configuration could be written");
+  std::fprintf(
+      file,
+      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      "<busconfig>\n"
+      "  <type>session</type>\n"
+      "  <keep_umask/>\n"
+      "  <listen>unix:dir=%s</listen>\n"
+      "  <auth>EXTERNAL</auth>\n"
+      "  <servicedir>%s</servicedir>\n"
+      "  <policy context=\"default\">\n"
+      "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+      "    <allow eavesdrop=\"true\"/>\n"
+      "    <allow own=\"*\"/>\n"
+      "  </policy>\n"
+      "</busconfig>\n",
+      (root / "run").c_str(), services.c_str());
+  bool written = std::fclose(file) == 0;
+  if (!written) return std::unexpected("no bus configuration could be written");
+  return config;
+}
+
 GDBusConnection* session_bus() {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   // The private bus goes away before the test process does; that must not end the process.
@@ -146,7 +178,10 @@ std::expected<std::unique_ptr<PrivateKeyring>, std::string> PrivateKeyring::star
       std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"),
   };
 
-  auto bus = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, &env);
+  auto config = write_bus_config(keyring->root_);
+  if (!config) return std::unexpected(config.error());
+  auto bus = spawn(
+      {"dbus-daemon", "--config-file=" + config->string(), "--nofork", "--print-address=1"}, &env);
   if (!bus) return std::unexpected(bus.error());
   keyring->bus_pid_ = bus->pid;
   close(bus->stdin_fd);
@@ -186,9 +221,13 @@ std::expected<void, std::string> PrivateKeyring::start_daemon() {
   return {};
 }
 
-bool PrivateKeyring::restart_unlocked() {
+void PrivateKeyring::stop_daemon() {
   stop(keyring_pid_);
   keyring_pid_ = -1;
+}
+
+bool PrivateKeyring::restart_unlocked() {
+  stop_daemon();
   return start_daemon().has_value();
 }
 

@@ -219,6 +219,21 @@ TEST_F(SecretServiceStoreTest, AChangeAnsweredTooLateIsReadBackBeforeTheWriteAns
   EXPECT_EQ(store_.read(), "new");
 }
 
+// Nothing on the bus serves a Secret Service or can start one; the keyring that then starts is
+// used at the next call.
+TEST_F(SecretServiceStoreTest, NoServiceOnTheBusIsAbsentUntilAKeyringStarts) {
+  keyring_->stop_daemon();
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(store_.read(), std::unexpected(Status::absent));
+  EXPECT_EQ(store_.write("text"), std::unexpected(Status::absent));
+  EXPECT_EQ(store_.remove(), std::unexpected(Status::absent));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+
+  ASSERT_TRUE(keyring_->restart_unlocked());
+  EXPECT_TRUE(store_.write("text"));
+  EXPECT_EQ(store_.read(), "text");
+}
+
 // Last: the keyring cannot be unlocked again without a prompt.
 TEST_F(SecretServiceStoreTest, LockedKeyringAnswersLockedAtOnceAndNeverPrompts) {
   ASSERT_TRUE(store_.write("text"));

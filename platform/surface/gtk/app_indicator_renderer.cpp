@@ -82,7 +82,9 @@ void AppIndicatorRenderer::render(const StatusItem& item) {
   render_icon(button);
   app_indicator_set_title(indicator_, button ? button->tooltip().c_str() : "");
   app_indicator_set_label(indicator_, button ? button->title().c_str() : "", "");
-  render_menu(item.menu());
+  // The bar's menu never takes the clicks of the strip, which has a window of its own: a menu
+  // detached for a strip stays in the bar, so the tray offers the controls beside the strip.
+  render_menu(item.menu() ? item.menu() : shown_menu_);
   app_indicator_set_status(
       indicator_, item.visible() ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
 }

@@ -16,7 +16,8 @@ namespace orvane::surface {
 // item's length and the button's subviews are not shown in it: the subviews (the strip) go to
 // the button's own small window; the tooltip becomes the item's title and the accessibility
 // label the icon's description. The icon is written as a PNG into
-// icon_dir (a private folder), which the item names as its icon theme path.
+// icon_dir (a private folder), which the item names as its icon theme path. The item keeps the
+// last menu attached while none is (the strip, in its own window, needs no click of the bar).
 class AppIndicatorRenderer : public StatusItemRenderer {
  public:
   AppIndicatorRenderer(const std::string& id, std::filesystem::path icon_dir);

@@ -149,6 +149,16 @@ struct CommandPainter {
   void operator()(const draw::Text& c) const { paint_text(cr, c); }
 };
 
+// The background colour paint_layer paints first, if any.
+std::optional<Color> backmost_color(const Layer& layer, double now) {
+  if (!(layer.presented_opacity(now) > 0)) return std::nullopt;
+  if (auto background = layer.presented_background_color(now)) return background;
+  for (const Layer* sublayer : layer.sublayers_in_z_order()) {
+    if (auto color = backmost_color(*sublayer, now)) return color;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void paint_layer(cairo_t* cr, const Layer& layer, double now, bool rounded) {
@@ -194,6 +204,16 @@ void paint_layer(cairo_t* cr, const Layer& layer, double now, bool rounded) {
     cairo_paint_with_alpha(cr, opacity);
   }
   cairo_restore(cr);
+}
+
+void paint_window(cairo_t* cr, const Layer& content, double now, bool transparent) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  std::optional<Color> backdrop = transparent ? std::nullopt : backmost_color(content, now);
+  set_color(cr, backdrop.value_or(Color{0, 0, 0, 0}));
+  cairo_paint(cr);
+  cairo_restore(cr);
+  paint_layer(cr, content, now, transparent);
 }
 
 std::optional<Bitmap> render_view(const View& view, double scale, double now) {

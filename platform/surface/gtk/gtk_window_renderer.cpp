@@ -126,14 +126,10 @@ class GtkWindowRenderer : public WindowRenderer {
 
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
     auto* renderer = static_cast<GtkWindowRenderer*>(self);
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    if (renderer->model_)
-      paint_layer(cr, *renderer->model_->content_view()->layer(), media_time_now(),
-                  renderer->transparent_);
+    if (renderer->model_) {
+      paint_window(cr, *renderer->model_->content_view()->layer(), media_time_now(),
+                   renderer->transparent_);
+    }
     return TRUE;
   }
 

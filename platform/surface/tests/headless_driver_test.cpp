@@ -66,21 +66,28 @@ TEST_F(Fixture, ButtonDropsItsSubviews) {
   EXPECT_EQ(view.use_count(), 1);
 }
 
-TEST_F(Fixture, TheButtonsWindowSitsOverTheTopPanelOutsideTheWorkAreaWhileTheItemIsVisible) {
+// A status notifier item learns nothing of where its tray sits, so the strip takes the band of
+// the top panel, else of the bottom one, and stays out of the work area either way.
+TEST_F(Fixture, TheButtonsWindowSitsInAPanelsBandOutsideTheWorkAreaWhileTheItemIsVisible) {
   struct Case {
     const char* name;
-    double panel;  // the height the top panel reserves
+    double top, bottom, left, right;  // the bands the panels reserve
     Rect strip;
   } cases[] = {
-      {"a panel of 32", 32, {{1160, 4}, {280, 24}}},
-      {"a panel of 24", 24, {{1160, 0}, {280, 24}}},
-      {"a panel thinner than the bar", 20, {{1160, 0}, {280, 20}}},
-      {"no panel: the screen's top edge", 0, {{1160, 0}, {280, 24}}},
+      {"a top panel of 32", 32, 0, 0, 0, {{1160, 4}, {280, 24}}},
+      {"a top panel of 24", 24, 0, 0, 0, {{1160, 0}, {280, 24}}},
+      {"a top panel thinner than the bar", 20, 0, 0, 0, {{1160, 0}, {280, 20}}},
+      {"a bottom panel of 48", 0, 48, 0, 0, {{1160, 864}, {280, 24}}},
+      {"a bottom panel thinner than the bar", 0, 20, 0, 0, {{1160, 880}, {280, 20}}},
+      {"a top and a bottom panel: the top one", 28, 48, 0, 0, {{1160, 2}, {280, 24}}},
+      {"a bottom panel beside a dock on the right", 0, 40, 0, 64, {{1096, 868}, {280, 24}}},
+      {"a dock on the left only: the screen's top edge", 0, 0, 64, 0, {{1160, 0}, {280, 24}}},
+      {"no panel: the screen's top edge", 0, 0, 0, 0, {{1160, 0}, {280, 24}}},
   };
   for (const Case& c : cases) {
     Screen screen;
     screen.frame = {{0, 0}, {1440, 900}};
-    screen.visible_frame = {{0, c.panel}, {1440, 900 - c.panel}};
+    screen.visible_frame = {{c.left, c.top}, {1440 - c.left - c.right, 900 - c.top - c.bottom}};
     driver.set_main_screen(screen);
     auto item = driver.make_status_item("bar");
     const Window& window = item->button()->window();
@@ -91,8 +98,9 @@ TEST_F(Fixture, TheButtonsWindowSitsOverTheTopPanelOutsideTheWorkAreaWhileTheIte
     item->set_length(280);
     EXPECT_EQ(window.frame(), c.strip) << c.name;
     EXPECT_EQ(item->button()->bounds(), (Rect{{0, 0}, c.strip.size})) << c.name;
-    if (c.panel > 0) {
-      EXPECT_LE(window.frame().max_y(), screen.visible_frame.min_y()) << c.name;
+    EXPECT_TRUE(window.frame().inside(screen.frame)) << c.name;
+    if (c.top > 0 || c.bottom > 0) {
+      EXPECT_FALSE(window.frame().intersects(screen.visible_frame)) << c.name;
     }
   }
 }

@@ -85,6 +85,18 @@ export function accountSettings(userId) {
   return profileOf(userId).summary.settings ?? {};
 }
 
+// The account's price per 1,000 displays of its campaigns.
+export function pricePerThousand(userId) {
+  return accountSettings(userId).cpm_micros ?? 5_000_000;
+}
+
+// The label of one of the account's ad categories, or the empty text.
+export function categoryLabel(userId, categoryId) {
+  const categories = profileOf(userId).summary.ad_categories;
+  const label = Array.isArray(categories) ? categories.find((c) => c?.id === categoryId)?.label : undefined;
+  return typeof label === 'string' ? label : '';
+}
+
 // The summary fields of an account as they stand, for the areas that act on them.
 export function summaryFields(userId) {
   return profileOf(userId).summary;

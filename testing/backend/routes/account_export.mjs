@@ -1,10 +1,11 @@
 // "account_export" {collection, cursor}: the account's records one collection at a time, in
 // pages of kPageSize, from what the other areas hold (saved offers, contacts, the setup profile,
-// devices, displays received, support requests); the collections without a store here answer
-// an empty list. POST /__control/export scripts one collection: `extra` generated items make it
+// campaigns, devices, displays received, support requests); the collections without a store
+// here answer an empty list. POST /__control/export scripts one collection: `extra` generated items make it
 // long, `repeat_cursor` answers its second page with the first page's cursor again, and
 // `other_account` answers for another account.
 import { ActionError } from './action_error.mjs';
+import { campaignsOf } from './campaigns.mjs';
 import { deviceActions } from './devices.mjs';
 import { growthActions } from './growth.mjs';
 import { offerActions } from './offers.mjs';
@@ -49,6 +50,8 @@ function recordsOf(account, collection) {
       return allPages((offset) => offerActions.contacts_page({ account, payload: { offset } }));
     case 'profile':
       return [growthActions.growth_profile(context)];
+    case 'campaigns':
+      return campaignsOf(account.id);
     case 'devices':
       return deviceActions.devices(context).items;
     case 'displays':

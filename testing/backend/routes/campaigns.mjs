@@ -6,15 +6,20 @@
 // POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?} reviews
 // it (or all of an account's that await review), and
 // POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, reserved_micros?, ...}
-// sets its figures. A promo campaign spends the account's launch credit (routes/promo.mjs).
-// "reserve" (routes/delivery.mjs) hands out running, approved campaigns before the stand-in's own
-// creatives. State-changing actions check the record's `revision` ("campaign_changed").
+// sets its figures, to which the displays recorded in the ledger (../ledger.mjs) add their
+// count (`impressions`) and cost (`spent_micros`). A promo campaign spends the account's launch
+// credit (routes/promo.mjs). An approved campaign has its offer (routes/offers.mjs), whose
+// version moves when an approval changes it. "reserve" (routes/delivery.mjs) hands out running,
+// approved campaigns before the stand-in's own creatives. State-changing actions check the
+// record's `revision` ("campaign_changed").
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from '../clock.mjs';
 import { creativesPrefix } from '../creatives.mjs';
+import { campaignTotals, displayCost } from '../ledger.mjs';
 import { acceptablePng } from '../png_rules.mjs';
-import { accountSettings } from './account.mjs';
+import { pricePerThousand } from './account.mjs';
 import { ActionError } from './action_error.mjs';
+import { publishOffer } from './offers.mjs';
 import { claimOf } from './promo.mjs';
 import { putCreative } from './storage.mjs';
 
@@ -35,7 +40,13 @@ export function resetCampaigns() {
 }
 
 const refuse = (status, code) => { throw new ActionError(status, code); };
-const publicRecord = ({ owner, ...record }) => ({ ...record });
+
+// The record as the owner reads it, with the recorded displays added to its figures.
+function publicRecord({ owner, ...record }) {
+  const recorded = campaignTotals(record.id);
+  return { ...record, impressions: record.impressions + recorded.impressions,
+    spent_micros: record.spent_micros + recorded.spent_micros };
+}
 
 function ownCampaign(account, id) {
   const campaign = campaigns.get(id);
@@ -107,7 +118,8 @@ function spendClaim(account, claimId) {
   return claim;
 }
 
-function remaining(c) {
+function remaining(campaign) {
+  const c = publicRecord(campaign);
   return c.funded_micros - c.spent_micros - c.reserved_micros - c.refunded_micros - c.chargeback_micros;
 }
 
@@ -125,11 +137,19 @@ export function campaignCreative(origin) {
       `${origin}${creativesPrefix}campaign-assets/${c.asset_id}.png?token=stand-in-signature` }) };
 }
 
-// What the reports need of a shown campaign: its owner, category and kind of delivery.
+// What a display of the campaign is charged by: its owner, headline, category, funding
+// ("promo" or "paid") and remaining budget; null for a campaign not held here.
 export function campaignFacts(id) {
   const c = campaigns.get(id);
-  return c ? { owner: c.owner, category_id: c.category_id,
-    delivery_kind: c.funding_source === 'promo' ? 'promo' : 'paid' } : {};
+  if (!c) return null;
+  return { owner: c.owner, headline: c.headline, category_id: c.category_id,
+    funding: c.funding_source === 'promo' ? 'promo' : 'paid',
+    remaining_micros: remaining(c) };
+}
+
+// Every campaign of the account, archived ones included, oldest first (the account export).
+export function campaignsOf(owner) {
+  return [...campaigns.values()].filter((c) => c.owner === owner).map(publicRecord);
 }
 
 // {id | user_id, status, message?}: the review's outcome for one campaign, or for every campaign
@@ -143,6 +163,10 @@ export function reviewCampaign({ id, user_id: owner, status, message } = {}) {
   for (const campaign of chosen) {
     Object.assign(campaign, { review_status: status, review_message: message ?? null,
       revision: campaign.revision + 1 });
+    if (status === 'approved') {
+      publishOffer({ id: campaign.id, owner: campaign.owner, headline: campaign.headline,
+        description: campaign.offer_description, perk: campaign.offer_perk });
+    }
   }
   return { campaigns: chosen.map(publicRecord) };
 }
@@ -232,7 +256,7 @@ export const campaignActions = {
     if (campaign.state === 'stopped') refuse(409, 'campaign_stopped');
     if (state === 'running' && campaign.state !== 'running') {
       if (campaign.review_status !== 'approved') refuse(409, 'campaign_review_required');
-      const price = (accountSettings(account.id).cpm_micros ?? 5_000_000) / 1000;
+      const price = displayCost(pricePerThousand(account.id));
       if (campaign.funding_source !== 'promo' && remaining(campaign) < price) {
         refuse(409, 'campaign_needs_budget');
       }

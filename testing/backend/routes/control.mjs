@@ -32,8 +32,8 @@
 //                                            -> {user_id, email}
 //   POST /__control/offer {owner?, headline, description?, partnership?, website?, perk?}
 //                                            a campaign's offer -> {campaign_id, placement_id}
-//   POST /__control/displays {displays: [{recipient, owner?, days_ago?, ...}]}  recorded displays
-//                                            behind the reports (routes/reports.mjs)
+//   POST /__control/displays {displays: [{recipient, owner?, days_ago?, ...}]}  displays recorded
+//                                            in the ledger (routes/displays.mjs)
 //   POST /__control/support {id, response?, state?}  answers a support request (routes/support.mjs)
 //   POST /__control/export {collection, extra?, repeat_cursor?, other_account?}
 //                                            one export collection's pages (routes/account_export.mjs)
@@ -53,6 +53,7 @@
 //   POST /__control/updates/...              the update manifest and packages (updates.mjs)
 import { resetClock, setClock } from '../clock.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
+import { resetLedger } from '../ledger.mjs';
 import { readLog, resetLog } from '../log.mjs';
 import { seed } from '../seed.mjs';
 import { createSession, resetTokens, revokeSession, setRefreshRules } from '../tokens.mjs';
@@ -62,6 +63,7 @@ import { resetCampaigns, reviewCampaign, setAccounting } from './campaigns.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { displayRecords, resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
+import { addDisplays, resetDisplays } from './displays.mjs';
 import { resetEarnings, scriptWithdrawal } from './earnings.mjs';
 import { markCheckoutPaid, resetFunding } from './funding.mjs';
 import { factorControl, resetFactors } from './factors.mjs';
@@ -70,7 +72,6 @@ import { resetGrowth, scriptGrowth } from './growth.mjs';
 import { resetOffers, scriptOffer } from './offers.mjs';
 import { resetPolicy, scriptPolicy } from './policy.mjs';
 import { resetPromo, scriptPromo } from './promo.mjs';
-import { addDisplays, resetReports } from './reports.mjs';
 import { createSessions } from './sessions.mjs';
 import { answerSupport, resetSupport } from './support.mjs';
 import { putCreative, resetStorage } from './storage.mjs';
@@ -102,7 +103,8 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
     resetTrust();
     resetUpdates();
     resetGrowth();
-    resetReports();
+    resetDisplays();
+    resetLedger();
     resetSupport();
     resetExport();
     resetFunding();

@@ -4,9 +4,9 @@
 // "displaying", "heartbeat" answers "displaying" until the sequence set by
 // POST /__control/display, which completes the display, "display_lease" authorises the
 // menu-bar hold again, and "cancel" acknowledges. Any placement id is accepted, so that tests
-// may script their own "reserve" replies. Each placement is recorded in the account's display
-// history (earnings.mjs), where a completed paid display earns, and a completed one counts in
-// the reports (reports.mjs).
+// may script their own "reserve" replies. Each placement joins the account's display history
+// (earnings.mjs), and its completion is recorded in the ledger (displays.mjs), from which its
+// cost, its earning and the reports follow.
 //
 // What the service records of each placement these defaults answered is kept for
 // GET /__control/displays, in order of first sight: the heartbeat sequences received, and the
@@ -17,9 +17,9 @@ import { randomUUID } from 'node:crypto';
 import { standInCreative } from '../creatives.mjs';
 import { campaignCreative, campaignFacts } from './campaigns.mjs';
 import { ActionError } from './action_error.mjs';
+import { noteReservation, recordCompletedDisplay } from './displays.mjs';
 import { moveDisplay, noteDisplay } from './earnings.mjs';
 import { notePlacement } from './offers.mjs';
-import { noteReservation, recordCompletedDisplay } from './reports.mjs';
 
 const kDefaultScript = { completed_at_sequence: 3, display_lease_seconds: 30, lease_seconds: 30 };
 let script = { ...kDefaultScript };
@@ -66,11 +66,12 @@ export const deliveryActions = {
   reserve: ({ origin, account, payload }) => {
     const creative = campaignCreative(origin) ?? standInCreative(reservations++, origin);
     const placement = { id: randomUUID(), creative };
-    notePlacement(placement.id, placement.creative.id);
-    noteDisplay(account.id, placement.id, placement.creative);
+    notePlacement(placement.id, creative.id);
+    noteDisplay(account.id, placement.id,
+      { headline: creative.headline, delivery_kind: campaignFacts(creative.id)?.funding ?? 'paid' });
     noteReservation(placement.id, { mode: payload?.mode === 'card' ? 'card' : 'menu',
-      device_id: payload?.device_id ?? null, campaign_id: creative.id, campaign_label: creative.headline,
-      ...campaignFacts(creative.id) });
+      device_id: typeof payload?.device_id === 'string' ? payload.device_id : null,
+      campaign_id: creative.id, campaign_label: creative.headline });
     displayOf(placement.id).reserved = true;
     return { placement };
   },

@@ -29,6 +29,11 @@ export function resetDevices() {
   registrations.clear();
 }
 
+// The label the account registered that device with, or the empty text.
+export function deviceLabel(userId, deviceId) {
+  return registrations.get(userId)?.get(deviceId)?.label ?? '';
+}
+
 export const deviceActions = {
   register_device: ({ account, payload }) => {
     const id = payload?.id;

@@ -1,16 +1,18 @@
-// The recipient's money: the displays the delivery actions recorded (each completed paid
-// display earns the account's per-display rate, released after its holding period), the
-// balances of the account summary moved by those earnings and by withdrawals, withdrawal
-// requests by idempotency key with the hosted service's refusals, and payout set-up with
-// Stripe (by country) or Whop. The summary's own balance fields (POST /__control/account)
-// are the base the recorded money adds to.
+// The recipient's money: the display history (the placements "reserve" handed out and what
+// became of them, and the displays recorded otherwise), whose earnings are those the ledger
+// (../ledger.mjs) recorded, released after their holding period; the balances of the account
+// summary moved by those earnings and by withdrawals, withdrawal requests by idempotency key
+// with the hosted service's refusals, and payout set-up with Stripe (by country) or Whop. The
+// summary's own balance fields (POST /__control/account) are the base the recorded money adds
+// to.
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from '../clock.mjs';
+import { ledgerEntries, ledgerEntry } from '../ledger.mjs';
 import { checkProvider, cursorPage, IdempotentRequests, isRequestAmount, isUuid, providerHosts,
   refuse } from '../money_store.mjs';
 import { summaryFields } from './account.mjs';
 
-const displays = new Map(); // placement id -> { user, created_at, state, headline, ... }
+const displays = new Map(); // placement id -> { id, user, created_at, state, headline, delivery_kind }
 const withdrawals = new Map(); // user id + key -> { id, user, created_at, amount_micros, ... }
 const payouts = new Map(); // user id -> { payout_setup?, payout_account?, whop_account? }
 const requests = new IdempotentRequests();
@@ -21,25 +23,41 @@ export function resetEarnings() {
   requests.clear();
 }
 
-// A placement handed out by "reserve", and what became of it.
-export function noteDisplay(userId, placementId, creative) {
+// A placement handed out by "reserve" with its campaign's kind of delivery, and what became
+// of it.
+export function noteDisplay(userId, placementId, { headline, delivery_kind }) {
   displays.set(placementId, { id: placementId, user: userId, created_at: nowSeconds(),
-    state: 'issued', headline: creative.headline, delivery_kind: creative.delivery_kind ?? 'paid',
-    earning_micros: 0 });
+    state: 'issued', headline, delivery_kind });
 }
 
 export function moveDisplay(userId, placementId, state) {
   const display = displays.get(placementId);
   if (!display || display.user !== userId || display.state === 'completed') return;
   display.state = state;
-  if (state !== 'completed' || display.delivery_kind !== 'paid') return;
-  const settings = summaryFields(userId).settings ?? {};
-  display.earning_micros = Math.floor((settings.cpm_micros ?? 0) / 1000);
-  display.available_after = nowSeconds() + (settings.pending_seconds ?? 604_800);
 }
 
+// A display recorded without a reservation (the control route, the development seed).
+export function noteRecordedDisplay(entry) {
+  displays.set(entry.placement_id, { id: entry.placement_id, user: entry.recipient,
+    created_at: entry.at, state: 'completed', headline: entry.campaign_label,
+    delivery_kind: entry.delivery_kind });
+}
+
+// The account's display history, newest first.
 function ownDisplays(userId) {
-  return [...displays.values()].filter((d) => d.user === userId).reverse();
+  return [...displays.values()].filter((d) => d.user === userId).reverse()
+    .sort((a, b) => b.created_at - a.created_at);
+}
+
+function historyItem(display) {
+  const recorded = ledgerEntry(display.id);
+  const kind = recorded?.delivery_kind ?? display.delivery_kind;
+  const after = recorded?.available_after ?? null;
+  return { id: display.id, created_at: isoTime(display.created_at), state: display.state,
+    creative: { headline: display.headline, delivery_kind: kind }, delivery_kind: kind,
+    earning_micros: recorded?.earning_micros ?? 0,
+    released_at: after !== null && after <= nowSeconds() ? isoTime(after) : null,
+    available_after: after === null ? null : isoTime(after) };
 }
 
 function ownWithdrawals(userId) {
@@ -52,7 +70,7 @@ function sum(list, micros) {
 
 // The summary with the recorded money and payout records applied.
 export function moneySummary(userId, summary) {
-  const earned = ownDisplays(userId).filter((d) => d.earning_micros > 0);
+  const earned = ledgerEntries((e) => e.recipient === userId && e.earning_micros > 0);
   const released = earned.filter((d) => d.available_after <= nowSeconds());
   const asked = ownWithdrawals(userId).filter((w) => w.state !== 'failed');
   return {
@@ -114,14 +132,7 @@ function checkWithdrawal(account, summary, payload, provider) {
 }
 
 export const earningsActions = {
-  history_page: ({ account, payload }) => cursorPage(ownDisplays(account.id).map((d) => ({
-    id: d.id, created_at: isoTime(d.created_at), state: d.state,
-    creative: { headline: d.headline, delivery_kind: d.delivery_kind },
-    delivery_kind: d.delivery_kind, earning_micros: d.earning_micros,
-    released_at: d.available_after !== undefined && d.available_after <= nowSeconds()
-      ? isoTime(d.available_after) : null,
-    available_after: d.available_after === undefined ? null : isoTime(d.available_after),
-  })), payload),
+  history_page: ({ account, payload }) => cursorPage(ownDisplays(account.id).map(historyItem), payload),
   withdrawals_page: ({ account, payload }) => cursorPage(ownWithdrawals(account.id).map(
     ({ id, created_at, amount_micros, state, provider, failure_reason }) =>
       ({ id, created_at: isoTime(created_at), amount_micros, state, provider, failure_reason })),

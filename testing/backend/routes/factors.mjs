@@ -2,29 +2,39 @@
 // authentication service keeps them. Enrolment makes an unverified factor with a fresh secret;
 // a challenge is good for kChallengeSeconds on the stand-in's clock; a verification checks the
 // code (totp.mjs, one step either side allowed for clock drift) and answers new tokens of the
-// same server session at "aal2" (tokens.mjs), the factor then verified. Removing a verified
-// factor takes a token at "aal2". Every factor route is logged and faulted under its own path,
-// ids included, so a test sees the path exactly as sent.
+// same server session at "aal2" (tokens.mjs), the factor then verified. As strict as a real
+// verifier: a code is good once (RFC 6238 section 5.2: the step it was accepted in, and every
+// earlier one, are refused as a wrong code), and kMaxFailures failed verifications of a factor
+// within kFailureWindowSeconds make its verify answer 429 until the oldest leaves the window.
+// Removing a verified factor takes a token at "aal2"; once none is left, the account's sessions
+// refresh to "aal1". Every factor route is logged and faulted under its own path, ids
+// included, so a test sees the path exactly as sent.
 //
 // Factors live in the account's "factors" list, which GET /auth/v1/user reports; records a
 // test gave POST /__control/session (a phone factor, say) stay there beside them.
 import { randomBytes, randomUUID } from 'node:crypto';
 import { nowSeconds } from '../clock.mjs';
 import { base32Encode, kStepSeconds, totpCode } from '../totp.mjs';
-import { authenticate, findAccount, stepUpSession } from '../tokens.mjs';
+import { authenticate, dropToFirstFactor, findAccount, stepUpSession } from '../tokens.mjs';
 
 const kFactorsPath = '/auth/v1/factors';
 const kChallengeSeconds = 300;
 const kMaxFactors = 10;
 const kIssuer = 'orvane stand-in';
+const kMaxFailures = 5;
+const kFailureWindowSeconds = 300;
 const secrets = new Map(); // factor id -> secret bytes
 const challenges = new Map(); // challenge id -> { factorId, expiresAt }
 const verifiedAt = new Map(); // factor id -> seconds of its first verification
+const acceptedSteps = new Map(); // factor id -> the time step of the code accepted last
+const failures = new Map(); // factor id -> seconds of its failed verifications, oldest first
 
 export function resetFactors() {
   secrets.clear();
   challenges.clear();
   verifiedAt.clear();
+  acceptedSteps.clear();
+  failures.clear();
 }
 
 function refuse(status, error_code, msg) {
@@ -64,10 +74,20 @@ export function currentCode(factorId, seconds = nowSeconds()) {
   return totpCode(secret, seconds);
 }
 
-function codeMatches(factorId, code) {
-  if (typeof code !== 'string') return false;
-  const now = nowSeconds();
-  return [-1, 0, 1].some((step) => currentCode(factorId, now + step * kStepSeconds) === code);
+// The time step whose code `code` is, among those allowed now, or null.
+function matchingStep(factorId, code) {
+  if (typeof code !== 'string') return null;
+  const now = Math.floor(nowSeconds() / kStepSeconds);
+  const matches = (step) => currentCode(factorId, step * kStepSeconds) === code;
+  return [now - 1, now, now + 1].find(matches) ?? null;
+}
+
+// The factor's failed verifications that still count against it.
+function recentFailures(factorId) {
+  const recent = (failures.get(factorId) ?? [])
+    .filter((at) => nowSeconds() < at + kFailureWindowSeconds);
+  failures.set(factorId, recent);
+  return recent;
 }
 
 // A picture for the enrolment reply: an SVG carrying the otpauth URI as its title. Not a
@@ -115,9 +135,16 @@ function verify({ who, factor, json, entry }) {
     challenges.delete(json.challenge_id);
     return refuse(422, 'mfa_challenge_expired', 'MFA challenge has expired, verify against another challenge or create a new challenge.');
   }
-  if (!codeMatches(factor.id, json.code)) {
+  const recent = recentFailures(factor.id);
+  if (recent.length >= kMaxFailures) {
+    return refuse(429, 'over_request_rate_limit', 'Request rate limit reached');
+  }
+  const step = matchingStep(factor.id, json.code);
+  if (step === null || step <= (acceptedSteps.get(factor.id) ?? -1)) {
+    recent.push(nowSeconds());
     return refuse(422, 'mfa_verification_failed', 'Invalid TOTP code entered');
   }
+  acceptedSteps.set(factor.id, step);
   challenges.delete(json.challenge_id);
   markVerified(factor);
   entry.session_id = who.claims.session_id;
@@ -132,7 +159,10 @@ function unenroll({ who, factor }) {
   factors.splice(factors.indexOf(factor), 1);
   secrets.delete(factor.id);
   verifiedAt.delete(factor.id);
+  acceptedSteps.delete(factor.id);
+  failures.delete(factor.id);
   for (const [id, c] of challenges) if (c.factorId === factor.id) challenges.delete(id);
+  if (!factors.some((f) => f.status === 'verified')) dropToFirstFactor(who.account.id);
   return { status: 200, body: { id: factor.id } };
 }
 

@@ -2,8 +2,10 @@
 // POST /__control/checkout/paid marks one paid), direct test credits, the checkout history,
 // refunds of paid checkouts, and the receipts of all money requests by idempotency key
 // ("financial_request_status"; withdrawals answer from routes/earnings.mjs). A checkout left
-// unpaid for a day expires. Paid checkouts and test credits add to the campaign's
-// `funded_micros`, refunds to its `refunded_micros` (routes/campaigns.mjs).
+// unpaid for a day expires: the history lists it "expired", while its receipt stays "created"
+// (it was never paid) and sending it again answers "checkout_expired". Paid checkouts and test
+// credits add to the campaign's `funded_micros`, refunds to its `refunded_micros`
+// (routes/campaigns.mjs).
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from '../clock.mjs';
 import { checkProvider, cursorPage, IdempotentRequests, isRequestAmount, isUuid, providerHosts,
@@ -123,7 +125,7 @@ export const fundingActions = {
     if (payload.kind !== 'checkout') refuse('invalid_request');
     const checkout = ownCheckouts(account.id).find((c) => c.request_key === key);
     return checkout
-      ? receipt(key, checkout.campaign_id, checkout.amount_micros, checkout.provider, item(checkout).state)
+      ? receipt(key, checkout.campaign_id, checkout.amount_micros, checkout.provider, checkout.state)
       : null;
   },
   funding_page: ({ account, payload }) => cursorPage(ownCheckouts(account.id).map(item), payload),

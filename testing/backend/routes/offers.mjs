@@ -1,14 +1,17 @@
 // Offers and the contact inbox. Every campaign has its current offer (the stand-in's own
-// creatives have theirs from the start; POST /__control/offer adds one, owned by an account);
-// a placement handed out by "reserve" or made by that route opens its campaign's offer with
-// "offer_open", valid for 60 seconds. Per account: saved offers (at most 500), the contact
-// requests it sent and those about its campaigns, with their replies and states, and its ad
-// reports ("support_create" with category "ad_report"), after which the reported campaign's
-// offers are unavailable to it. A report's idempotency key answers the first report again when
-// repeated with the same content, and is refused "idempotency_conflict" with another.
+// creatives have theirs from the start, an account's campaign from its approval on
+// (routes/campaigns.mjs); POST /__control/offer adds one, owned by an account); a placement
+// handed out by "reserve" or made by that route opens its campaign's offer with "offer_open",
+// valid for 60 seconds, which counts as a click request of the placement's display
+// (../ledger.mjs). Per account: saved offers (at most 500), the contact requests it sent and
+// those about its campaigns, with their replies and states, and its ad reports
+// ("support_create" with category "ad_report"), after which the reported campaign's offers are
+// unavailable to it. A report's idempotency key answers the first report again when repeated
+// with the same content, and is refused "idempotency_conflict" with another.
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from '../clock.mjs';
 import { standInCampaigns } from '../creatives.mjs';
+import { noteOfferOpened } from '../ledger.mjs';
 import { ActionError } from './action_error.mjs';
 
 const kValiditySeconds = 60;
@@ -54,6 +57,17 @@ export function scriptOffer(fields = {}) {
   const placement = randomUUID();
   notePlacement(placement, id);
   return { campaign_id: id, placement_id: placement };
+}
+
+// {id, owner, headline, description, perk}: the offer of an approved campaign; an approval
+// that changes what it shows makes a new version.
+export function publishOffer({ id, owner, headline, description, perk }) {
+  const earlier = campaigns.get(id);
+  const shown = { headline, description, perk: perk ?? null };
+  const same = earlier && JSON.stringify(shown) ===
+    JSON.stringify({ headline: earlier.headline, description: earlier.description, perk: earlier.perk });
+  campaigns.set(id, { id, owner, ...shown, offer_version: (earlier?.offer_version ?? 0) + (same ? 0 : 1),
+    partnership: false, website: null });
 }
 
 // A saved offer or a contact request made outside the actions, for the development seed.
@@ -144,6 +158,7 @@ export function adReport(account, payload) {
 export const offerActions = {
   offer_open: ({ account, payload }) => {
     const campaign = campaignOf(account, payload?.placement_id);
+    noteOfferOpened(payload.placement_id);
     return { valid_until: isoTime(nowSeconds() + kValiditySeconds), campaign_id: campaign.id,
       offer_version: campaign.offer_version, headline: campaign.headline,
       description: campaign.description, image_url: null, partnership: campaign.partnership,

@@ -1,58 +1,15 @@
 // The delivery report and the campaign outcomes, computed from the displays recorded in the
-// run: a display completed through the delivery actions (the placement's reservation gives its
-// mode and device) or one added with POST /__control/displays. "ad_report" answers the
-// advertiser's view (displays of the account's campaigns) or the recipient's (displays the
-// account received) over whole UTC days, and refuses an inverted or unreadable period or one
-// longer than 93 days with 400 "report_range_invalid", as the hosted function does.
-import { isoTime, nowSeconds } from '../clock.mjs';
+// ledger (../ledger.mjs; routes/displays.mjs records them). "ad_report" answers the
+// advertiser's view (displays of the account's campaigns, with what they cost) or the
+// recipient's (displays the account received, with what they earned) over whole UTC days, and
+// refuses an inverted or unreadable period or one longer than 93 days with 400
+// "report_range_invalid", as the hosted function does.
+import { isoTime } from '../clock.mjs';
+import { ledgerEntries } from '../ledger.mjs';
 import { ActionError } from './action_error.mjs';
 
 const kDay = 86_400;
 const kMaxDays = 93;
-const kSpendPerDisplay = 2_000; // micros: the price of one display at 2 euros per thousand
-const kEarningPerDisplay = 1_000;
-
-const reservations = new Map(); // placement id -> { mode, device_id, campaign_id, campaign_label }
-let displays = []; // { recipient, owner, campaign_id, campaign_label, category_id, category_label,
-//                     mode, device_id, device_label, at, delivery_kind, clicked, spend_micros,
-//                     earnings_micros }
-
-export function resetReports() {
-  reservations.clear();
-  displays = [];
-}
-
-export function noteReservation(placementId, fields) {
-  reservations.set(placementId, fields);
-}
-
-function display(fields) {
-  return {
-    owner: null, campaign_id: null, campaign_label: '', category_id: 'uncategorized', category_label: '',
-    mode: 'menu', device_id: null, device_label: '', at: nowSeconds(), delivery_kind: 'paid', clicked: 0,
-    spend_micros: kSpendPerDisplay, earnings_micros: kEarningPerDisplay, ...fields,
-  };
-}
-
-// A heartbeat completed the display of a reserved placement for `recipient`.
-export function recordCompletedDisplay(recipient, placementId) {
-  const reserved = reservations.get(placementId);
-  if (!reserved) return;
-  reservations.delete(placementId);
-  displays.push(display({ recipient, ...reserved }));
-}
-
-// POST /__control/displays {displays: [{recipient, owner?, days_ago?, ...fields}]}: displays
-// recorded as if they had completed `days_ago` whole days before now.
-export function addDisplays({ displays: added } = {}) {
-  if (!Array.isArray(added)) throw new Error('"displays" must be a list');
-  for (const { days_ago: daysAgo = 0, ...fields } of added) {
-    if (typeof fields.recipient !== 'string') throw new Error('"recipient" is required');
-    if (!Number.isSafeInteger(daysAgo) || daysAgo < 0) throw new Error('"days_ago" must be a whole number of days');
-    displays.push(display({ ...fields, at: nowSeconds() - daysAgo * kDay }));
-  }
-  return { displays: displays.length };
-}
 
 function dayStart(date) {
   if (typeof date !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(date)) return null;
@@ -72,7 +29,7 @@ function period(payload) {
 function selected(account, payload, view) {
   const { from, end } = period(payload);
   const campaign = typeof payload.campaign_id === 'string' ? payload.campaign_id : null;
-  return displays.filter((d) => d.at >= from && d.at < end &&
+  return ledgerEntries((d) => d.at >= from && d.at < end &&
     (view === 'advertiser' ? d.owner === account.id && (campaign === null || d.campaign_id === campaign)
       : d.recipient === account.id));
 }
@@ -81,8 +38,8 @@ function totals(list) {
   return {
     completed: list.length,
     clicked: list.reduce((sum, d) => sum + d.clicked, 0),
-    spend_micros: list.reduce((sum, d) => sum + d.spend_micros, 0),
-    earnings_micros: list.reduce((sum, d) => sum + d.earnings_micros, 0),
+    spend_micros: list.reduce((sum, d) => sum + d.cost_micros, 0),
+    earnings_micros: list.reduce((sum, d) => sum + d.earning_micros, 0),
   };
 }
 
@@ -115,7 +72,7 @@ function adReport({ account, payload }) {
     report.campaigns = grouped(list, 'campaign_id', (d) => ({ campaign_id: d.campaign_id, label: d.campaign_label }));
   } else {
     report.devices = grouped(list, 'device_id', (d) => ({ device_id: d.device_id, label: d.device_label }));
-    const lifetime = displays.filter((d) => d.recipient === account.id);
+    const lifetime = ledgerEntries((d) => d.recipient === account.id);
     report.devices_lifetime = grouped(lifetime, 'device_id', (d) => ({ device_id: d.device_id, label: d.device_label }))
       .map(({ device_id, label, completed }) => ({ device_id, label, completed }));
   }
@@ -124,7 +81,7 @@ function adReport({ account, payload }) {
 
 function outcomes(list) {
   const paid = list.filter((d) => d.delivery_kind === 'paid');
-  const cash = paid.reduce((sum, d) => sum + d.spend_micros, 0);
+  const cash = paid.reduce((sum, d) => sum + d.cost_micros, 0);
   const reach = (group) => new Set(group.map((d) => d.recipient)).size;
   // No saves or contact requests are attributed to displays here.
   return {
@@ -147,8 +104,8 @@ export const reportActions = {
 
 // The displays an account received (for the export), oldest first.
 export function displaysReceived(userId) {
-  return displays.filter((d) => d.recipient === userId).map((d) => ({
+  return ledgerEntries((d) => d.recipient === userId).map((d) => ({
     completed_at: isoTime(d.at), campaign_id: d.campaign_id, headline: d.campaign_label, mode: d.mode,
-    device_id: d.device_id, delivery_kind: d.delivery_kind, earnings_micros: d.earnings_micros,
+    device_id: d.device_id, delivery_kind: d.delivery_kind, earnings_micros: d.earning_micros,
   }));
 }

@@ -159,6 +159,36 @@ describe('development seed', () => {
     assert.equal((await person.call('promo_status')).body.can_claim, true);
   });
 
+  test('the seeded campaign, reports, earnings and export agree on the same displays', async () => {
+    const person = await standIn.googleSignIn();
+    const ok = async (action, payload = {}) => {
+      const { status, body } = await person.call(action, payload);
+      assert.equal(status, 200, `${action}: ${JSON.stringify(body)}`);
+      return body;
+    };
+    const day = (daysAgo) => new Date(Date.now() - daysAgo * kDay * 1000).toISOString().slice(0, 10);
+    const period = { from: day(29), to: day(0) };
+    const sum = (list, field) => list.reduce((total, item) => total + item[field], 0);
+
+    const [campaign] = (await ok('archived_campaigns_page', { limit: 25, cursor: null })).items;
+    assert.ok(campaign.impressions > 0 && campaign.spent_micros > 0);
+    const advertiser = await ok('ad_report', { view: 'advertiser', ...period });
+    assert.deepEqual(advertiser.campaigns.map((c) => [c.campaign_id, c.completed, c.spend_micros]),
+      [[campaign.id, campaign.impressions, campaign.spent_micros]]);
+    const exported = (await ok('account_export', { collection: 'campaigns', cursor: null })).items;
+    assert.deepEqual(exported.map((c) => [c.id, c.impressions]), [[campaign.id, campaign.impressions]]);
+
+    const recipient = await ok('ad_report', { view: 'recipient', ...period });
+    const history = (await ok('history_page', { limit: 100, cursor: null })).items
+      .filter((d) => d.state === 'completed');
+    assert.deepEqual([history.length, sum(history, 'earning_micros')],
+      [recipient.summary.completed, recipient.summary.earnings_micros]);
+    const pending = history.filter((d) => d.released_at === null);
+    assert.ok(pending.length > 0);
+    assert.equal((await ok('me')).pending_micros, sum(pending, 'earning_micros'));
+    assert.equal((await ok('offer_open', { placement_id: history[0].id })).headline, history[0].creative.headline);
+  });
+
   test('a reset empties the store and the seed route fills it again', async () => {
     const seeded = await standIn.control('reset').then(() => standIn.control('seed'));
     assert.equal((await standIn.googleSignIn()).userId, seeded.user_id);

@@ -111,6 +111,34 @@ describe('campaigns', () => {
     assert.deepEqual(Buffer.from(await image.arrayBuffer()), kPng);
   });
 
+  test('an approved campaign has its offer; an approved edit makes a new version of it', async () => {
+    const { id } = await create({ offer_description: 'Loaves at seven.' });
+    const kim = await standIn.signIn();
+    const revision = async () => (await sam.call('campaigns', {})).body[0].revision;
+    const edit = async (headline) => assert.equal((await sam.call('edit_campaign', { ...creative({ headline }), id,
+      revision: await revision(), idempotency_key: crypto.randomUUID() })).status, 200);
+    const offer = async (placementId) => {
+      const { status, body } = await kim.call('offer_open', { placement_id: placementId });
+      assert.equal(status, 200, JSON.stringify(body));
+      return [body.campaign_id, body.offer_version, body.headline, body.description, body.partnership];
+    };
+    await standIn.control('campaign/review', { id, status: 'approved' });
+    await sam.call('fund_test', { idempotency_key: crypto.randomUUID(), amount_micros: 1_000_000, campaign_id: id });
+    assert.equal((await sam.call('campaign_state', { id, state: 'running' })).status, 200);
+    const { body: { placement } } = await kim.call('reserve', {});
+    assert.equal(placement.creative.id, id);
+    assert.deepEqual(await offer(placement.id), [id, 1, 'Fresh bread daily', 'Loaves at seven.', false]);
+
+    await sam.call('campaign_state', { id, state: 'paused' });
+    await edit('Rye on Saturdays');
+    assert.deepEqual(await offer(placement.id), [id, 1, 'Fresh bread daily', 'Loaves at seven.', false],
+      'the reviewed offer stands while the edit awaits review');
+    await standIn.control('campaign/review', { id, status: 'approved' });
+    assert.deepEqual(await offer(placement.id), [id, 2, 'Rye on Saturdays', '', false]);
+    assert.deepEqual(await kim.call('offer_save', { placement_id: placement.id, campaign_id: id, offer_version: 1 }),
+      { status: 409, body: { error: 'offer_changed' } });
+  });
+
   test('a paid continuation is made once per promo campaign', async () => {
     await sam.call('promo_claim', {});
     const { body: status } = await sam.call('promo_status', {});

@@ -62,6 +62,14 @@ function claims(token) {
 
 const kNow = 1_900_000_000;
 
+// A code the authenticator shows in none of the steps the stand-in allows at `seconds`.
+function wrongCode(secret, seconds) {
+  const allowed = [-30, 0, 30].map((skew) => authenticatorCode(secret, seconds + skew));
+  let code = 0;
+  while (allowed.includes(String(code).padStart(6, '0'))) code += 1;
+  return String(code).padStart(6, '0');
+}
+
 describe('TOTP factors', () => {
   let session;
 
@@ -81,6 +89,11 @@ describe('TOTP factors', () => {
     { token: session.access_token, body: {} })).body;
   const verify = (id, challengeId, code) => request('POST', `/auth/v1/factors/${id}/verify`,
     { token: session.access_token, body: { challenge_id: challengeId, code } });
+  // [status, error_code] of a verification of `code` against a new challenge.
+  const attempt = async (id, code) => {
+    const reply = await verify(id, (await challenge(id)).id, code);
+    return [reply.status, reply.body.error_code];
+  };
 
   it('makes codes as RFC 6238 does', () => {
     assert.equal(authenticatorCode(Buffer.from('12345678901234567890'), 59, 8), '94287082');
@@ -181,6 +194,65 @@ describe('TOTP factors', () => {
     assert.equal(scripted.fresh_seconds, 59);
     assert.equal(scripted.factor_trust.bootstrap, 'eligible');
     assert.equal(scripted.factor_trust.provider_enrolled, true);
+  });
+
+  it('refuses a code once accepted, and the codes of earlier steps, as it refuses a wrong code', async () => {
+    const factor = await enroll();
+    const codeAt = (seconds) => authenticatorCode(base32Bytes(factor.totp.secret), seconds);
+    assert.deepEqual(await attempt(factor.id, codeAt(kNow)), [200, undefined]);
+    const refused = [422, 'mfa_verification_failed'];
+    assert.deepEqual(await attempt(factor.id, codeAt(kNow)), refused, 'the same code again');
+    assert.deepEqual(await attempt(factor.id, codeAt(kNow - 30)), refused, 'the step before');
+    await control('clock', { advance: 30 });
+    assert.deepEqual(await attempt(factor.id, codeAt(kNow)), refused,
+      'the accepted code, one step later');
+    assert.deepEqual(await attempt(factor.id, codeAt(kNow + 30)), [200, undefined],
+      'the next step\'s code');
+  });
+
+  it('answers 429 after five failed verifications of a factor until five minutes have passed', async () => {
+    const phone = await enroll('Phone');
+    const tablet = await enroll('Tablet');
+    const secret = base32Bytes(phone.totp.secret);
+    for (let i = 0; i < 5; i += 1) {
+      assert.deepEqual(await attempt(phone.id, wrongCode(secret, kNow)),
+        [422, 'mfa_verification_failed'], `wrong code ${i + 1}`);
+    }
+    const limited = [429, 'over_request_rate_limit'];
+    assert.deepEqual(await attempt(phone.id, authenticatorCode(secret, kNow)), limited,
+      'even the right code');
+    const tabletCode = authenticatorCode(base32Bytes(tablet.totp.secret), kNow);
+    assert.deepEqual(await attempt(tablet.id, tabletCode), [200, undefined], 'another factor');
+    await control('clock', { advance: 299 });
+    assert.deepEqual(await attempt(phone.id, authenticatorCode(secret, kNow + 299)), limited,
+      'a second before the window has passed');
+    await control('clock', { advance: 1 });
+    assert.deepEqual(await attempt(phone.id, authenticatorCode(secret, kNow + 300)),
+      [200, undefined], 'once the window has passed');
+  });
+
+  it('issues aal1 tokens on refresh once the last verified factor is removed', async () => {
+    const phone = await enroll('Phone');
+    const tablet = await enroll('Tablet');
+    let tokens;
+    for (const factor of [phone, tablet]) {
+      const opened = await challenge(factor.id);
+      tokens = (await verify(factor.id, opened.id,
+        authenticatorCode(base32Bytes(factor.totp.secret), kNow))).body;
+    }
+    const refreshedAal = async () => {
+      const reply = await request('POST', '/auth/v1/token?grant_type=refresh_token',
+        { body: { refresh_token: tokens.refresh_token } });
+      assert.equal(reply.status, 200);
+      tokens = reply.body;
+      return claims(tokens.access_token).aal;
+    };
+    const remove = async (factor) => assert.equal((await request('DELETE',
+      `/auth/v1/factors/${factor.id}`, { token: tokens.access_token })).status, 200);
+    await remove(phone);
+    assert.equal(await refreshedAal(), 'aal2', 'a verified factor remains');
+    await remove(tablet);
+    assert.equal(await refreshedAal(), 'aal1', 'none remains');
   });
 
   it('gives the code of the moment through the control route, for native tests', async () => {

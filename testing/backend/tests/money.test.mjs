@@ -63,7 +63,14 @@ describe('money', () => {
     const request = budget();
     await ok(sam, 'checkout', request);
     await standIn.control('clock', { advance: 86_400 });
+    // Its receipt still reads unpaid, so the client sends it again and learns of the expiry.
+    const status = { kind: 'checkout', idempotency_key: request.idempotency_key };
+    assert.equal((await ok(sam, 'financial_request_status', status)).state, 'created');
     assert.equal(await refused(sam, 'checkout', request), 'checkout_expired');
+    const page = await ok(sam, 'funding_page', { limit: 25, cursor: null });
+    assert.deepEqual(page.items.map((c) => c.state), ['expired']);
+    assert.match((await ok(sam, 'checkout', budget())).url, /^https:\/\/checkout\.stripe\.com\//,
+      'a new checkout can be started');
     assert.equal(await refused(sam, 'checkout', budget(5_000_000, { provider: 'whop' })),
       'checkout_unavailable');
   });
@@ -113,13 +120,14 @@ describe('money', () => {
     const { placement } = await ok(sam, 'reserve', {});
     await ok(sam, 'begin', { placement_id: placement.id });
     await ok(sam, 'heartbeat', { placement_id: placement.id, sequence: 3 });
+    // The stand-in's own creative costs 2,000 micros (2 euros per 1,000); its recipient earns half.
     const [display] = (await ok(sam, 'history_page', { limit: 25, cursor: null })).items;
     assert.deepEqual([display.id, display.state, display.earning_micros, display.released_at],
-      [placement.id, 'completed', 2_000, null]);
-    assert.equal((await ok(sam, 'me')).pending_micros, 2_000);
+      [placement.id, 'completed', 1_000, null]);
+    assert.equal((await ok(sam, 'me')).pending_micros, 1_000);
     await standIn.control('clock', { advance: 604_800 });
     const me = await ok(sam, 'me');
-    assert.deepEqual([me.pending_micros, me.available_micros], [0, 2_000]);
+    assert.deepEqual([me.pending_micros, me.available_micros], [0, 1_000]);
   });
 
   test('withdrawals: the hosted refusals, the receipt, and the balance they reserve', async () => {

@@ -42,7 +42,9 @@ export interface OpenOptions {
 
 export interface BrowserPage {
   page: Page;
-  /** Fails on a CSP violation, a console or page error, or a request to a host outside the test's. */
+  /** Opens `path` in another tab of the same browser profile (its own session storage); `finish` checks it too. */
+  openTab(path: string, options?: Omit<OpenOptions, "clock">): Promise<Page>;
+  /** Fails on a CSP violation, a console or page error, or a request to a host outside the test's, in any of its tabs. */
   finish(): Promise<void>;
 }
 
@@ -97,44 +99,54 @@ export function useBrowserHarness(): BrowserHarness {
     },
     async open(path, options = {}) {
       const context = await started().browser.newContext({ viewport: { width: 1280, height: 860 } });
-      const page = await context.newPage();
-      if (options.clock !== undefined) await page.clock.install({ time: options.clock });
       const problems: string[] = [];
-      // Once per tab: a later load (a reload, the sign-in return) finds what the pages left.
-      await page.addInitScript(({ origin, items }) => {
-        if (location.origin !== origin || sessionStorage.getItem("orvane.e2e.seeded")) return;
-        for (const [key, value] of Object.entries(items)) sessionStorage.setItem(key, value);
-        sessionStorage.setItem("orvane.e2e.seeded", "1");
-      }, { origin: PAGES_ORIGIN, items: options.storage ?? {} });
-      // Every window.open call with its arguments; the call itself goes on.
-      await page.addInitScript(() => {
-        const opens: unknown[][] = [];
-        (window as unknown as { __opens: unknown[][] }).__opens = opens;
-        const open = window.open.bind(window);
-        window.open = (...args: Parameters<typeof window.open>) => {
-          opens.push(args.map(String));
-          return open(...args);
-        };
-      });
-      await page.addInitScript(() => {
-        const seen: string[] = [];
-        (window as unknown as { __cspViolations: string[] }).__cspViolations = seen;
-        document.addEventListener("securitypolicyviolation", (event) => seen.push(`${event.violatedDirective} ${event.blockedURI}`));
-      });
-      page.on("console", (message) => {
-        // A refused status is the road under test; the stand-in's log shows each one.
-        if (message.type() === "error" && !message.text().startsWith("Failed to load resource")) problems.push(`console error: ${message.text()}`);
-      });
-      page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-      page.on("request", (request) => {
-        const url = new URL(request.url());
-        if (url.protocol !== "data:" && url.protocol !== "blob:" && !ownHost(url.hostname)) problems.push(`foreign request: ${url.href}`);
-      });
-      await page.goto(PAGES_ORIGIN + path);
+      const tabs: Page[] = [];
+      const openTab = async (tabPath: string, tabOptions: OpenOptions): Promise<Page> => {
+        const page = await context.newPage();
+        tabs.push(page);
+        if (tabOptions.clock !== undefined) await page.clock.install({ time: tabOptions.clock });
+        // Once per tab: a later load (a reload, the sign-in return) finds what the pages left.
+        await page.addInitScript(({ origin, items }) => {
+          if (location.origin !== origin || sessionStorage.getItem("orvane.e2e.seeded")) return;
+          for (const [key, value] of Object.entries(items)) sessionStorage.setItem(key, value);
+          sessionStorage.setItem("orvane.e2e.seeded", "1");
+        }, { origin: PAGES_ORIGIN, items: tabOptions.storage ?? {} });
+        // Every window.open call with its arguments; the call itself goes on.
+        await page.addInitScript(() => {
+          const opens: unknown[][] = [];
+          (window as unknown as { __opens: unknown[][] }).__opens = opens;
+          const open = window.open.bind(window);
+          window.open = (...args: Parameters<typeof window.open>) => {
+            opens.push(args.map(String));
+            return open(...args);
+          };
+        });
+        await page.addInitScript(() => {
+          const seen: string[] = [];
+          (window as unknown as { __cspViolations: string[] }).__cspViolations = seen;
+          document.addEventListener("securitypolicyviolation", (event) => seen.push(`${event.violatedDirective} ${event.blockedURI}`));
+        });
+        page.on("console", (message) => {
+          // A refused status is the road under test; the stand-in's log shows each one.
+          if (message.type() === "error" && !message.text().startsWith("Failed to load resource")) problems.push(`console error: ${message.text()}`);
+        });
+        page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+        page.on("request", (request) => {
+          const url = new URL(request.url());
+          if (url.protocol !== "data:" && url.protocol !== "blob:" && !ownHost(url.hostname)) problems.push(`foreign request: ${url.href}`);
+        });
+        await page.goto(PAGES_ORIGIN + tabPath);
+        return page;
+      };
+      const page = await openTab(path, options);
       return {
         page,
+        openTab: (tabPath, tabOptions = {}) => openTab(tabPath, tabOptions),
         async finish() {
-          const violations = page.isClosed() ? [] : await page.evaluate(() => (window as unknown as { __cspViolations: string[] }).__cspViolations);
+          const violations: string[] = [];
+          for (const tab of tabs) {
+            if (!tab.isClosed()) violations.push(...(await tab.evaluate(() => (window as unknown as { __cspViolations: string[] }).__cspViolations)));
+          }
           await context.close();
           const all = [...violations.map((v) => `CSP violation: ${v}`), ...problems];
           if (all.length > 0) throw new Error(all.join("\n"));

@@ -66,7 +66,7 @@ describe("browser workspace", () => {
     await page.locator(".header-platform").getByText("Web workspace").waitFor();
     await expect(button(page, "Start receiving ads").isDisabled()).resolves.toBe(true);
     await forceClick(page, "Start receiving ads");
-    await page.getByText("Install the macOS app to display ads and earn.").waitFor();
+    await page.getByText("Install the desktop app to display ads and earn.").waitFor();
     await finish();
   });
 
@@ -188,6 +188,49 @@ async function fundThroughCheckout(page: Page, euros: string): Promise<void> {
   await dialog.getByRole("textbox", { name: "Budget amount in EUR" }).fill(euros);
   await button(page, "Continue to Stripe").click();
 }
+
+describe("two tabs of one profile", () => {
+  it("another tab's sign-in, its return to view and its sign-out leave this tab's prepared checkout usable and its channel silent", async () => {
+    const { session, storage } = await signedIn();
+    await campaign(session, "Fresh coffee, roasted this week");
+    const tabB = await harness.open("/?tab=Campaigns", { storage });
+    const { page: pageB } = tabB;
+    await opened(pageB);
+    // Anything posted on the channel that the session storage key names reaches every tab of the origin.
+    await pageB.evaluate((name) => {
+      const heard: string[] = [];
+      const channel = new BroadcastChannel(name);
+      channel.onmessage = (event: MessageEvent<{ event?: unknown }>) => heard.push(String(event.data?.event));
+      Object.assign(window, { __heard: heard, __channel: channel });
+    }, SESSION_KEY);
+    await fundThroughCheckout(pageB, "5");
+    await pageB.getByRole("dialog").getByRole("heading", { name: "Continue to Stripe checkout?" }).waitFor();
+
+    const pageA = await tabB.openTab("/");
+    await opened(pageA);
+    await button(pageA, "Continue with Google").click();
+    await pageA.waitForURL((url) => url.pathname === "/" && url.search === "");
+    await opened(pageA);
+    await pageA.locator(".account-badge").getByText("Test account").waitFor();
+    const grant = await logged((entry) => entry.route === "/auth/v1/token" && entry.grant_type === "pkce" && entry.status === 200);
+    // Back in view, the tab's client reports its session again.
+    await pageA.bringToFront();
+    await pageA.evaluate(() => document.dispatchEvent(new Event("visibilitychange", { bubbles: true })));
+    await pageA.getByRole("button", { name: "Account preferences" }).click();
+    await button(pageA, "Sign out").click();
+    await region(pageA, "Sign in").waitFor();
+    await logged((entry) => entry.route === "/auth/v1/logout" && entry.method === "POST" && entry.session_id === grant.session_id);
+
+    expect(await pageB.evaluate(() => (window as unknown as { __heard: string[] }).__heard)).toEqual([]);
+    await pageB.bringToFront();
+    await button(pageB, "Open in my browser ↗").click();
+    await pageB.waitForFunction(() => (window as unknown as { __opens: unknown[] }).__opens.length > 0 || document.querySelector('[role="alert"]') !== null);
+    expect(await pageB.getByRole("alert").allTextContents()).toEqual([]);
+    const opens = await pageB.evaluate(() => (window as unknown as { __opens: string[][] }).__opens);
+    expect(opens.map((open) => new URL(open[0]).hostname)).toEqual(["checkout.stripe.com"]);
+    await tabB.finish();
+  });
+});
 
 describe("the browser road", () => {
   it("signs in with Google by redirect, funds a campaign through checkout in a new tab, and signs out with the session ended", async () => {

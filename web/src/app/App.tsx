@@ -7,6 +7,7 @@ import { ServerSignOutNotice, SignInRecovery, WorkspaceRecovery } from "../flows
 import { SignInPanel, showsSignIn } from "../flows/SignInPanel";
 import { StepUpDialog } from "../flows/step-up/StepUpDialog";
 import { BudgetDialog } from "../money/BudgetDialog";
+import { creditMoney } from "../money/amount";
 import { ExternalLinkDialog } from "../money/ExternalLinkDialog";
 import { CampaignsView } from "../views/campaigns/CampaignsView";
 import { EarningsView } from "../views/earnings/EarningsView";
@@ -18,8 +19,9 @@ import { ReportsView } from "../views/reports/ReportsView";
 import { SupportView } from "../views/support/SupportView";
 import { UpdatePanel } from "../views/preferences/UpdatePanel";
 import { accountLabel } from "./account-label";
+import { RESTORING_STATUS, restoringReason, restoringSavedSignIn } from "./restoring";
 import { tabHeading } from "./tab-headings";
-import { isTab, NAVIGATION, tabIcon } from "./tabs";
+import { isTab, NAVIGATION, tabIcon } from "../workspace/tabs";
 import { useWorkspace } from "./useWorkspace";
 import "./workspace.css";
 
@@ -27,6 +29,9 @@ export function App() {
   const workspace = useWorkspace();
   const { info, me, tab, setTab, busy, loading, initializing, startupError, sessionIssue, error, notice, loadError } = workspace;
   const enabled = workspace.enabled;
+  // Until the saved sign-in is confirmed, the page shows that and no view that says otherwise.
+  const restoring = restoringSavedSignIn(workspace);
+  const opening = initializing || restoring;
   // A restricted account sees the Support view whatever tab it asks for.
   const restricted = me?.restricted === true;
   const heading = tabHeading(tab, me);
@@ -34,7 +39,7 @@ export function App() {
   const promotion = workspace.promo?.promotion;
   const sidebarPromo =
     me !== null && !me.restricted && !sessionIssue && workspace.promoReady === "ready" && workspace.promo?.can_claim && promotion
-      ? { creditMicros: promotion.credit_micros, claim: () => void workspace.claimPromo(() => setTab("Campaigns")) }
+      ? { amount: creditMoney(promotion.credit_micros), claim: () => void workspace.claimPromo(() => setTab("Campaigns")) }
       : null;
   const closePolicy = () => {
     workspace.setPolicyPrompt(null);
@@ -55,7 +60,7 @@ export function App() {
         signedIn={me !== null}
         revealKey={revealKey}
         sidebarPromo={sidebarPromo}
-        accountLabel={accountLabel(info, me)}
+        accountLabel={accountLabel(info, me, restoring)}
       >
         <PageHeading
           label={tab}
@@ -85,11 +90,17 @@ export function App() {
         {!desktop && (
           <Text>
             {"Manage campaigns, payments and earnings here. "}
-            <TextLink href="/start.html">The Mac app</TextLink>
+            <TextLink href="/start.html">The desktop app</TextLink>
             {" displays ads on your desktop."}
           </Text>
         )}
         {initializing && <Text role="status">Opening your workspace…</Text>}
+        {restoring && (
+          <div role="status">
+            <Text>{RESTORING_STATUS}</Text>
+            {restoringReason(startupError) !== "" && <Text>{restoringReason(startupError)}</Text>}
+          </div>
+        )}
         {!initializing && startupError === "" && info !== null && !info.configured && (
           <Notice>
             <strong>Your app preview is ready.</strong>{" "}
@@ -111,7 +122,7 @@ export function App() {
             {notice}
           </Notice>
         )}
-        {startupError !== "" && !initializing && <WorkspaceRecovery workspace={workspace} />}
+        {startupError !== "" && !opening && <WorkspaceRecovery workspace={workspace} />}
         {sessionIssue && <SignInRecovery workspace={workspace} />}
         {workspace.remoteSignOutPending && <ServerSignOutNotice workspace={workspace} />}
         {loadError !== "" && !sessionIssue && (
@@ -129,13 +140,13 @@ export function App() {
         {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
         {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
-        {tab === "Reports" && !restricted && <ReportsView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
-        {tab === "Offers" && !restricted && <OffersView workspace={workspace} />}
-        {tab === "Campaigns" && !restricted && !initializing && <CampaignsView workspace={workspace} />}
-        {tab === "Overview" && !restricted && !initializing && <OverviewView workspace={workspace} />}
-        {tab === "Earnings" && !restricted && !initializing && <EarningsView workspace={workspace} />}
-        {tab === "Preferences" && !restricted && !initializing && <PreferencesView workspace={workspace} />}
-        {(tab === "Support" || restricted) && <SupportView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
+        {tab === "Reports" && !restricted && !restoring && <ReportsView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
+        {tab === "Offers" && !restricted && !restoring && <OffersView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
+        {tab === "Campaigns" && !restricted && !opening && <CampaignsView workspace={workspace} />}
+        {tab === "Overview" && !restricted && !opening && <OverviewView workspace={workspace} />}
+        {tab === "Earnings" && !restricted && !opening && <EarningsView workspace={workspace} />}
+        {tab === "Preferences" && !restricted && !opening && <PreferencesView workspace={workspace} />}
+        {(tab === "Support" || restricted) && !restoring && <SupportView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
       </WorkspaceShell>
       <RequestedOffer workspace={workspace} />
       <BudgetDialog workspace={workspace} />

@@ -19,3 +19,11 @@ describe("account label, first match", () => {
     expect(accountLabel(appInfo, me)).toBe(label);
   });
 });
+
+describe("account label while the saved sign-in is restored", () => {
+  it("says so until an account is read, after any developer-build label", () => {
+    expect(accountLabel(info({}), null, true)).toBe("Restoring your sign-in");
+    expect(accountLabel(info({}), account("test"), true)).toBe("Test account");
+    expect(accountLabel(info({ developer_build: true }), null, true)).toBe("Production endpoints · real money");
+  });
+});

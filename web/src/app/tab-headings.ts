@@ -1,6 +1,7 @@
 // The title and description of each tab's page heading.
 import type { AccountSummary } from "../client/account";
-import type { Tab } from "./tabs";
+import { isRecord } from "../client/records";
+import type { Tab } from "../workspace/tabs";
 
 export interface TabHeading {
   title: string;
@@ -17,7 +18,7 @@ export function tabHeading(tab: Tab, me: AccountSummary | null): TabHeading {
       return {
         title: "A small ad. A real audience.",
         description:
-          me?.settings?.campaign_review_required === true
+          isRecord(me?.settings) && me.settings.campaign_review_required === true
             ? "Create a campaign for review, then fund and start it."
             : "Create, fund and manage your campaigns.",
       };

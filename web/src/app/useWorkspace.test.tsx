@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../client/api";
 import { render, type Rendered } from "../testing/render";
 import { useWorkspace } from "./useWorkspace";
-import type { Workspace } from "./workspace";
+import type { Workspace } from "../workspace/workspace";
 
 const bridge = window.__mockBridge!;
 const ACCOUNT = { user_id: "user-1", environment: "test", restricted: false, closure_requested_at: null };
@@ -90,6 +90,26 @@ describe("engine messages", () => {
     act(() => bridge.emit("engine", { message: "Offer requested.", data: null }));
     await settle();
     expect(workspace.offerRequest).toEqual(expected);
+  });
+
+  it.each([
+    ["while the preferences are saved", "preferences_set"],
+    ["while the app info is read again", "app_info"],
+  ])("a reason that arrives %s stands over the line that `change` sets", async (_name, held) => {
+    const waiting = "menu bar is hidden or crowded; waiting until it is available";
+    await mount();
+    bridge.hold(held);
+    let changed!: Promise<void>;
+    act(() => void (changed = workspace.change({ enabled: true })));
+    act(() => bridge.emit("engine", { message: waiting, data: null }));
+    bridge.release(held);
+    await act(() => changed);
+    expect(workspace.status).toBe(
+      "Make room in your menu bar, or choose Notification card in Ad settings. Ads resume when the full ad is visible.",
+    );
+    // With no event meanwhile, the next change sets its own line.
+    await act(() => workspace.change({ mode: "card" }));
+    expect(workspace.status).toBe("Ads are paused. You decide when to start.");
   });
 
   it("takes a request queued before the page listened", async () => {
@@ -182,4 +202,25 @@ describe("claiming the launch credit", () => {
     expect(workspace.error).toBe("All launch credits have been claimed. Watch for the next one.");
     expect(followUp).not.toHaveBeenCalled();
   });
+
+  it.each(["policy_required", "Service temporarily unavailable."])(
+    "a claim refused with %s gives the offered credit back at once, and claiming again succeeds",
+    async (refusal) => {
+      const offered = { can_claim: true, promotion: { credit_micros: 5_000_000 }, claim: null };
+      bridge.reply("api_call:promo_status", { ok: offered });
+      await mount();
+      expect(workspace.promoReady).toBe("ready");
+      const statusLoads = apiCalls("promo_status");
+      bridge.reply("api_call:promo_claim", { error: refusal });
+      await act(() => workspace.claimPromo());
+      await settle();
+      expect([workspace.promoReady, workspace.promo]).toEqual(["ready", offered]);
+      expect(apiCalls("promo_status")).toBe(statusLoads);
+
+      bridge.reply("api_call:promo_claim", { ok: { id: "c1" } });
+      bridge.reply("api_call:promo_status", { ok: claimed });
+      await act(() => workspace.claimPromo());
+      expect([workspace.notice, workspace.promoReady]).toEqual(["Credit claimed. Create your campaign below to use it.", "ready"]);
+    },
+  );
 });

@@ -15,8 +15,8 @@ import { useOperations } from "./state/useOperations";
 import { useStartup } from "./state/useStartup";
 import { useTabData, useTabLoad } from "./state/useTabData";
 import { useVisitReporter } from "./state/useVisitReporter";
-import { initialTab, type Tab } from "./tabs";
-import type { Prompt, Setter, Workspace } from "./workspace";
+import { initialTab, type Tab } from "../workspace/tabs";
+import type { Prompt, Setter, Workspace } from "../workspace/workspace";
 
 const STEP_UP_VERIFIED = "Verification complete. Return to your task and continue it — nothing was submitted automatically.";
 const FINISH_SECURITY_SETUP =
@@ -55,7 +55,7 @@ export function useWorkspace(): Workspace {
     generation,
     signInAgain,
     running: operations.running,
-    setStatus,
+    setEngineStatus: account.setEngineStatus,
     setInfo,
     setOfferRequest: dialogs.setOfferRequest,
     setStartupError: startup.setStartupError,
@@ -100,6 +100,7 @@ export function useWorkspace(): Workspace {
   const claimPromo = useClaimPromo({
     work: operations.work,
     reportError,
+    promoReady: data.promoReady,
     setPromo: data.setPromo,
     setPromoReady: data.setPromoReady,
     setLoadError: data.setLoadError,
@@ -108,6 +109,9 @@ export function useWorkspace(): Workspace {
   });
 
   const signOut = useCallback(async () => {
+    // Without app info (start-up failed) neither panel could show once the start-up error is
+    // cleared: start-up runs again after the sign-out, whatever its outcome.
+    const withoutInfo = info === null;
     signInAgain.current = true;
     setSessionIssue(true);
     dialogs.setMfaPrompt(null);
@@ -129,10 +133,14 @@ export function useWorkspace(): Workspace {
     dialogs.setBudget(null);
     setInfo((current) => current && { ...current, preferences: { ...current.preferences, enabled: false } });
     setStatus(PAUSED_STATUS);
-    const confirmed = await commands.signOut();
-    setRemoteSignOutPending(!confirmed);
-    setSessionIssue(false);
-  }, [signInAgain, setSessionIssue, dialogs, generation, setMe, data, clearDraft, startup, setInfo, setStatus]);
+    try {
+      const confirmed = await commands.signOut();
+      setRemoteSignOutPending(!confirmed);
+      setSessionIssue(false);
+    } finally {
+      if (withoutInfo) startup.setStartupAttempt((attempt) => attempt + 1);
+    }
+  }, [info, signInAgain, setSessionIssue, dialogs, generation, setMe, data, clearDraft, startup, setInfo, setStatus]);
 
   const retrySignOut = useCallback(async () => {
     setRemoteSignOutPending(!(await commands.retrySignOut()));

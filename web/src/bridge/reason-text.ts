@@ -13,18 +13,21 @@ function ownText(value: unknown): string | null {
   return null;
 }
 
+/** The text of a failure that says nothing more: a transport failure, an unreadable reply. */
+export const NOT_COMPLETED_TEXT = "The operation could not be completed.";
+
 /** The text of any rejection reason. */
 export function reasonText(reason: unknown): string {
   const text = ownText(reason);
   if (text !== null) return text;
-  if (reason === null || reason === undefined) return "The operation could not be completed.";
+  if (reason === null || reason === undefined) return NOT_COMPLETED_TEXT;
   try {
     const json = JSON.stringify(reason);
     if (json !== undefined && json !== "{}") return json;
   } catch {
     // Cyclic or otherwise unserialisable: fall through to the generic text.
   }
-  return typeof reason === "object" ? "The operation could not be completed." : String(reason);
+  return typeof reason === "object" ? NOT_COMPLETED_TEXT : String(reason);
 }
 
 /** A rejection of a native command or backend action; `message` is the text to map or show. */

@@ -22,9 +22,7 @@ const backend: typeof fetch = async (input) =>
 // Clients of one project share a broadcast channel; each test talks to a project of its own.
 let project = 0;
 
-function setUp() {
-  project += 1;
-  const url = `https://project${project}.backend.example.test`;
+function setUp(url = `https://project${(project += 1)}.backend.example.test`) {
   const registry = new PaymentLinkRegistry(() => 1_000);
   const counters = { generation: 0, epoch: 0 };
   const storage = new EpochSessionStorage(new MemoryStorage(), sessionKeyFor(url));
@@ -38,6 +36,7 @@ function setUp() {
       counters.epoch += 1;
     },
     fetch: backend,
+    randomUUID: () => crypto.randomUUID(),
   });
   const issue = () => registry.issue("checkout", CHECKOUT_URL, registry.generation);
   const issued = () => {
@@ -48,7 +47,7 @@ function setUp() {
       return false;
     }
   };
-  return { counters, storage, slot, issue, issued };
+  return { url, counters, storage, slot, issue, issued };
 }
 
 /** The client's reports as a list; the slot's own listener, subscribed first, has seen each one by then. */
@@ -99,6 +98,38 @@ describe("the browser's backend client", () => {
     await client.auth.setSession({ access_token: accessToken, refresh_token: "r1" });
     await seen.wait(1);
     expect(issued()).toBe(true);
+  });
+
+  it("another tab's sign-in, return to view and sign-out reach neither this tab's client nor the channel named after the session key", async () => {
+    const thisTab = setUp();
+    const otherTab = setUp(thisTab.url);
+    const heard: unknown[] = [];
+    const listener = new BroadcastChannel(sessionKeyFor(thisTab.url));
+    listener.onmessage = (event: MessageEvent<{ event?: unknown }>) => heard.push(event.data.event);
+    const mine = thisTab.slot.create();
+    const mineSeen = reports(mine);
+    await mine.auth.setSession({ access_token: accessToken, refresh_token: "r1" });
+    await mineSeen.wait(1);
+    thisTab.issue();
+
+    const theirs = otherTab.slot.create();
+    const theirEvents: AuthChangeEvent[] = [];
+    theirs.auth.onAuthStateChange((event) => void theirEvents.push(event));
+    await theirs.auth.setSession({ access_token: tokenFor("user-2", "sess-2"), refresh_token: "r2" });
+    window.dispatchEvent(new Event("visibilitychange"));
+    await vi.waitFor(() => expect(theirEvents.filter((event) => event === "SIGNED_IN").length).toBeGreaterThanOrEqual(2));
+    await theirs.auth.signOut({ scope: "local" });
+    await vi.waitFor(() => expect(theirEvents).toContain("SIGNED_OUT"));
+
+    // Posted after everything the other tab sent, so it arrives after whatever the listener hears of it.
+    const marker = new BroadcastChannel(sessionKeyFor(thisTab.url));
+    marker.postMessage({ event: "marker" });
+    await vi.waitFor(() => expect(heard).toContain("marker"));
+    expect(heard).toEqual(["marker"]);
+    expect(thisTab.storage.snapshot()).toMatchObject({ refreshToken: "r1" });
+    expect(thisTab.issued()).toBe(true);
+    for (const channel of [listener, marker]) channel.close();
+    await Promise.all([mine.auth.dispose(), theirs.auth.dispose()]);
   });
 
   it("coming back to the tab re-announces the session without clearing a prepared link", async () => {

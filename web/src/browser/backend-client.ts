@@ -5,6 +5,11 @@
 // empty it again, unless the client was replaced meanwhile. The client also reports "SIGNED_IN"
 // each time the tab becomes visible again, for the session it already had: that is no new
 // sign-in, and a link prepared before the person looked at another tab stays usable.
+//
+// The client posts every report, session included, on a broadcast channel named after its storage
+// key, which every tab of the origin can open. Each client therefore gets a storage key of its own
+// (the session key and a random suffix) and so a channel nobody else listens to; the adapter still
+// stores everything under the session key. Other tabs' sign-ins never reach this tab.
 import { createClient, type SupabaseClient, type SupabaseClientOptions } from "@supabase/supabase-js";
 import type { BackendConfig } from "./backend-config";
 import type { EpochSessionStorage, KeyValueStore } from "./session-storage";
@@ -12,9 +17,9 @@ import { identityOf } from "./token-claims";
 
 export type BackendClient = SupabaseClient;
 
-export function backendClientOptions(storage: KeyValueStore, fetchImpl?: typeof fetch): SupabaseClientOptions<"public"> {
+export function backendClientOptions(storage: KeyValueStore, storageKey: string, fetchImpl?: typeof fetch): SupabaseClientOptions<"public"> {
   return {
-    auth: { storage, persistSession: true, autoRefreshToken: true, detectSessionInUrl: false, flowType: "pkce" },
+    auth: { storage, storageKey, persistSession: true, autoRefreshToken: true, detectSessionInUrl: false, flowType: "pkce" },
     ...(fetchImpl ? { global: { fetch: fetchImpl } } : {}),
   };
 }
@@ -28,6 +33,7 @@ export interface BackendClientInputs {
   /** Raises the client generation and the sign-in epoch, as every new client does. */
   raiseCounters(): void;
   fetch?: typeof fetch;
+  randomUUID(): string;
 }
 
 /** Whose session a token carries, or null when its claims do not say. */
@@ -60,7 +66,8 @@ export class BackendClientSlot {
     registry.clear();
     const generation = this.inputs.clientGeneration();
     const epoch = storage.epoch;
-    const client = createClient(config.url, config.key, backendClientOptions(storage.adapter(), this.inputs.fetch));
+    const clientKey = `${storage.sessionKey}:${this.inputs.randomUUID()}`;
+    const client = createClient(config.url, config.key, backendClientOptions(storage.adapter(clientKey), clientKey, this.inputs.fetch));
     let reported: string | null = null;
     client.auth.onAuthStateChange((event, session) => {
       const identity = session ? sessionIdentity(session.access_token) : null;

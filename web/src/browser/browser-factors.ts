@@ -6,7 +6,7 @@
 // it is asked on every call, since a sign-out replaces the client.
 import { isAuthSessionMissingError, type SupabaseClient } from "@supabase/supabase-js";
 import { CommandError } from "../bridge/reason-text";
-import type { Operations } from "../client/operations";
+import type { Operations } from "../client/operation-table";
 
 export const NO_CLIENT_FOR_SECURITY = "Connect a Supabase project to manage security.";
 export const UNEXPECTED_FACTORS = "Unexpected factor response.";

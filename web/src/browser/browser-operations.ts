@@ -2,7 +2,7 @@
 // service through the page's backend client, the session lives in the tab, and whatever needs the
 // Mac (displaying ads, updates, device reset, endpoint switching) is refused or not offered.
 import { CommandError } from "../bridge/reason-text";
-import type { Operations } from "../client/operations";
+import type { Operations } from "../client/operation-table";
 import { requestPolicyReview, requestStepUp } from "../client/prompt-handlers";
 import { getAppInfo, getClientGeneration, getSignInEpoch, raiseClientGeneration, raiseSignInEpoch } from "../client/state";
 import type { AppInfo } from "../client/types";
@@ -20,7 +20,7 @@ import { NO_CLIENT_FOR_SIGN_IN, startRedirectSignIn } from "./redirect-sign-in";
 import { RevocationQueue } from "./revocation-queue";
 import { EpochSessionStorage, sessionKeyFor } from "./session-storage";
 
-export const INSTALL_FOR_ADS = "Install the macOS app to display ads and earn.";
+export const INSTALL_FOR_ADS = "Install the desktop app to display ads and earn.";
 export const NO_ENDPOINT_SWITCHING = "Endpoint switching is available in developer builds only.";
 /** What the pages read as "this build does not offer it". */
 export const NOT_OFFERED = "Unsupported command.";
@@ -77,6 +77,7 @@ export function createBrowserOperations(page: BrowserPage): Operations {
         raiseSignInEpoch();
       },
       fetch: page.fetch,
+      randomUUID: page.randomUUID,
     });
     slot.create();
     return slot;
@@ -141,7 +142,8 @@ export function createBrowserOperations(page: BrowserPage): Operations {
       const captured = replaced?.storage.snapshot() ?? null;
       if (replaced !== null) {
         replaced.storage.retire();
-        client?.auth.stopAutoRefresh().catch(() => undefined);
+        // Its refresh stops and its channel and listeners go; a request still running writes nowhere.
+        client?.auth.dispose().catch(() => undefined);
         removeSessionKeys(page.sessionStorage, replaced.storage.sessionKey);
       }
       page.sessionStorage.removeItem(PENDING_SIGN_IN_KEY);

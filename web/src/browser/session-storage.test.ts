@@ -20,6 +20,17 @@ describe("session storage with an epoch", () => {
     expect(inner.items.has(KEY)).toBe(false);
   });
 
+  it("stores a client's keys named after a key of its own under the session key", () => {
+    const inner = new MemoryStorage();
+    const adapter = new EpochSessionStorage(inner, KEY).adapter(`${KEY}:tab-1`);
+    adapter.setItem(`${KEY}:tab-1`, "session");
+    adapter.setItem(`${KEY}:tab-1-code-verifier`, "verifier");
+    expect([...inner.items.keys()].sort()).toEqual([KEY, `${KEY}-code-verifier`]);
+    expect(new EpochSessionStorage(inner, KEY).adapter(`${KEY}:tab-2`).getItem(`${KEY}:tab-2-code-verifier`)).toBe("verifier");
+    adapter.removeItem(`${KEY}:tab-1`);
+    expect(inner.items.has(KEY)).toBe(false);
+  });
+
   it("keeps a retired client's late token write out of session storage", () => {
     const inner = new MemoryStorage();
     const storage = new EpochSessionStorage(inner, KEY);

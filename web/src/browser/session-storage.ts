@@ -48,18 +48,24 @@ export class EpochSessionStorage {
     this.currentEpoch += 1;
   }
 
-  /** A storage for one backend client, valid until the next `retire`. */
-  adapter(): KeyValueStore {
+  /**
+   * A storage for one backend client, valid until the next `retire`. A client that names its keys
+   * after a `clientKey` of its own (its channel for session events is named after it too) still
+   * stores under the session key: each of its keys is renamed from that prefix.
+   */
+  adapter(clientKey: string = this.sessionKey): KeyValueStore {
     const made = this.currentEpoch;
     const live = () => made === this.currentEpoch;
+    const stored = (key: string) =>
+      key === clientKey || key.startsWith(`${clientKey}-`) ? this.sessionKey + key.slice(clientKey.length) : key;
     return {
-      getItem: (key) => (live() ? this.inner.getItem(key) : null),
+      getItem: (key) => (live() ? this.inner.getItem(stored(key)) : null),
       setItem: (key, value) => {
-        if (live()) this.inner.setItem(key, value);
+        if (live()) this.inner.setItem(stored(key), value);
         else this.dropped += 1;
       },
       removeItem: (key) => {
-        if (live()) this.inner.removeItem(key);
+        if (live()) this.inner.removeItem(stored(key));
       },
     };
   }

@@ -1,5 +1,6 @@
 // The account summary ("me", or "account_access" for a paused account), checked for the fields
-// the shell relies on before anything reads it.
+// the shell relies on before anything reads it. Every other field stays unknown: the views read
+// them through their own readers (money/account-money.ts, views/overview/account-fields.ts).
 import { CommandError, toCommandError } from "../bridge/reason-text";
 import { api } from "./api";
 import { isRecord } from "./records";
@@ -8,11 +9,8 @@ export interface AccountSummary {
   user_id: string;
   environment: "test" | "live";
   restricted: boolean;
+  /** The time of a deletion request; null without one (or when it is no text). */
   closure_requested_at: string | null;
-  payout_account?: { country?: string } | null;
-  payout_setup?: { country?: string } | null;
-  payments?: { countries?: string[] } | null;
-  settings?: { campaign_review_required?: boolean } | null;
   [field: string]: unknown;
 }
 
@@ -28,7 +26,8 @@ export function readAccountSummary(reply: unknown): AccountSummary {
   ) {
     throw new CommandError(UNREADABLE_ACCOUNT);
   }
-  return { closure_requested_at: null, ...reply } as AccountSummary;
+  const closure = reply.closure_requested_at;
+  return { ...reply, closure_requested_at: typeof closure === "string" && closure !== "" ? closure : null } as AccountSummary;
 }
 
 /** "me"; a paused account answers "account_suspended" there and is read through "account_access". */

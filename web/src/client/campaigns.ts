@@ -1,18 +1,51 @@
 // The campaign actions of the Campaigns tab, with the checks of the replies it reads.
 import { CommandError } from "../bridge/reason-text";
 import { api } from "./api";
-import { isRecord } from "./records";
+import { isRecord, keepFieldsOfKind, type FieldKind } from "./records";
 
 export type CampaignRecord = Record<string, unknown>;
 
 const UNREADABLE = "The campaign reply could not be read. Refresh your campaigns.";
+
+/** The fields of a campaign record the views read, with their kinds. */
+const CAMPAIGN_FIELDS: Readonly<Record<string, FieldKind>> = {
+  id: "text",
+  revision: "number",
+  headline: "text",
+  state: "text",
+  review_status: "text",
+  review_message: "text",
+  funding_source: "text",
+  continued_from_campaign_id: "text",
+  archived_at: "text",
+  offer_description: "text",
+  offer_perk: "record",
+  destination_url: "text",
+  category_id: "text",
+  background: "text",
+  image_fit: "text",
+  asset_id: "text",
+  impressions: "number",
+  funded_impressions: "number",
+  bonus_impressions: "number",
+  funded_micros: "number",
+  spent_micros: "number",
+  reserved_micros: "number",
+  refunded_micros: "number",
+  chargeback_micros: "number",
+};
+
+/** A campaign without the fields of another kind than the views read; null without a text `id`. */
+export function readCampaign(item: Record<string, unknown>): CampaignRecord | null {
+  return typeof item.id === "string" && item.id !== "" ? keepFieldsOfKind(item, CAMPAIGN_FIELDS) : null;
+}
 
 export async function loadCampaigns(): Promise<CampaignRecord[]> {
   const reply = await api("campaigns");
   if (!Array.isArray(reply) || !reply.every(isRecord)) {
     throw new CommandError("The campaigns could not be read. Retry in a moment.");
   }
-  return reply;
+  return reply.map(readCampaign).filter((campaign) => campaign !== null);
 }
 
 /** The stored image's id. */
@@ -59,7 +92,7 @@ export interface PaidContinuation {
 export async function continuePaid(campaign: CampaignRecord, idempotency_key: string): Promise<PaidContinuation> {
   const reply = await api("campaign_continue_paid", { id: campaign.id, revision: campaign.revision, idempotency_key });
   if (!isRecord(reply)) throw new CommandError(UNREADABLE);
-  return { created: reply.created === true, campaign: isRecord(reply.campaign) ? reply.campaign : null };
+  return { created: reply.created === true, campaign: isRecord(reply.campaign) ? readCampaign(reply.campaign) : null };
 }
 
 /** True only for exactly version 1 with paid continuation, sponsor benefits and outcome reports. */

@@ -1,6 +1,6 @@
 // The operations as the application's native commands, with their exact argument keys.
 import { Channel, invoke, listen } from "../bridge/bridge";
-import type { Operations } from "./operations";
+import type { Operations } from "./operation-table";
 import type { EngineEvent, UpdateProgress } from "./types";
 
 const REVOKED = new Set(["confirmed", "nothing_to_revoke"]);

@@ -2,7 +2,7 @@
 // checked before a view reads them.
 import { CommandError } from "../bridge/reason-text";
 import { api } from "./api";
-import { isRecord } from "./records";
+import { isRecord, textField } from "./records";
 
 export type GrowthRole = "recipient" | "advertiser";
 
@@ -53,15 +53,25 @@ export interface Discovery {
   matches_interest: boolean;
 }
 
+/** A saved discovery, its texts "" when of another type; null without a placement to open. */
+function readDiscovery(item: Record<string, unknown>): Discovery | null {
+  const placement = textField(item.placement_id);
+  if (placement === undefined || placement === "") return null;
+  return {
+    placement_id: placement,
+    campaign_id: textField(item.campaign_id) ?? "",
+    headline: textField(item.headline) ?? "",
+    category_label: textField(item.category_label) ?? "",
+    matches_interest: item.matches_interest === true,
+  };
+}
+
 /** The saved discoveries, or null when the reply's `items` is not a list. */
 export async function loadDiscoveries(): Promise<Discovery[] | null> {
   const reply = await api("growth_discovery");
   if (!isRecord(reply) || !Array.isArray(reply.items)) return null;
-  return reply.items.filter(isRecord).map((item) => ({
-    placement_id: String(item.placement_id ?? ""),
-    campaign_id: String(item.campaign_id ?? ""),
-    headline: String(item.headline ?? ""),
-    category_label: String(item.category_label ?? ""),
-    matches_interest: item.matches_interest === true,
-  }));
+  return reply.items
+    .filter(isRecord)
+    .map(readDiscovery)
+    .filter((item) => item !== null);
 }

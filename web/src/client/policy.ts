@@ -1,7 +1,7 @@
 // The Terms and Privacy status ("policy_status", "policy_accept"). A record counts only in one of
 // its three exact shapes; anything else is unreadable and never counts as agreement.
 import { api } from "./api";
-import { isRecord } from "./records";
+import { codePoints, isRecord } from "./records";
 
 export interface PolicyDocument {
   title: string;
@@ -25,16 +25,12 @@ const DIGEST = /^[0-9a-f]{64}$/;
 const TIME = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.\d{1,6})?(?:Z|[+-](\d{2}):(\d{2}))$/;
 const MAX_DOCUMENT_BYTES = 65_536;
 
-function characters(text: string): number {
-  return [...text].length;
-}
-
 function isDocument(value: unknown): value is PolicyDocument {
   return (
     isRecord(value) &&
     typeof value.title === "string" &&
-    characters(value.title) >= 1 &&
-    characters(value.title) <= 200 &&
+    codePoints(value.title) >= 1 &&
+    codePoints(value.title) <= 200 &&
     typeof value.body === "string" &&
     value.body !== "" &&
     typeof value.sha256 === "string" &&

@@ -1,6 +1,8 @@
 // The delivery report and the campaign outcomes: the actions and the reading of their replies.
-// Every count and amount may arrive as a number or as a numeric text; anything else reads as 0,
-// so that one odd field never hides the rest of the report.
+// A reply that is no object, carries an `error` or has no summary is a failure. Inside a readable
+// one, every count and amount may arrive as a number or as a numeric text; anything else reads as
+// 0, so that one odd field never hides the rest of the report.
+import { CommandError } from "../bridge/reason-text";
 import { api } from "./api";
 import { isRecord } from "./records";
 
@@ -81,19 +83,28 @@ function named(idKey: string) {
   return (record: Record<string, unknown>): NamedAmounts => ({ id: text(record[idKey]), label: text(record.label), ...amounts(record) });
 }
 
+type Summarised = Record<string, unknown> & { summary: Record<string, unknown> };
+
+/** The reply with its summary; one that is no object, carries an `error` or lacks the summary fails. */
+function summarised(reply: unknown): Summarised {
+  if (!isRecord(reply) || "error" in reply || !isRecord(reply.summary)) {
+    throw new CommandError("The report could not be read. Retry in a moment.");
+  }
+  return reply as Summarised;
+}
+
 export function readReport(reply: unknown): Report {
-  const report = isRecord(reply) ? reply : {};
-  const summary = isRecord(report.summary) ? report.summary : {};
+  const { summary, from, to, daily, categories, modes, campaigns, devices, devices_lifetime } = summarised(reply);
   return {
-    from: text(report.from),
-    to: text(report.to),
+    from: text(from),
+    to: text(to),
     summary: { ...amounts(summary), clicked: amount(summary.clicked) },
-    daily: records(report.daily).map((day) => ({ day: text(day.day), clicked: amount(day.clicked), ...amounts(day) })),
-    categories: records(report.categories).map(named("category_id")),
-    modes: records(report.modes).map((mode) => ({ mode: text(mode.mode), ...amounts(mode) })),
-    campaigns: records(report.campaigns).map(named("campaign_id")),
-    devices: records(report.devices).map(named("device_id")),
-    devices_lifetime: records(report.devices_lifetime).map((device) => ({
+    daily: records(daily).map((day) => ({ day: text(day.day), clicked: amount(day.clicked), ...amounts(day) })),
+    categories: records(categories).map(named("category_id")),
+    modes: records(modes).map((mode) => ({ mode: text(mode.mode), ...amounts(mode) })),
+    campaigns: records(campaigns).map(named("campaign_id")),
+    devices: records(devices).map(named("device_id")),
+    devices_lifetime: records(devices_lifetime).map((device) => ({
       id: text(device.device_id),
       label: text(device.label),
       completed: amount(device.completed),
@@ -102,8 +113,7 @@ export function readReport(reply: unknown): Report {
 }
 
 export function readOutcomes(reply: unknown): Outcomes {
-  const outcomes = isRecord(reply) ? reply : {};
-  const summary = isRecord(outcomes.summary) ? outcomes.summary : {};
+  const { summary, delivery } = summarised(reply);
   const cost = summary.cost_per_paid_contact_micros;
   return {
     summary: {
@@ -114,7 +124,7 @@ export function readOutcomes(reply: unknown): Outcomes {
       cost_per_paid_contact_micros: cost === null || cost === undefined ? null : amount(cost),
       paid_contact_requests: amount(summary.paid_contact_requests),
     },
-    delivery: records(outcomes.delivery).map((row) => ({
+    delivery: records(delivery).map((row) => ({
       delivery_kind: text(row.delivery_kind),
       completed: amount(row.completed),
       unique_reach: amount(row.unique_reach),

@@ -1,7 +1,7 @@
 // "Help shape Orvane": the measurement consent and the invitations. A backend without the
 // community actions shows no panel at all.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { Workspace } from "../app/workspace";
+import type { Workspace } from "../workspace/workspace";
 import { desktop } from "../bridge/bridge";
 import { toCommandError } from "../bridge/reason-text";
 import {
@@ -63,8 +63,13 @@ function Community({ workspace, owner, epoch }: { workspace: Workspace; owner: s
   useEffect(() => {
     setInvitation(captureInvitation(owner));
     let mounted = true;
+    // A load that succeeds replaces whatever failed before it, a change's failure included.
     loadCommunityStatus().then(
-      (next) => mounted && getSignInEpoch() === epoch && shown(next),
+      (next) => {
+        if (!mounted || getSignInEpoch() !== epoch) return;
+        setFailure("");
+        shown(next);
+      },
       (reason) => mounted && getSignInEpoch() === epoch && failed(reason, "Community settings are unavailable. Your ads and balances are unaffected."),
     );
     return () => {
@@ -139,7 +144,7 @@ function Community({ workspace, owner, epoch }: { workspace: Workspace; owner: s
         <>
           <ToggleSetting
             title="Share usage measurements"
-            text="Optional: associate your acquisition source and reported Mac launches with your account to measure activation and return visits. Turning this off removes those measurements. Browsing history is never collected. Anonymous website measurement has a separate control on the website."
+            text="Optional: associate your acquisition source and reported app launches with your account to measure activation and return visits. Turning this off removes those measurements. Browsing history is never collected. Anonymous website measurement has a separate control on the website."
             checked={status.measurement_consent}
             change={setConsent}
             disabled={running}

@@ -13,5 +13,5 @@ export { Dialog } from "./dialog/Dialog";
 export { CreativeShowcase, type CreativeMode } from "./creative/CreativeShowcase";
 export { creativeTextColour } from "./creative/text-colour";
 export { CreditTicket } from "./credit-ticket/CreditTicket";
-export { WorkspaceShell, euros, type SidebarPromo } from "./shell/WorkspaceShell";
+export { WorkspaceShell, type SidebarPromo } from "./shell/WorkspaceShell";
 export type { NavigationEntry } from "./shell/navigation";

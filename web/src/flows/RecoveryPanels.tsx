@@ -1,29 +1,49 @@
 // The ways back from a failed start, a session that is gone and an unconfirmed server sign-out;
 // none of them needs a restart.
-import type { Workspace } from "../app/workspace";
+import type { Workspace } from "../workspace/workspace";
 import { desktop } from "../bridge/bridge";
 import { Button, Heading, IconTile, Notice, Panel, Text } from "../design";
 
-export function WorkspaceRecovery({ workspace }: { workspace: Workspace }) {
-  const { startupError, busy, setStartupAttempt, work, signOut } = workspace;
+interface RecoveryPanelProps {
+  error: string;
+  busy: boolean;
+  retry: () => void;
+  /** Offered only where a sign-out can be run (the desktop workspace). */
+  signOut?: () => void;
+}
+
+/** "Your workspace could not open.": the failure, its retry and, where given, the sign-out. */
+export function WorkspaceRecoveryPanel({ error, busy, retry, signOut }: RecoveryPanelProps) {
   return (
     <Panel className="account-flow" aria-label="Workspace recovery">
       <IconTile icon="info" tone="danger" />
       <div className="account-flow-copy">
         <Heading level={2}>Your workspace could not open.</Heading>
-        <Text role="alert">{startupError}</Text>
+        <Text role="alert">{error}</Text>
         <div className="account-flow-actions">
-          <Button variant="primary" disabled={busy} onClick={() => setStartupAttempt((attempt) => attempt + 1)}>
+          <Button variant="primary" disabled={busy} onClick={retry}>
             Retry opening workspace
           </Button>
-          {desktop && (
-            <Button variant="secondary" disabled={busy} onClick={() => work(signOut)}>
+          {signOut && (
+            <Button variant="secondary" disabled={busy} onClick={signOut}>
               Sign out
             </Button>
           )}
         </div>
       </div>
     </Panel>
+  );
+}
+
+export function WorkspaceRecovery({ workspace }: { workspace: Workspace }) {
+  const { startupError, busy, setStartupAttempt, work, signOut } = workspace;
+  return (
+    <WorkspaceRecoveryPanel
+      error={startupError}
+      busy={busy}
+      retry={() => setStartupAttempt((attempt) => attempt + 1)}
+      signOut={desktop ? () => void work(signOut) : undefined}
+    />
   );
 }
 

@@ -1,6 +1,6 @@
 // Google sign-in. A failure after the sign-in itself keeps `verified`, so the retry reopens the
 // workspace without signing in a second time.
-import type { Workspace } from "../app/workspace";
+import type { Workspace } from "../workspace/workspace";
 import { desktop } from "../bridge/bridge";
 import * as commands from "../client/commands";
 import { Button, Heading, IconTile, Panel, Text } from "../design";

@@ -9,7 +9,7 @@ const TARGET = "api_call:archived_campaigns_page";
 let pager: CursorPager<{ id: string }>;
 let view: Rendered | null = null;
 
-function Probe(inputs: CursorPagerInputs) {
+function Probe(inputs: CursorPagerInputs<{ id: string }>) {
   pager = useCursorPager<{ id: string }>(inputs);
   return null;
 }
@@ -26,11 +26,13 @@ const sent = () =>
     .map((call) => call.args.payload);
 const ids = () => pager.items.map((item) => item.id);
 
-function inputs(overrides: Partial<CursorPagerInputs> = {}): CursorPagerInputs {
-  return { action: "archived_campaigns_page", owner: "user-1", refreshKey: 0, reportError: () => undefined, ...overrides };
+const readId = (item: Record<string, unknown>) => (typeof item.id === "string" ? { id: item.id } : null);
+
+function inputs(overrides: Partial<CursorPagerInputs<{ id: string }>> = {}): CursorPagerInputs<{ id: string }> {
+  return { action: "archived_campaigns_page", read: readId, owner: "user-1", refreshKey: 0, reportError: () => undefined, ...overrides };
 }
 
-async function mount(overrides: Partial<CursorPagerInputs> = {}) {
+async function mount(overrides: Partial<CursorPagerInputs<{ id: string }>> = {}) {
   view = render(<Probe {...inputs(overrides)} />);
   await settle();
 }
@@ -64,6 +66,12 @@ describe("useCursorPager", () => {
     act(() => pager.more());
     await settle();
     expect(sent().length - before).toBe(2);
+  });
+
+  it("passes every item through the list's reader, leaving out those it cannot read", async () => {
+    bridge.reply(TARGET, { ok: { items: [{ id: "a" }, { id: 7 }, { id: "b" }], next_cursor: null } });
+    await mount();
+    expect(ids()).toEqual(["a", "b"]);
   });
 
   it("stays empty and sends nothing without an owner, and empties when the owner goes", async () => {

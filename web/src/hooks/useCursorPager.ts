@@ -1,6 +1,7 @@
 // A list read by cursor, 25 items a page: the first page on every change of its action, owner or
 // refresh key, further pages with `more`. Each change starts a new generation, so a late reply of
-// an older one never lands in the list.
+// an older one never lands in the list. Every item passes the list's own reader; an item it cannot
+// read is left out.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { CommandError, reasonText } from "../bridge/reason-text";
 import { api } from "../client/api";
@@ -11,8 +12,10 @@ import { isSessionError } from "../messages/session-errors";
 
 export const PAGE_LIMIT = 25;
 
-export interface CursorPagerInputs {
+export interface CursorPagerInputs<T> {
   action: Action;
+  /** Reads one item of a page; null leaves the item out. */
+  read: (item: Record<string, unknown>) => T | null;
   /** The signed-in `user_id`; null keeps the list empty. */
   owner: string | null;
   /** Any change loads the first page again. */
@@ -37,7 +40,7 @@ interface CursorPage<T> {
   next_cursor: string | null;
 }
 
-function readCursorPage<T>(reply: unknown): CursorPage<T> {
+function readCursorPage<T>(reply: unknown, read: (item: Record<string, unknown>) => T | null): CursorPage<T> {
   const cursor = isRecord(reply) ? reply.next_cursor : undefined;
   if (
     !isRecord(reply) ||
@@ -47,7 +50,8 @@ function readCursorPage<T>(reply: unknown): CursorPage<T> {
   ) {
     throw new CommandError("The list could not be read. Retry in a moment.");
   }
-  return { items: reply.items as T[], next_cursor: cursor ?? null };
+  const items = (reply.items as Record<string, unknown>[]).map(read).filter((item): item is T => item !== null);
+  return { items, next_cursor: cursor ?? null };
 }
 
 /** The old items followed by the page, keeping the first item of each `id`. */
@@ -62,12 +66,7 @@ function appendPage<T>(shown: T[], page: T[]): T[] {
   });
 }
 
-export function useCursorPager<T = Record<string, unknown>>({
-  action,
-  owner,
-  refreshKey,
-  reportError,
-}: CursorPagerInputs): CursorPager<T> {
+export function useCursorPager<T>({ action, read, owner, refreshKey, reportError }: CursorPagerInputs<T>): CursorPager<T> {
   const [items, setItems] = useState<T[]>([]);
   const [cursor, setCursor] = useState<string | null>(null);
   const [loading, setLoading] = useState(false);
@@ -75,11 +74,11 @@ export function useCursorPager<T = Record<string, unknown>>({
   const generation = useRef(0);
   const inFlight = useRef(false);
   const lastWasMore = useRef(false);
-  const latest = useRef({ action, owner, cursor, reportError });
-  latest.current = { action, owner, cursor, reportError };
+  const latest = useRef({ action, read, owner, cursor, reportError });
+  latest.current = { action, read, owner, cursor, reportError };
 
   const load = useCallback(async (isMore: boolean) => {
-    const { action, owner, cursor, reportError } = latest.current;
+    const { action, read, owner, cursor, reportError } = latest.current;
     if (owner === null || inFlight.current || (isMore && cursor === null)) return;
     const current = generation.current;
     inFlight.current = true;
@@ -87,7 +86,7 @@ export function useCursorPager<T = Record<string, unknown>>({
     setLoading(true);
     setError("");
     try {
-      const page = readCursorPage<T>(await api(action, { limit: PAGE_LIMIT, cursor: isMore ? cursor : null }));
+      const page = readCursorPage(await api(action, { limit: PAGE_LIMIT, cursor: isMore ? cursor : null }), read);
       if (current !== generation.current) return;
       latest.current.cursor = page.next_cursor;
       setCursor(page.next_cursor);

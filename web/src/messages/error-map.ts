@@ -4,7 +4,7 @@ export const ERROR_MAP: Readonly<Record<string, string>> = {
   offer_changed: "This offer changed while you were viewing it. Open it again to see the latest details.",
   offer_save_limit: "You have 500 saved offers. Remove one before saving another.",
   destination_blocked: "This destination cannot be used. Choose a different link.",
-  destination_check_unavailable: "The link check is unavailable right now. Try again in a moment.",
+  destination_check_unavailable: "We could not complete the safety check. Please retry shortly.",
   contact_not_found: "This conversation could not be found. Refresh your Offers inbox.",
   contact_unavailable: "This advertiser cannot be contacted right now. Try again later.",
   contact_limit: "You have reached the contact request limit for now. Try again later.",

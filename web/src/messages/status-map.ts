@@ -8,9 +8,9 @@ export const STATUS_MAP: Readonly<Record<string, string>> = {
   "ads are paused": "Ads are paused. Resume whenever you like.",
   "test delivery is running": "A test preview is running. It does not earn money.",
   "quiet hours": "Quiet hours are on. Ads will resume when they end.",
-  "computer is asleep; ads will resume after waking": "Ads will resume when your Mac wakes up.",
-  "screen is locked; ads will resume after unlocking": "Ads will resume when you unlock your Mac.",
-  "waiting for recent keyboard or mouse activity": "Ads will resume when you’re using your Mac.",
+  "computer is asleep; ads will resume after waking": "Ads will resume when your computer wakes up.",
+  "screen is locked; ads will resume after unlocking": "Ads will resume when you unlock your computer.",
+  "waiting for recent keyboard or mouse activity": "Ads will resume when you’re using your computer.",
   "menu bar is hidden or crowded; waiting until it is available":
     "Make room in your menu bar, or choose Notification card in Ad settings. Ads resume when the full ad is visible.",
   "waiting for the selected display interval": "The next ad will follow your selected frequency.",

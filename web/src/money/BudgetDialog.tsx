@@ -1,7 +1,7 @@
 // The budget dialog: a checkout on a payment provider's page, or a test credit, for one
 // campaign; a request saved on this device is continued, never made twice.
 import { useId, useState } from "react";
-import type { BudgetRequest, Workspace } from "../app/workspace";
+import type { BudgetRequest, Workspace } from "../workspace/workspace";
 import { api } from "../client/api";
 import { Button, Dialog, Field, Heading, Input, Select, Text } from "../design";
 import { AMOUNT_PATTERN, amountEntry, money, parseAmount } from "./amount";

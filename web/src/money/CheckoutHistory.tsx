@@ -1,35 +1,16 @@
 // "Checkout history" below the campaign list: every checkout with its state, "Continue checkout"
 // for one still awaiting payment, "Refund unused budget" for a paid one; and the budget refunds.
 import { useEffect, useState } from "react";
-import type { Workspace } from "../app/workspace";
+import type { Workspace } from "../workspace/workspace";
 import { api } from "../client/api";
 import type { CampaignRecord } from "../client/campaigns";
-import { isRecord } from "../client/records";
 import { Button, DataTable, Heading, Notice, Panel, Text } from "../design";
 import { useCursorPager } from "../hooks/useCursorPager";
 import { accountMoney } from "./account-money";
 import { money } from "./amount";
+import { readBudgetRefunds, readCheckout, type BudgetRefund, type Checkout } from "./checkout-records";
 import { historyDate } from "./history-dates";
 import { RefundDialog, type RefundOrder } from "./RefundDialog";
-
-interface Checkout {
-  id: string;
-  campaign_id: string;
-  created_at: string;
-  amount_micros: number;
-  environment: string;
-  provider?: string;
-  state: string;
-  request_key: string;
-}
-
-interface BudgetRefund {
-  id: string;
-  created_at: string;
-  amount_micros: number;
-  provider?: string;
-  state: string;
-}
 
 const CHECKOUT_STATES: Record<string, string> = {
   created: "Awaiting payment confirmation",
@@ -45,30 +26,38 @@ const REFUND_STATES: Record<string, string> = {
 };
 
 const providerName = (provider: unknown) => (provider === "whop" ? "Whop" : "Stripe");
-const short = (id: unknown) => String(id ?? "").slice(0, 8);
+const short = (id: string | undefined) => (id ?? "").slice(0, 8);
+const amountText = (micros: number | undefined) => (micros === undefined ? "—" : money(micros));
 
 export function CheckoutHistory({ workspace }: { workspace: Workspace }) {
   const { me, reload, reportError, campaigns, addBudget } = workspace;
-  const pager = useCursorPager<Checkout>({ action: "funding_page", owner: me?.user_id ?? null, refreshKey: reload, reportError });
+  const pager = useCursorPager({ action: "funding_page", read: readCheckout, owner: me?.user_id ?? null, refreshKey: reload, reportError });
   const refundsAvailable = accountMoney(me).refundsAvailable;
   const [refunding, setRefunding] = useState<RefundOrder | null>(null);
   const byId = new Map(campaigns.map((campaign) => [String(campaign.id), campaign]));
+  const headlineOf = (campaignId: string | undefined) => {
+    const headline = campaignId === undefined ? undefined : byId.get(campaignId)?.headline;
+    return typeof headline === "string" ? headline : `Campaign ${short(campaignId)}`;
+  };
 
   const action = (checkout: Checkout) => {
+    const { id, request_key, amount_micros } = checkout;
     if (checkout.state === "paid" && refundsAvailable) {
+      if (id === undefined) return "—";
       return (
-        <Button size="sm" onClick={() => setRefunding({ id: checkout.id, provider: checkout.provider ?? "stripe" })}>
+        <Button size="sm" onClick={() => setRefunding({ id, provider: checkout.provider ?? "stripe" })}>
           Refund unused budget
         </Button>
       );
     }
-    if (checkout.state !== "created") return "—";
-    const campaign: CampaignRecord | undefined = byId.get(checkout.campaign_id);
+    // Without its request key or amount the checkout cannot be resumed.
+    if (checkout.state !== "created" || request_key === undefined || amount_micros === undefined) return "—";
+    const campaign: CampaignRecord | undefined = checkout.campaign_id === undefined ? undefined : byId.get(checkout.campaign_id);
     if (!campaign) return "Restore the campaign to continue.";
     if (campaign.state === "stopped") return "This campaign has stopped.";
     const resume = {
-      request_key: checkout.request_key,
-      amount_micros: checkout.amount_micros,
+      request_key,
+      amount_micros,
       provider: checkout.provider === "whop" ? ("whop" as const) : ("stripe" as const),
     };
     return (
@@ -93,14 +82,14 @@ export function CheckoutHistory({ workspace }: { workspace: Workspace }) {
       )}
       {pager.items.length > 0 && (
         <DataTable columns={["Campaign / date", "Amount", "Status", "Action"]}>
-          {pager.items.map((checkout) => (
-            <tr key={checkout.id}>
+          {pager.items.map((checkout, index) => (
+            <tr key={checkout.id ?? `row-${index}`}>
               <td>
-                <span>{String(byId.get(checkout.campaign_id)?.headline ?? `Campaign ${short(checkout.campaign_id)}`)}</span>
+                <span>{headlineOf(checkout.campaign_id)}</span>
                 <small>{`${historyDate(checkout.created_at)} · ${short(checkout.id)}`}</small>
               </td>
               <td>
-                <span>{money(checkout.amount_micros)}</span>
+                <span>{amountText(checkout.amount_micros)}</span>
                 <small>{`${checkout.environment === "test" ? "Test payment" : "Live payment"} · ${providerName(checkout.provider)}`}</small>
               </td>
               <td>{Object.hasOwn(CHECKOUT_STATES, checkout.state) ? CHECKOUT_STATES[checkout.state] : checkout.state}</td>
@@ -129,7 +118,7 @@ function BudgetRefunds({ workspace }: { workspace: Workspace }) {
     let current = true;
     api("refunds").then(
       (reply) => {
-        if (current) setRefunds(Array.isArray(reply) ? reply.filter(isRecord).map((item) => item as unknown as BudgetRefund) : []);
+        if (current) setRefunds(readBudgetRefunds(reply));
       },
       (failure) => {
         if (current) reportError(failure);
@@ -144,10 +133,10 @@ function BudgetRefunds({ workspace }: { workspace: Workspace }) {
     <>
       <Heading level={3}>Budget refunds</Heading>
       <DataTable columns={["Requested", "Amount", "Provider", "Status"]}>
-        {refunds.map((refund) => (
-          <tr key={refund.id}>
+        {refunds.map((refund, index) => (
+          <tr key={refund.id ?? `row-${index}`}>
             <td>{historyDate(refund.created_at)}</td>
-            <td>{money(refund.amount_micros)}</td>
+            <td>{amountText(refund.amount_micros)}</td>
             <td>{providerName(refund.provider)}</td>
             <td>{Object.hasOwn(REFUND_STATES, refund.state) ? REFUND_STATES[refund.state] : "Refund pending"}</td>
           </tr>

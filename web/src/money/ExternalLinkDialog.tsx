@@ -1,6 +1,6 @@
 // The confirmation through which every payment page opens in the person's browser.
 import { useId, useState } from "react";
-import type { Workspace } from "../app/workspace";
+import type { Workspace } from "../workspace/workspace";
 import { Button, Dialog, Heading, Text } from "../design";
 import { linkPage, type LinkPage } from "./link-page";
 import { openPaymentLink } from "./open-payment-link";

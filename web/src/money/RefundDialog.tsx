@@ -1,7 +1,7 @@
 // "Refund unused campaign budget" for one paid checkout: a refund request journalled before it is
 // sent, confirmed through its receipt, so it is never requested twice.
 import { useEffect, useId, useState } from "react";
-import type { Workspace } from "../app/workspace";
+import type { Workspace } from "../workspace/workspace";
 import { CommandError } from "../bridge/reason-text";
 import { api } from "../client/api";
 import { isRecord } from "../client/records";

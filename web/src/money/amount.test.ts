@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { AMOUNT_FORMAT_TEXT, AMOUNT_RANGE_TEXT, amountEntry, money, parseAmount } from "./amount";
+import { AMOUNT_FORMAT_TEXT, AMOUNT_RANGE_TEXT, amountEntry, creditMoney, money, parseAmount } from "./amount";
 
 describe("amount entry", () => {
   it.each<[string, number | string]>([
@@ -32,8 +32,28 @@ describe("money display", () => {
     [1_234, 4, "€0.0012"],
     [25_000_000, 0, "€25"],
     [0, undefined, "€0.00"],
+    // A half of the last place rounds away from zero, also where binary floating point falls short.
+    [5_000, undefined, "€0.01"],
+    [1_005_000, undefined, "€1.01"],
+    [8_995_000, undefined, "€9.00"],
+    [1_005_050, 4, "€1.0051"],
+    // Large amounts are grouped by thousands; the sign stands before the euro sign.
+    [1_234_567_890, undefined, "€1,234.57"],
+    [9_007_199_254_740_991, undefined, "€9,007,199,254.74"],
+    [-500_000, undefined, "-€0.50"],
+    [-5_000, 4, "-€0.0050"],
   ])("%d micros with %s decimals reads %s", (micros, decimals, text) => {
     expect(money(micros, decimals)).toBe(text);
+  });
+
+  it.each<[number, string]>([
+    [50_000_000, "€50"],
+    [1_000_000_000, "€1,000"],
+    [12_500_000, "€12.50"],
+    [1_005_000, "€1.01"],
+    [50_000_001, "€50.00"],
+  ])("a credit of %d micros reads %s: no decimals for whole euros, else two", (micros, text) => {
+    expect(creditMoney(micros)).toBe(text);
   });
 
   it("gives an entry text with two decimals", () => {

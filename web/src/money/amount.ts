@@ -51,6 +51,11 @@ export function money(micros: number, decimals = 2): string {
   return format.format(micros / MICROS_PER_EURO);
 }
 
+/** A launch-credit amount: no decimals for whole euros ("€50"), else two ("€12.50"). */
+export function creditMoney(micros: number): string {
+  return money(micros, micros % MICROS_PER_EURO === 0 ? 0 : 2);
+}
+
 /** The amount as an entry text with two decimals ("5.00"), exact from the integer. */
 export function amountEntry(micros: number): string {
   const cents = Math.round(micros / MICROS_PER_CENT);

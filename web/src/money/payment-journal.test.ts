@@ -127,6 +127,18 @@ describe("finishing a payment request", () => {
     expect(storage.items.size).toBe(0);
   });
 
+  it("clears the older key as well when a move stopped between its write and its removal", () => {
+    storage.items.set(CURRENT, entry());
+    storage.items.set(OLDER, entry());
+    const pending = readPayment(storage, SCOPE, "checkout", CAMPAIGN)!;
+    finishPayment(storage, SCOPE, pending);
+    expect(storage.items.size).toBe(0);
+    // The confirmed request does not come back; the next request starts afresh.
+    expect(readPayment(storage, SCOPE, "checkout", CAMPAIGN)).toBeNull();
+    const next = beginPayment(storage, { scope: SCOPE, kind: "checkout", amount: 5_000_000, campaign: CAMPAIGN }, { newKey: () => KEY_B });
+    expect(next.payload.idempotency_key).toBe(KEY_B);
+  });
+
   it("reports a removal the storage did not keep", () => {
     const first = beginPayment(storage, { scope: SCOPE, kind: "withdraw", amount: 20_000_000 });
     storage.dropsWrites = true;

@@ -154,14 +154,24 @@ export function beginPayment(
   return entry;
 }
 
-/** Removes the entry once its request is confirmed; only while it is still the one stored. */
+/**
+ * Removes the entry once its request is confirmed; only while it is still the one stored. A move
+ * from the older key that stopped between its write and its removal leaves the entry under both
+ * keys: both are cleared, so the confirmed request cannot come back from the older one.
+ */
 export function finishPayment(storage: JournalStorage, scope: string, entry: PaymentEntry): void {
-  const key = paymentKey(scope, entry.kind, entry.payload.campaign_id);
-  stored(() => {
+  const { kind, payload } = entry;
+  const keys = [PREFIX, OLDER_PREFIX].map((prefix) => prefix + rest(scope, kind, payload.campaign_id));
+  const holdsEntry = (key: string) => {
     const text = storage.getItem(key);
-    const saved = text === null ? null : parseEntry(text, entry.kind, entry.payload.campaign_id);
-    if (saved?.payload.idempotency_key !== entry.payload.idempotency_key) throw new Error("another entry");
-    storage.removeItem(key);
-    if (storage.getItem(key) !== null) throw new Error("not removed");
+    const saved = text === null ? null : parseEntry(text, kind, payload.campaign_id);
+    return saved?.payload.idempotency_key === payload.idempotency_key;
+  };
+  stored(() => {
+    if (!holdsEntry(keys[0])) throw new Error("another entry");
+    for (const key of keys.filter(holdsEntry)) {
+      storage.removeItem(key);
+      if (storage.getItem(key) !== null) throw new Error("not removed");
+    }
   }, FINISH_TEXT);
 }

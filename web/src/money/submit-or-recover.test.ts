@@ -67,8 +67,11 @@ describe("submit or recover", () => {
   });
 
   it("finishes an expired checkout and keeps the entry on any other failure", async () => {
-    const expired = server({ financial_request_status: null, checkout: new CommandError("checkout_expired") });
+    // An expired checkout was never paid: its receipt still reads "created", and the checkout sent
+    // again is refused.
+    const expired = server({ financial_request_status: receiptOf(checkout, { state: "created" }), checkout: new CommandError("checkout_expired") });
     await expect(submitOrRecover(checkout, expired.call, expired.finish)).resolves.toEqual({ expired: true });
+    expect(expired.calls.map(([action]) => action)).toEqual(["financial_request_status", "checkout"]);
     expect(expired.finish).toHaveBeenCalled();
 
     const offline = server({ financial_request_status: null, checkout: new CommandError("Failed to fetch") });

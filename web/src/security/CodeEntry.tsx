@@ -53,6 +53,8 @@ export function CodeEntry(props: CodeEntryProps) {
   const [expired, setExpired] = useState(false);
   const [now, setNow] = useState(() => Date.now());
   const request = useRef(0);
+  // A submit or retry owns `running` until it ends, whatever newer request it started.
+  const operation = useRef(0);
   const field = useRef<HTMLInputElement | null>(null);
 
   const authorizationPassed = useCallback(() => {
@@ -101,6 +103,7 @@ export function CodeEntry(props: CodeEntryProps) {
     setMessage(null);
     setStopped(false);
     setRetry(null);
+    operation.current += 1;
     setRunning(false);
     setExpired(false);
     void newChallenge();
@@ -158,17 +161,19 @@ export function CodeEntry(props: CodeEntryProps) {
   );
 
   const run = useCallback(
-    async (operation: () => Promise<VerificationResult>, afterRetry: boolean) => {
+    async (verification: () => Promise<VerificationResult>, afterRetry: boolean) => {
       const current = begin();
+      operation.current += 1;
+      const mine = operation.current;
       setRunning(true);
+      let result: VerificationResult;
       try {
-        const result = await operation();
-        if (current()) settle(result, afterRetry);
+        result = await verification();
       } catch (reason) {
-        if (current()) setMessage({ text: factorErrorText(reason), alert: true });
-      } finally {
-        if (current()) setRunning(false);
+        result = { ok: false, reason: "retry", message: factorErrorText(reason) };
       }
+      if (mine === operation.current) setRunning(false);
+      if (current()) settle(result, afterRetry);
     },
     [begin, settle],
   );
@@ -194,9 +199,11 @@ export function CodeEntry(props: CodeEntryProps) {
       <div className="code-entry">
         {notice}
         <div className="modal-actions">
-          <Button disabled={running} onClick={() => props.onCancel?.()}>
-            Not now
-          </Button>
+          {props.onCancel && (
+            <Button disabled={running} onClick={() => props.onCancel?.()}>
+              Not now
+            </Button>
+          )}
           <Button variant="primary" disabled={running} onClick={retryPending}>
             {retry === "saving" ? "Retry saving" : "Retry the check"}
           </Button>

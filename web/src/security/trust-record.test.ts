@@ -67,6 +67,8 @@ describe("security status", () => {
     ["all trust lost with a trusted factor", status({}, { recovery: { reason: "all_trust_lost" } })],
     ["incarnation replaced while eligible", unenrolled({}, { recovery: { reason: "incarnation_replaced" } })],
     ["primary methods in the other order", status({}, { primary_methods: ["password", "oauth"] })],
+    ["both primary methods in one element", status({}, { primary_methods: ["oauth\u0000password"] })],
+    ["a primary method that is no text", status({}, { primary_methods: ["oauth", 1] })],
     ["a committed pending whose source differs from its mode", status({}, { pending: { state: "committed", authorization_id: B, mode: "backup", factor_id: C, trusted_at: "2026-12-16T08:00:00.000000Z", source: "first_setup" } })],
     ["an unknown pending state", status({}, { pending: { state: "waiting", authorization_id: B } })],
   ])("%s is invalid", (_name, reply) => {

@@ -102,10 +102,11 @@ function readPending(value: unknown): PendingTrust | null {
   return value as unknown as PendingTrust;
 }
 
+const PRIMARY_METHOD_SETS: readonly (readonly string[])[] = [["oauth"], ["oauth", "password"]];
+
 function readPrimaryMethods(value: unknown): string[] {
   check(Array.isArray(value));
-  const joined = value.join("\u0000");
-  check(value.every((method) => typeof method === "string") && (joined === "oauth" || joined === "oauth\u0000password"));
+  check(PRIMARY_METHOD_SETS.some((allowed) => allowed.length === value.length && allowed.every((method, i) => value[i] === method)));
   return value as string[];
 }
 

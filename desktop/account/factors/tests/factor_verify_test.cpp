@@ -14,6 +14,7 @@
 #include "desktop/account/factors/tests/factor_fixture.h"
 #include "desktop/account/session_refresh.h"
 #include "desktop/account/session_store.h"
+#include "desktop/account/sign_in_texts.h"
 #include "platform/runtime/base64.h"
 
 namespace orvane::account {
@@ -27,6 +28,8 @@ using testing::failure;
 using testing::start;
 
 const CommandResult kVerified = nlohmann::json{{"verified", true}};
+// An authenticator shows a new code every 30 seconds.
+constexpr std::int64_t kCodeStepSeconds = 30;
 
 class FactorVerifyTest : public FactorTest {
  protected:
@@ -106,6 +109,27 @@ TEST_F(FactorVerifyTest, TheCodeFromTheAuthenticatorUpgradesAndSavesTheSession) 
             CommandResult(nlohmann::json{{"removed", true}}));
   EXPECT_EQ(exchanges(), 1u);
   EXPECT_EQ(keychain_session(), cache().session);
+  // It was the only verified factor: the exchanged tokens no longer carry its assurance.
+  auto claims = parse_token_claims(cache().session->access_token);
+  ASSERT_TRUE(claims);
+  EXPECT_EQ((*claims)["aal"], "aal1");
+}
+
+TEST_F(FactorVerifyTest, FiveWrongCodesHoldTheFactorBackUntilFiveMinutesHavePassed) {
+  std::string wrong = code() == "111111" ? "222222" : "111111";
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(call("mfa_verify", args(wrong)), failure("mfa_verification_failed")) << i;
+  }
+  // The service answers 429 now, even to the right code.
+  EXPECT_EQ(call("mfa_verify", args(code())), failure(kSignInServiceUnavailable));
+  expect_untouched();
+
+  ASSERT_TRUE(backend_->advance_clock(300));
+  auto challenge = call("mfa_challenge", {{"factorId", factor_}});
+  ASSERT_TRUE(challenge) << challenge.error();
+  challenge_ = (*challenge)["id"];
+  EXPECT_EQ(call("mfa_verify", args(code())), kVerified);
+  expect_upgraded();
 }
 
 TEST_F(FactorVerifyTest, ArgumentsAreCheckedBeforeAnyRequest) {
@@ -232,6 +256,8 @@ TEST_F(FactorVerifyTest, ARefusedOrUnconfirmedNewTokenAsksForANewSignIn) {
        kReauthenticationRequiredCode},
   };
   for (const Case& c : cases) {
+    // The service accepted the code of the case before: a code is good once.
+    ASSERT_TRUE(backend_->advance_clock(kCodeStepSeconds));
     auto challenge = call("mfa_challenge", {{"factorId", factor_}});
     ASSERT_TRUE(challenge) << challenge.error();
     challenge_ = (*challenge)["id"];

@@ -15,4 +15,16 @@ describe("payout country", () => {
   ])("%s", (_name, fields, current, country) => {
     expect(payoutCountry({ ...base, ...fields }, current)).toBe(country);
   });
+
+  it.each<[string, Record<string, unknown>, string]>([
+    ["countries an object", { payments: { countries: { DE: true } } }, ""],
+    ["countries a number", { payments: { countries: 7 } }, ""],
+    ["countries one text", { payments: { countries: "AT,DE" } }, ""],
+    ["countries with a number among them", { payments: { countries: [7, "AT"] } }, "AT"],
+    ["payments a list", { payments: ["DE"] }, ""],
+    ["the account's country a number", { payout_account: { country: 7 }, payout_setup: { country: "NL" } }, "NL"],
+    ["the set-up a text", { payout_setup: "NL", payments: { countries: ["FR"] } }, "FR"],
+  ])("reads a malformed summary with %s as absent", (_name, fields, country) => {
+    expect(payoutCountry({ ...base, ...fields }, "DE")).toBe(country);
+  });
 });

@@ -20,6 +20,13 @@ export function useAccount() {
   if (me && !sessionIssue) signInAgain.current = false;
   const infoRef = useRef(info);
   infoRef.current = info;
+  // Counts the engine's status lines: one that came while `change` ran is newer than its reply.
+  const engineLines = useRef(0);
+
+  const setEngineStatus = useCallback((text: string) => {
+    engineLines.current += 1;
+    setStatus(text);
+  }, []);
 
   const refresh = useCallback(async () => {
     const captured = generation.current;
@@ -32,6 +39,7 @@ export function useAccount() {
     const current = infoRef.current;
     if (!current) return;
     const merged = { ...current.preferences, ...fields };
+    const linesBefore = engineLines.current;
     if (desktop && fields.enabled === false) setInfo({ ...current, preferences: merged });
     let failure: unknown = null;
     try {
@@ -42,12 +50,12 @@ export function useAccount() {
     try {
       const next = desktop ? await commands.appInfo() : { ...current, preferences: merged };
       setInfo(next);
-      setStatus(next.preferences.enabled ? READY_STATUS : PAUSED_STATUS);
+      if (engineLines.current === linesBefore) setStatus(next.preferences.enabled ? READY_STATUS : PAUSED_STATUS);
     } catch (reason) {
       failure ??= reason;
     }
     if (failure !== null) throw failure;
   }, []);
 
-  return { info, setInfo, me, setMe, status, setStatus, sessionIssue, setSessionIssue, generation, signInAgain, refresh, change };
+  return { info, setInfo, me, setMe, status, setStatus, setEngineStatus, sessionIssue, setSessionIssue, generation, signInAgain, refresh, change };
 }

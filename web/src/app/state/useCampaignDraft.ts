@@ -1,58 +1,7 @@
 // The campaign editor's draft, kept here so that it survives tab changes. Every change of a field
 // goes through `draftChanged`: a changed draft is a new request, with a new idempotency key.
 import { useCallback, useState } from "react";
-import type { Setter } from "../workspace";
-
-export interface OfferPerk {
-  kind: "discount" | "extended_trial" | "exclusive_offer";
-  title: string;
-  terms: string;
-  expires_at: string;
-  redemption_code: string | null;
-}
-
-/** A chosen picture after conversion: the PNG in Base64, as a data address, and the file's name. */
-export interface ConvertedImage {
-  png_base64: string;
-  preview: string;
-  name: string;
-}
-
-export interface UploadedAsset {
-  preview: string;
-  id: string;
-}
-
-export interface FundingIntent {
-  key: string;
-  claimId: string | null;
-}
-
-export interface CampaignDraft {
-  headline: string;
-  setHeadline: Setter<string>;
-  offerDescription: string;
-  setOfferDescription: Setter<string>;
-  offerPerk: OfferPerk | null;
-  setOfferPerk: Setter<OfferPerk | null>;
-  url: string;
-  setUrl: Setter<string>;
-  color: string;
-  setColor: Setter<string>;
-  fit: "contain" | "cover";
-  setFit: Setter<"contain" | "cover">;
-  category: string;
-  setCategory: Setter<string>;
-  image: ConvertedImage | null;
-  setImage: Setter<ConvertedImage | null>;
-  campaignKey: string;
-  uploadedAsset: UploadedAsset | null;
-  setUploadedAsset: Setter<UploadedAsset | null>;
-  fundingIntent: FundingIntent | null;
-  setFundingIntent: Setter<FundingIntent | null>;
-  /** A field changed: new key, no funding intent. */
-  draftChanged(): void;
-}
+import type { CampaignDraft, ConvertedImage, FundingIntent, OfferPerk, UploadedAsset } from "../../workspace/campaign-draft";
 
 export const DEFAULT_HEADLINE = "A little inspiration for your day";
 

@@ -1,16 +1,18 @@
 // Claiming the launch credit: the claim, then the status that shows what it became. Both count
-// only under the sign-in epoch the claim began in.
-import { useCallback } from "react";
+// only under the sign-in epoch the claim began in. A claim that fails changed nothing, so the
+// readiness it held "unresolved" meanwhile goes back to what it was.
+import { useCallback, useRef } from "react";
 import { toCommandError } from "../../bridge/reason-text";
 import { claimPromotion, loadPromoStatus, type PromoStatus } from "../../client/promo";
 import { getSignInEpoch } from "../../client/state";
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
-import type { PromoReady, Setter } from "../workspace";
+import type { PromoReady, Setter } from "../../workspace/workspace";
 
 interface ClaimInputs {
   work: (operation: () => Promise<unknown>) => Promise<void>;
   reportError: (failure: unknown) => void;
+  promoReady: PromoReady;
   setPromo: Setter<PromoStatus | null>;
   setPromoReady: Setter<PromoReady>;
   setLoadError: Setter<string>;
@@ -23,17 +25,25 @@ function claimState(status: PromoStatus): unknown {
   return claim?.state;
 }
 
-export function useClaimPromo({ work, reportError, setPromo, setPromoReady, setLoadError, setNotice, setReload }: ClaimInputs) {
+export function useClaimPromo({ work, reportError, promoReady, setPromo, setPromoReady, setLoadError, setNotice, setReload }: ClaimInputs) {
+  const readiness = useRef(promoReady);
+  readiness.current = promoReady;
   return useCallback(
     (followUp?: () => void) =>
       work(async () => {
         const epoch = getSignInEpoch();
+        const before = readiness.current;
         setPromoReady("unresolved");
         let alreadyClaimed = false;
         try {
           await claimPromotion();
         } catch (reason) {
-          if (toCommandError(reason).message !== "promo_already_claimed" || getSignInEpoch() !== epoch) throw reason;
+          const sameEpoch = getSignInEpoch() === epoch;
+          if (toCommandError(reason).message !== "promo_already_claimed" || !sameEpoch) {
+            // A moved epoch resets the launch credit by itself.
+            if (sameEpoch) setPromoReady(before);
+            throw reason;
+          }
           alreadyClaimed = true;
         }
         let status: PromoStatus;

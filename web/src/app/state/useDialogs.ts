@@ -1,7 +1,7 @@
 // Requests that open the workspace's dialogs, and the elements focus returns to afterwards.
 import { useCallback, useRef, useState } from "react";
 import type { OfferRequest } from "../../client/types";
-import type { BudgetRequest, Prompt } from "../workspace";
+import type { BudgetRequest, Prompt } from "../../workspace/workspace";
 
 export function useDialogs() {
   const [offerRequest, setOfferRequest] = useState<OfferRequest | null>(null);

@@ -7,13 +7,17 @@ import * as commands from "../../client/commands";
 import type { AppInfo, OfferRequest } from "../../client/types";
 import { statusText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
-import type { Setter } from "../workspace";
+import type { Setter } from "../../workspace/workspace";
+
+// Messages after which delivery is switched another way; the last one pauses a restore whose
+// saved account did not match.
+const DELIVERY_CHANGES: ReadonlySet<string> = new Set(["Ads paused.", "Ads enabled.", "Sign in to the saved account before resuming ads."]);
 
 interface EngineInputs {
   generation: RefObject<number>;
   signInAgain: RefObject<boolean>;
   running: RefObject<boolean>;
-  setStatus: Setter<string>;
+  setEngineStatus: (text: string) => void;
   setInfo: Setter<AppInfo | null>;
   setOfferRequest: Setter<OfferRequest | null>;
   setStartupError: Setter<string>;
@@ -47,9 +51,17 @@ export function useEngineListener(inputs: EngineInputs): void {
       const captured = generation.current;
       const info = await commands.appInfo();
       if (generation.current !== captured) return;
-      setInfo(info);
-      if (!info.preferences.enabled || running.current) return;
-      await refresh();
+      if (!info.preferences.enabled || running.current) {
+        setInfo(info);
+        return;
+      }
+      // The account before the info that ends a restore: a page waiting for the saved sign-in
+      // goes straight to the workspace, never through its failed start.
+      try {
+        await refresh();
+      } finally {
+        if (generation.current === captured) setInfo(info);
+      }
       if (generation.current !== captured) return;
       setStartupError("");
       setSessionIssue(false);
@@ -60,11 +72,11 @@ export function useEngineListener(inputs: EngineInputs): void {
         void takeOfferRequest();
         return;
       }
-      const { setStatus, reportError, refresh } = read();
-      setStatus(statusText(message));
+      const { setEngineStatus, reportError, refresh } = read();
+      setEngineStatus(statusText(message));
       if (isSessionError(message)) reportError(message);
       else if (message === "Display recorded.") refresh().catch(reportError);
-      else if (message === "Ads paused." || message === "Ads enabled.") deliveryChanged().catch(reportError);
+      else if (DELIVERY_CHANGES.has(message)) deliveryChanged().catch(reportError);
     };
 
     let stop: (() => Promise<void>) | null = null;

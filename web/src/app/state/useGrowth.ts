@@ -6,17 +6,7 @@ import { CommandError, toCommandError } from "../../bridge/reason-text";
 import type { AccountSummary } from "../../client/account";
 import { loadGrowthProfile, PROFILE_UNAVAILABLE, updateGrowthProfile, type GrowthProfile } from "../../client/growth";
 import { getSignInEpoch, useSignInEpoch } from "../../client/state";
-
-export type GrowthStatus = "loading" | "ready" | "failed" | "unsupported";
-
-export interface Growth {
-  status: GrowthStatus;
-  profile: GrowthProfile | null;
-  /** The sign-in epoch the profile was read under. */
-  epoch: number;
-  update(patch: Partial<GrowthProfile>): Promise<GrowthProfile>;
-  retry(): void;
-}
+import type { Growth, GrowthStatus } from "../../workspace/growth";
 
 interface Stored {
   owner: string;

@@ -6,7 +6,7 @@ import * as commands from "../../client/commands";
 import type { AppInfo } from "../../client/types";
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
-import type { Setter } from "../workspace";
+import type { Setter } from "../../workspace/workspace";
 
 interface OperationInputs {
   signInAgain: RefObject<boolean>;

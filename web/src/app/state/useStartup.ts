@@ -7,7 +7,8 @@ import * as commands from "../../client/commands";
 import type { AppInfo } from "../../client/types";
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
-import type { Setter } from "../workspace";
+import { RESTORING_STATUS } from "../restoring";
+import type { Setter } from "../../workspace/workspace";
 
 interface StartupInputs {
   generation: RefObject<number>;
@@ -38,7 +39,7 @@ export function useStartup({ generation, setInfo, setMe, setStatus }: StartupInp
       if (!current()) return;
       setInfo(info);
       if (info.preferences.enabled) {
-        setStatus(info.restoring_delivery ? "Restoring your saved sign-in before ads resume." : "Ads are enabled. Waiting for an eligible ad.");
+        setStatus(info.restoring_delivery ? RESTORING_STATUS : "Ads are enabled. Waiting for an eligible ad.");
       }
       if (!info.configured) return;
       try {

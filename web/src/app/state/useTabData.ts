@@ -9,8 +9,8 @@ import { loadPromoStatus, type PromoStatus } from "../../client/promo";
 import { getSignInEpoch } from "../../client/state";
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
-import type { Tab } from "../tabs";
-import type { PromoReady } from "../workspace";
+import type { Tab } from "../../workspace/tabs";
+import type { PromoReady } from "../../workspace/workspace";
 
 export function useTabData() {
   const [loading, setLoading] = useState(false);

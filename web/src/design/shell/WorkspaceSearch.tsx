@@ -94,7 +94,7 @@ export function WorkspaceSearch({ navigation, navigate }: WorkspaceSearchProps) 
         }}
       />
       <kbd className="search-hint" aria-hidden="true">
-        ⌘ K
+        Ctrl K
       </kbd>
       {open && (
         <div className="search-results" id={`${id}-results`} ref={listRef}>

@@ -33,7 +33,7 @@ function shell() {
       navigation={NAVIGATION}
       activePage="Overview"
       navigate={() => undefined}
-      sidebarPromo={{ creditMicros: 5_000_000, claim: () => undefined }}
+      sidebarPromo={{ amount: "€5", claim: () => undefined }}
     />,
   );
 }

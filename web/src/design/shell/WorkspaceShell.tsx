@@ -9,8 +9,8 @@ import { reveal } from "./reveal";
 import { WorkspaceSearch } from "./WorkspaceSearch";
 
 export interface SidebarPromo {
-  /** The credit in millionths of a euro. */
-  creditMicros: number;
+  /** The credit as the money display shows it. */
+  amount: string;
   claim: () => void;
 }
 
@@ -31,12 +31,6 @@ export interface WorkspaceShellProps {
 
 /** At this width and below there is no room for the expanded sidebar beside the page. */
 const NARROW = "(max-width: 760px)";
-
-/** "€5" for whole euros, else "€5.50". */
-export function euros(micros: number): string {
-  const value = micros / 1_000_000;
-  return `€${Number.isInteger(value) ? value.toFixed(0) : value.toFixed(2)}`;
-}
 
 export function WorkspaceShell({
   navigation,
@@ -119,7 +113,7 @@ export function WorkspaceShell({
               !collapsed && (
                 <CreditTicket
                   compact
-                  amount={euros(sidebarPromo.creditMicros)}
+                  amount={sidebarPromo.amount}
                   title="ADVERTISING CREDIT"
                   description="One campaign. No payment needed."
                   action={

@@ -1,6 +1,6 @@
 // "Terms and Privacy": opened by an action answered "policy_required" (blocked) or for review.
 import { useId } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import type { PolicyDocument } from "../../client/policy";
 import { Button, Checkbox, Dialog, Heading, Text } from "../../design";
 import { AGREEMENT_RECORDED, usePolicyReview } from "./usePolicyReview";

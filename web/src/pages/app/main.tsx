@@ -2,11 +2,19 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import "../../design";
 import { App } from "../../app/App";
-import { markFirstPaint, markStarted } from "./start-marks";
+import { WorkspaceBoundary } from "../../app/WorkspaceBoundary";
+import { markFirstPaint, StartedMark } from "./start-marks";
 
-// The workspace renders into this root; its first commit happens here, so that the marks
-// follow it.
+// The workspace renders into this root under its error boundary; its first commit happens here,
+// so that the marks follow it.
 const root = createRoot(document.getElementById("root")!);
-flushSync(() => root.render(<App />));
-markStarted();
+flushSync(() =>
+  root.render(
+    <WorkspaceBoundary>
+      <StartedMark>
+        <App />
+      </StartedMark>
+    </WorkspaceBoundary>,
+  ),
+);
 markFirstPaint();

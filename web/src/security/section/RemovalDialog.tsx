@@ -40,8 +40,9 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
   const [error, setError] = useState("");
   const [working, setWorking] = useState(false);
   const [round, setRound] = useState(0);
-  const others = trusted.filter((factor) => factor.id !== target);
-  const [verifyWith, setVerifyWith] = useState((others[0] ?? trusted[0])?.id ?? "");
+  // The first trusted authenticator other than the one to remove, else the first trusted one.
+  const verifierFor = (removing: string) => (trusted.find((factor) => factor.id !== removing) ?? trusted[0])?.id ?? "";
+  const [verifyWith, setVerifyWith] = useState(() => verifierFor(initial));
   const now = Date.now();
   const fresh = !freshRequired && status !== null && isFresh(status, now);
   const allowed = fresh || (allowedUntil !== null && allowedUntil > now);
@@ -133,6 +134,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
                 value={target}
                 change={(factorId) => {
                   setTarget(factorId);
+                  setVerifyWith(verifierFor(factorId));
                   resetVerification();
                 }}
               />

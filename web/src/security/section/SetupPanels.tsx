@@ -57,7 +57,7 @@ export function ExpiredSetupPanel({ setup }: { setup: Setup }) {
   return (
     <div className="security-expired">
       <Text role="alert">{texts.EXPIRED_BLOCK}</Text>
-      {expired.message !== texts.EXPIRED_ON_SCREEN && <Text role="status">{expired.message}</Text>}
+      <Text role="status">{expired.message}</Text>
       <div className="modal-actions">
         <Button disabled={setup.working} onClick={() => void setup.checkExpired()}>
           Check setup status

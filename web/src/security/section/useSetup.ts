@@ -152,8 +152,9 @@ export function useSetup(context: SetupContext) {
         const definitive = texts.DEFINITIVE_CODES.has(failure);
         const ambiguousBegin = chosen.phase === "begin" && !chosen.authorization;
         const ambiguousBind = chosen.phase === "bind" && chosen.authorization !== undefined && chosen.enrollment !== undefined;
+        const ambiguous = !definitive && (ambiguousBegin || ambiguousBind);
         const gone = superseded();
-        if (!gone && !definitive && failure !== "obsolete_request" && (ambiguousBegin || ambiguousBind)) {
+        if (!gone && failure !== "obsolete_request" && ambiguous) {
           setPhaseShown(chosen.phase);
           setAddState("trust_retry");
           setMessage(ambiguousBegin ? texts.BEGIN_AMBIGUOUS : texts.BIND_AMBIGUOUS);
@@ -166,7 +167,7 @@ export function useSetup(context: SetupContext) {
           return;
         }
         const authorizationId = chosen.authorization?.authorization_id;
-        if (authorizationId && (gone || (failure !== "obsolete_request" && !ambiguousBind))) {
+        if (authorizationId && (gone || (failure !== "obsolete_request" && !ambiguous))) {
           try {
             await cancelOnce(authorizationId);
             if (gone && epoch === getSignInEpoch() && chosen.enrollment) {

@@ -1,11 +1,13 @@
 // The new-campaign form and, beside it, the live preview of the draft creative.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
+import { codePoints } from "../../client/records";
 import { Button, CreativeShowcase, Field, Form, Heading, Icon, Input, Panel, SectionLabel, Select, Text } from "../../design";
+import { money } from "../../money/amount";
 import { adCategories, withChosen } from "./categories";
-import { codePoints, firstCodePoints } from "./creative-check";
+import { firstCodePoints } from "./creative-check";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
-import { cpmMicros, euroText } from "./campaign-figures";
+import { cpmMicros } from "./campaign-figures";
 import { fundingUnresolved, useCreateCampaign } from "./useCreateCampaign";
 
 export function CampaignForm({ workspace, features }: { workspace: Workspace; features: boolean }) {
@@ -129,7 +131,7 @@ export function CampaignForm({ workspace, features }: { workspace: Workspace; fe
         <CreativeShowcase headline={w.headline} color={w.color} image={w.image} fit={w.fit} />
         <Text>Recipients choose either the menu-bar item or the card in the familiar upper-right corner.</Text>
         <Text>
-          <strong>{euroText(price)}</strong> per 1,000 qualifying displays
+          <strong>{money(price)}</strong> per 1,000 qualifying displays
         </Text>
         <Text>No audience targeting. People opt in to receiving ads.</Text>
       </Panel>

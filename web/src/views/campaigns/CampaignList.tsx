@@ -1,7 +1,7 @@
 // "Your campaigns": the active list from the workspace, or the archived pages, with the row
 // actions and the archive and edit dialogs.
 import { useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import type { CampaignRecord } from "../../client/campaigns";
 import { Button, DataTable, Notice, Panel, PanelTitle, Text } from "../../design";
 import { ArchiveDialog } from "./ArchiveDialog";

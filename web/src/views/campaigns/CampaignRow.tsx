@@ -1,13 +1,13 @@
 // One row of the campaign list: the creative's headline, its status, displays, money and actions.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import type { CampaignRecord } from "../../client/campaigns";
 import { isRecord } from "../../client/records";
 import { Badge, Button } from "../../design";
+import { money } from "../../money/amount";
 import {
   archiveHold,
   canEdit,
   cpmMicros,
-  euroText,
   hasBudget,
   isPromo,
   isRunning,
@@ -48,9 +48,9 @@ function Figures({ campaign }: { campaign: CampaignRecord }) {
         )}
       </td>
       <td>
-        {`${euroText(micros(campaign, "spent_micros"))} / ${euroText(micros(campaign, "funded_micros"))}`}
+        {`${money(micros(campaign, "spent_micros"))} / ${money(micros(campaign, "funded_micros"))}`}
         <small className="campaign-row-note">
-          {`${euroText(remainingMicros(campaign))} remaining · ${euroText(micros(campaign, "reserved_micros"), 4)} reserved`}
+          {`${money(remainingMicros(campaign))} remaining · ${money(micros(campaign, "reserved_micros"), 4)} reserved`}
         </small>
       </td>
     </>

@@ -1,6 +1,6 @@
 // The Campaigns tab: the launch-credit cards, the new-campaign form with its live preview, and
 // the list of the account's campaigns with the checkout history below it.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { CheckoutHistory } from "../../money/CheckoutHistory";
 import { CampaignForm } from "./CampaignForm";
 import { CampaignList } from "./CampaignList";

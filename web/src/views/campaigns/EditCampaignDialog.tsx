@@ -1,16 +1,16 @@
 // Editing a paused campaign. The dialog makes its own idempotency key when it opens and anew on
 // every change, and keeps its own uploaded-image cache, so a repeated save sends the same request.
 import { useId, useRef, useState } from "react";
-import type { ConvertedImage, OfferPerk, UploadedAsset } from "../../app/state/useCampaignDraft";
-import type { Workspace } from "../../app/workspace";
+import type { ConvertedImage, OfferPerk, UploadedAsset } from "../../workspace/campaign-draft";
+import type { Workspace } from "../../workspace/workspace";
 import { reasonText } from "../../bridge/reason-text";
 import { editCampaign, uploadAsset, type CampaignRecord } from "../../client/campaigns";
-import { isRecord } from "../../client/records";
+import { codePoints, isRecord } from "../../client/records";
 import { creativeTextColour, Button, Dialog, Field, Heading, Input, Notice, Select, Text } from "../../design";
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
 import { adCategories, withChosen } from "./categories";
-import { checkCreative, codePoints, firstCodePoints } from "./creative-check";
+import { checkCreative, firstCodePoints } from "./creative-check";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
 import { BENEFITS_UNAVAILABLE } from "./useCreateCampaign";

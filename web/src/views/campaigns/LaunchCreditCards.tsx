@@ -1,8 +1,8 @@
 // Above the new-campaign form: the delivery notice of a live account, the launch-credit offer and,
 // once claimed, its receipt.
-import type { Workspace } from "../../app/workspace";
-import { Button, CreditTicket, euros, Icon, Notice } from "../../design";
-import { euroText } from "./campaign-figures";
+import type { Workspace } from "../../workspace/workspace";
+import { Button, CreditTicket, Icon, Notice } from "../../design";
+import { creditMoney, money } from "../../money/amount";
 import { claimedCredit } from "./launch-credit";
 
 function claimDeadline(expiresAt: string) {
@@ -31,11 +31,11 @@ export function LaunchCreditCards({ workspace }: { workspace: Workspace }) {
       {promotion && (
         <CreditTicket
           className="campaign-credit"
-          amount={euros(promotion.credit_micros)}
+          amount={creditMoney(promotion.credit_micros)}
           description="Claim your new-advertiser credit and create one campaign. After review, you start it yourself, no payment needed. When the credit runs out, keep it running to receive free displays when funded inventory is unavailable."
           action={
             <Button variant="primary" disabled={busy} onClick={() => void claimPromo()}>
-              {`Claim ${euroText(promotion.credit_micros)} credit`}
+              {`Claim ${money(promotion.credit_micros)} credit`}
             </Button>
           }
         />
@@ -43,7 +43,7 @@ export function LaunchCreditCards({ workspace }: { workspace: Workspace }) {
       {claim && (
         <CreditTicket
           className="campaign-credit"
-          amount={claim.creditMicros !== 0 ? euros(claim.creditMicros) : ""}
+          amount={claim.creditMicros !== 0 ? creditMoney(claim.creditMicros) : ""}
           eyebrow={claim.name}
           title="ADVERTISING CREDIT"
           status="Credit claimed"

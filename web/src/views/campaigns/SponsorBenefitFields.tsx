@@ -1,6 +1,6 @@
 // The optional sponsor benefit of a creative, in the create form and the edit dialog. Its expiry
 // is entered in local time and kept as the UTC time the backend receives.
-import type { OfferPerk } from "../../app/state/useCampaignDraft";
+import type { OfferPerk } from "../../workspace/campaign-draft";
 import { Field, Input, Select, Text } from "../../design";
 import { PERK_KINDS } from "./creative-check";
 

@@ -78,7 +78,3 @@ export function archiveHold(campaign: CampaignRecord): string | null {
 }
 
 export const canEdit = (campaign: CampaignRecord) => campaign.state === "paused";
-
-export function euroText(value: number, decimals: 2 | 4 = 2): string {
-  return `€${(value / 1_000_000).toFixed(decimals)}`;
-}

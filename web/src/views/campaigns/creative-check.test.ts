@@ -69,6 +69,10 @@ describe("destination", () => {
     ["a host without a dot", "https://intranet/", PUBLIC_WEBSITE_MESSAGE],
     ["an IPv6 host", "https://[::1]/", PUBLIC_WEBSITE_MESSAGE],
     ["localhost", "https://app.localhost/", PUBLIC_WEBSITE_MESSAGE],
+    // Only one trailing dot is dropped; a second leaves an empty last label.
+    ["localhost with two trailing dots", "https://localhost../", PUBLIC_WEBSITE_MESSAGE],
+    ["a test host with two trailing dots", "https://shop.test../", PUBLIC_WEBSITE_MESSAGE],
+    ["a public host with two trailing dots", "https://shop.example.com../", PUBLIC_WEBSITE_MESSAGE],
     ["a space", "https://shop.example.com/a b", "Invalid destination."],
     ["a backslash", "https://shop.example.com\\a", "Invalid destination."],
     ["no scheme", "shop.example.com", "Invalid destination."],

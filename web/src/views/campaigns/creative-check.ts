@@ -1,6 +1,6 @@
 // The creative check, run before a campaign is created or edited: the first rule that fails gives
 // the message, and what passes is the creative as the backend receives it.
-import { isRecord } from "../../client/records";
+import { codePoints, isRecord } from "../../client/records";
 
 export const PERK_KINDS = ["discount", "extended_trial", "exclusive_offer"] as const;
 export type PerkKind = (typeof PERK_KINDS)[number];
@@ -42,11 +42,6 @@ const MAX_URL = 2048;
 
 export const HEADLINE_MESSAGE = "Use a single headline of up to 40 characters.";
 export const PUBLIC_WEBSITE_MESSAGE = "Use a public HTTPS website.";
-
-/** How many code points the text holds. */
-export function codePoints(text: string): number {
-  return [...text].length;
-}
 
 /** The text's first `count` code points. */
 export function firstCodePoints(text: string, count: number): string {
@@ -125,6 +120,8 @@ function checkDestination(value: unknown): string {
     url.password !== "" ||
     (url.port !== "" && url.port !== "443") ||
     !host.includes(".") ||
+    // A second trailing dot leaves an empty last label, which would slip past the label check.
+    host.endsWith(".") ||
     host.includes(":") ||
     host.includes("[") ||
     DOTTED_DIGITS.test(host) ||

@@ -1,7 +1,7 @@
 // A chosen picture becomes the creative's PNG: at most 512 pixels a side, RGBA, with only the
 // chunks the desktop accepts. The first pixel's alpha is lowered to at most 254 so that every
 // encoder writes an alpha channel; a transparent first pixel stays as transparent as it was.
-import type { ConvertedImage } from "../../app/state/useCampaignDraft";
+import type { ConvertedImage } from "../../workspace/campaign-draft";
 import { acceptablePng, keepCoreChunks } from "./png-rules";
 
 export const MAX_PICTURE_BYTES = 5_000_000;

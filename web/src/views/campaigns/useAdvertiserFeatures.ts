@@ -1,7 +1,7 @@
 // The advertiser features flag: read again for each account and each change of `reload`; false
 // while loading and after any failure.
 import { useEffect, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { loadAdvertiserFeatures } from "../../client/campaigns";
 
 export function useAdvertiserFeatures({ me, reload }: Workspace): boolean {

@@ -1,12 +1,13 @@
 // The campaign list's state and row actions. Each action runs through `work`; a failure goes to
 // the session handler or becomes the list's error, and is dropped once the list is gone.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { reasonText } from "../../bridge/reason-text";
 import {
   archiveCampaign,
   checkDestination,
   continuePaid,
+  readCampaign,
   setCampaignState,
   type CampaignRecord,
 } from "../../client/campaigns";
@@ -25,9 +26,12 @@ export function useCampaignList(workspace: Workspace) {
   const [error, setError] = useState("");
   const [status, setStatus] = useState("");
   const open = useRef(true);
-  const continuationKeys = useRef(new Map<unknown, string>());
-  const archived = useCursorPager<CampaignRecord>({
+  // One key per campaign while the list exists, so repeats reuse it; renewed once the campaign's
+  // revision moved, because the payload carries the revision and the old key would then conflict.
+  const continuationKeys = useRef(new Map<unknown, { revision: unknown; key: string }>());
+  const archived = useCursorPager({
     action: "archived_campaigns_page",
+    read: readCampaign,
     owner: view === "archived" ? (me?.user_id ?? null) : null,
     refreshKey: reload,
     reportError,
@@ -86,9 +90,13 @@ export function useCampaignList(workspace: Workspace) {
     continuePaid: (campaign: CampaignRecord) =>
       act(async () => {
         const keys = continuationKeys.current;
-        if (!keys.has(campaign.id)) keys.set(campaign.id, crypto.randomUUID());
+        let continuation = keys.get(campaign.id);
+        if (!continuation || continuation.revision !== campaign.revision) {
+          continuation = { revision: campaign.revision, key: crypto.randomUUID() };
+          keys.set(campaign.id, continuation);
+        }
         const epoch = getSignInEpoch();
-        const reply = await continuePaid(campaign, keys.get(campaign.id)!);
+        const reply = await continuePaid(campaign, continuation.key);
         if (getSignInEpoch() !== epoch) return;
         if (reply.campaign?.archived_at) show("archived");
         setStatus(

@@ -1,7 +1,7 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useWorkspace } from "../../app/useWorkspace";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { render, type Rendered } from "../../testing/render";
 import { CREDIT_EXPIRED, useCreateCampaign } from "./useCreateCampaign";
 

@@ -2,7 +2,7 @@
 // submit of an unchanged draft sends the same key (and the claim pinned by the funding intent),
 // and an image already uploaded for this preview is not sent again.
 import { useCallback, useRef } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { createCampaign, uploadAsset } from "../../client/campaigns";
 import { getSignInEpoch } from "../../client/state";
 import { checkCreative } from "./creative-check";

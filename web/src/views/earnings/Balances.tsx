@@ -1,5 +1,5 @@
 // The balance cards and, until the first payout, the progress toward the withdrawal minimum.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Heading, Panel, Stat, Text } from "../../design";
 import type { AccountMoney } from "../../money/account-money";
 import { money } from "../../money/amount";

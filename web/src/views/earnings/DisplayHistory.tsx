@@ -1,7 +1,7 @@
 // "Display history": every display with its result, earning and release, opening the offer or
 // reporting the ad from each row.
 import { useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Button, DataTable, Heading, Notice, Panel, Text } from "../../design";
 import { useCursorPager } from "../../hooks/useCursorPager";
 import { money } from "../../money/amount";
@@ -9,19 +9,7 @@ import { historyDate } from "../../money/history-dates";
 import { OfferDialog } from "../offers/OfferDialog";
 import { ReportAdDialog } from "../offers/ReportAdDialog";
 import { displayStateLabel, unpaidKindLabel } from "./earnings-labels";
-
-interface Display {
-  id: string;
-  created_at: string;
-  state: string;
-  creative?: { headline?: string; delivery_kind?: string };
-  delivery_kind?: string;
-  earning_micros?: number;
-  released_at?: string | null;
-  available_after?: string | null;
-}
-
-const headlineOf = (display: Display) => display.creative?.headline ?? "";
+import { readDisplay, type Display } from "./history-records";
 
 function Release({ display }: { display: Display }) {
   if (display.released_at) {
@@ -45,9 +33,9 @@ function Release({ display }: { display: Display }) {
 
 export function DisplayHistory({ workspace }: { workspace: Workspace }) {
   const { me, reload, reportError } = workspace;
-  const pager = useCursorPager<Display>({ action: "history_page", owner: me?.user_id ?? null, refreshKey: reload, reportError });
+  const pager = useCursorPager({ action: "history_page", read: readDisplay, owner: me?.user_id ?? null, refreshKey: reload, reportError });
   const [offer, setOffer] = useState<string | null>(null);
-  const [report, setReport] = useState<Display | null>(null);
+  const [report, setReport] = useState<{ id: string; headline: string } | null>(null);
   const [status, setStatus] = useState("");
 
   return (
@@ -68,21 +56,24 @@ export function DisplayHistory({ workspace }: { workspace: Workspace }) {
       )}
       {pager.items.length > 0 && (
         <DataTable columns={["Ad", "Result", "Earning", "Release"]}>
-          {pager.items.map((display) => {
-            const headline = headlineOf(display);
-            const kind = display.delivery_kind ?? display.creative?.delivery_kind ?? "paid";
+          {pager.items.map((display, index) => {
+            const { id, headline, delivery_kind: kind } = display;
             const unpaid = kind === "paid" ? undefined : (unpaidKindLabel(kind) ?? kind);
             return (
-              <tr key={display.id}>
+              <tr key={id ?? `row-${index}`}>
                 <td>
                   <span>{headline}</span>
                   <small>{historyDate(display.created_at)}</small>
-                  <Button size="sm" variant="plain" aria-label={`View offer: ${headline}`} onClick={() => setOffer(display.id)}>
-                    View offer
-                  </Button>
-                  <Button size="sm" variant="plain" aria-label={`Report ad: ${headline}`} onClick={() => setReport(display)}>
-                    Report ad
-                  </Button>
+                  {id !== undefined && (
+                    <>
+                      <Button size="sm" variant="plain" aria-label={`View offer: ${headline}`} onClick={() => setOffer(id)}>
+                        View offer
+                      </Button>
+                      <Button size="sm" variant="plain" aria-label={`Report ad: ${headline}`} onClick={() => setReport({ id, headline })}>
+                        Report ad
+                      </Button>
+                    </>
+                  )}
                 </td>
                 <td>{displayStateLabel(display.state)}</td>
                 <td>
@@ -118,7 +109,7 @@ export function DisplayHistory({ workspace }: { workspace: Workspace }) {
       {report !== null && (
         <ReportAdDialog
           placementId={report.id}
-          headline={headlineOf(report)}
+          headline={report.headline}
           reportError={reportError}
           close={() => setReport(null)}
           done={() => {

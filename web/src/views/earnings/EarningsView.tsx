@@ -1,5 +1,5 @@
 // The Earnings tab: what displays earned, payout set-up, the withdrawal request and the histories.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Button, Heading, Panel, Text } from "../../design";
 import { accountMoney } from "../../money/account-money";
 import { Balances } from "./Balances";

@@ -1,6 +1,6 @@
 // "Choose how you get paid": payout set-up with Stripe (by country) or with Whop. Every set-up
 // page opens through the external-link dialog; the account summary is read again afterwards.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { api } from "../../client/api";
 import { Button, Field, Heading, Panel, Select, Text } from "../../design";
 import type { AccountMoney } from "../../money/account-money";

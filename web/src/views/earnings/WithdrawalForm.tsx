@@ -1,7 +1,7 @@
 // "Request a withdrawal": one journalled request at a time, confirmed through its receipt, so a
 // request survives restarts and is never sent twice. Signed out, a disabled preview.
 import { useId, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { api } from "../../client/api";
 import { Button, Field, Form, Heading, Input, Select, Text } from "../../design";
 import type { AccountMoney } from "../../money/account-money";
@@ -65,8 +65,10 @@ export function WithdrawalForm({ workspace, account }: { workspace: Workspace; a
       ? block
       : "This amount is available to request.";
   return (
+    // The amount's own parse decides (it trims spaces); the browser's pattern check would not.
     <Form
       aria-labelledby={titleId}
+      noValidate
       onSubmit={(event) => {
         event.preventDefault();
         void submit();

@@ -1,23 +1,15 @@
 // "Withdrawal history": every withdrawal request with its amount and status.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Button, DataTable, Heading, Notice, Panel, Text } from "../../design";
 import { useCursorPager } from "../../hooks/useCursorPager";
 import { money } from "../../money/amount";
 import { historyDate } from "../../money/history-dates";
 import { withdrawalStatusLabel } from "./earnings-labels";
-
-interface Withdrawal {
-  id: string;
-  created_at: string;
-  amount_micros: number;
-  state: string;
-  provider?: string;
-  failure_reason?: string | null;
-}
+import { readWithdrawal } from "./history-records";
 
 export function WithdrawalHistory({ workspace }: { workspace: Workspace }) {
   const { me, reload, reportError } = workspace;
-  const pager = useCursorPager<Withdrawal>({ action: "withdrawals_page", owner: me?.user_id ?? null, refreshKey: reload, reportError });
+  const pager = useCursorPager({ action: "withdrawals_page", read: readWithdrawal, owner: me?.user_id ?? null, refreshKey: reload, reportError });
   return (
     <Panel aria-label="Withdrawal history" className="withdrawal-history">
       <Heading level={2}>Withdrawal history</Heading>
@@ -30,13 +22,13 @@ export function WithdrawalHistory({ workspace }: { workspace: Workspace }) {
       {!pager.loading && pager.error === "" && pager.items.length === 0 && <Text>No withdrawal requests yet.</Text>}
       {pager.items.length > 0 && (
         <DataTable columns={["Date", "Amount", "Status"]}>
-          {pager.items.map((withdrawal) => (
-            <tr key={withdrawal.id}>
+          {pager.items.map((withdrawal, index) => (
+            <tr key={withdrawal.id ?? `row-${index}`}>
               <td>
                 <span>{historyDate(withdrawal.created_at)}</span>
-                <small>{`Request ${withdrawal.id.slice(0, 8)}`}</small>
+                {withdrawal.id !== undefined && <small>{`Request ${withdrawal.id.slice(0, 8)}`}</small>}
               </td>
-              <td>{money(withdrawal.amount_micros)}</td>
+              <td>{withdrawal.amount_micros === undefined ? "—" : money(withdrawal.amount_micros)}</td>
               <td>{withdrawalStatusLabel(withdrawal)}</td>
             </tr>
           ))}

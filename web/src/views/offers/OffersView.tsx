@@ -1,6 +1,6 @@
 // The Offers tab: saved offers and the contact inbox, each on its own offset pager.
 import type { ReactNode } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import * as offers from "../../client/offers";
 import { Button, Heading, Notice, Panel, Text } from "../../design";
 import { ContactItem, type ContactActions } from "./ContactItem";

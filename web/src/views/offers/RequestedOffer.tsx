@@ -1,6 +1,6 @@
 // The offer dialog of the workspace's request slot: shown while the account may see offers, and
 // after a contact request it hands over to the Offers inbox.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { OfferDialog } from "./OfferDialog";
 
 export const REQUEST_SENT = "Request sent. Read the advertiser’s response in your Offers inbox.";

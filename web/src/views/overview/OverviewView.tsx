@@ -1,10 +1,10 @@
 // The Overview tab: the quick setup when due, the balance and delivery cards, the start and pause
 // control, the display preview, the desktop status line, the quick links and the saved offers.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { desktop } from "../../bridge/bridge";
 import { ActionRow, Badge, Button, CreativeShowcase, Heading, Icon, Panel, SectionLabel, Stat, Text } from "../../design";
+import { money } from "../../money/amount";
 import { deliveryAvailable, microsField } from "./account-fields";
-import { euroText } from "./euro";
 import { QuickSetup } from "./QuickSetup";
 import { SavedDiscoveries } from "./SavedDiscoveries";
 import "./overview.css";
@@ -16,9 +16,9 @@ function quickSetupDue({ me, growth }: Workspace): boolean {
 
 export function OverviewView({ workspace }: { workspace: Workspace }) {
   const { me, info, busy, enabled, status, work, change, setTab, growth } = workspace;
-  const money = (field: string, decimals: 2 | 4 = 2) => {
+  const balance = (field: string, decimals?: number) => {
     const value = me ? microsField(me, field) : null;
-    return value === null ? "—" : euroText(value, decimals);
+    return value === null ? "—" : money(value, decimals);
   };
   const delivery = !enabled ? "Paused" : deliveryAvailable(me) ? "Enabled" : "Waiting for service";
 
@@ -27,8 +27,8 @@ export function OverviewView({ workspace }: { workspace: Workspace }) {
       {quickSetupDue(workspace) && <QuickSetup key={`${me?.user_id}:${growth.epoch}`} workspace={workspace} />}
 
       <div className="stat-grid">
-        <Stat label="Available to withdraw" value={money("available_micros")} note="Released and ready" icon="wallet" />
-        <Stat label="Pending earnings" value={money("pending_micros", 4)} note="In the holding period" icon="clock" />
+        <Stat label="Available to withdraw" value={balance("available_micros")} note="Released and ready" icon="wallet" />
+        <Stat label="Pending earnings" value={balance("pending_micros", 4)} note="In the holding period" icon="clock" />
         <Stat
           label="Your display style"
           value={info?.preferences.mode === "card" ? "Card" : "Menu bar"}
@@ -57,7 +57,7 @@ export function OverviewView({ workspace }: { workspace: Workspace }) {
         >
           {enabled ? "Pause ads" : "Start receiving ads"}
         </Button>
-        {!desktop && <Text>Ad display is available in the macOS application.</Text>}
+        {!desktop && <Text>Ad display is available in the desktop app.</Text>}
       </Panel>
 
       <Panel className="overview-preview" aria-label="Display preview">
@@ -69,10 +69,10 @@ export function OverviewView({ workspace }: { workspace: Workspace }) {
           mode={info?.preferences.mode ?? "menu"}
           onModeChange={desktop ? (mode) => work(() => change({ mode })) : undefined}
           disabled={desktop && (info === null || busy)}
-          helperText={desktop ? "Choose how ads appear on this Mac." : "Preview one sponsored format at a time."}
+          helperText={desktop ? "Choose how ads appear on this computer." : "Preview one sponsored format at a time."}
         />
         <Text className="overview-caption">
-          {desktop ? "Only your chosen format appears. Change it any time." : "Choose your preferred format in the Mac app."}
+          {desktop ? "Only your chosen format appears. Change it any time." : "Choose your preferred format in the desktop app."}
         </Text>
       </Panel>
 

@@ -1,25 +1,25 @@
 // The three-step quick setup for an earner or an advertiser. Every step saves through `work`; a
 // failed save leaves the step where it is.
 import { useEffect, useId, useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { desktop } from "../../bridge/bridge";
 import type { GrowthRole } from "../../client/growth";
 import { Badge, Button, CreativeShowcase, Field, Panel, Select, Text, TextLink, type CreativeMode } from "../../design";
+import { money } from "../../money/amount";
 import { deliveryAvailable, payoutCountries, withdrawalMinimum } from "./account-fields";
 import { CampaignChecklist } from "./CampaignChecklist";
-import { euroText } from "./euro";
 import { adCategories, InterestsChooser } from "./InterestsChooser";
 import { PUBLIC_SITE } from "./site";
 
 const GOALS: ReadonlyArray<{ role: GrowthRole; title: string; text: string }> = [
-  { role: "recipient", title: "Earn rewards", text: "Discover sponsors on your Mac, save useful offers, and earn from qualifying paid displays." },
+  { role: "recipient", title: "Earn rewards", text: "Discover sponsors on your computer, save useful offers, and earn from qualifying paid displays." },
   { role: "advertiser", title: "Promote my product", text: "Create an offer, get it reviewed, and choose when your campaign runs." },
 ];
 
 function heading(step: number, role: GrowthRole | null): string {
   if (step === 0) return "What brings you here?";
   if (step === 1) return role === "recipient" ? "Make a little space for discovery" : "Your first campaign, step by step";
-  if (role === "recipient") return desktop ? "You choose when ads start" : "Your Mac is the next step";
+  if (role === "recipient") return desktop ? "You choose when ads start" : "Your computer is the next step";
   return "Ready to create your first offer";
 }
 
@@ -112,7 +112,7 @@ export function QuickSetup({ workspace }: { workspace: Workspace }) {
         <div className="quick-setup-columns">
           <div>
             <InterestsChooser categories={adCategories(me?.ad_categories)} chosen={interests} change={setInterests} />
-            <Field label={desktop ? "Ad frequency on this Mac" : "Preview frequency"}>
+            <Field label={desktop ? "Ad frequency on this computer" : "Preview frequency"}>
               <Select value={interval} onChange={(event) => setInterval(Number(event.target.value))}>
                 {[1, 2, 3, 4, 5].map((minutes) => (
                   <option key={minutes} value={minutes}>
@@ -124,7 +124,7 @@ export function QuickSetup({ workspace }: { workspace: Workspace }) {
             <Text>
               {desktop
                 ? "Your choices save without starting ads."
-                : "Display controls here are a preview. Choose your style and frequency in the Mac app after installing."}
+                : "Display controls here are a preview. Choose your style and frequency in the desktop app after installing."}
             </Text>
           </div>
           <CreativeShowcase mode={mode} onModeChange={setMode} helperText="Try each style to see where a placement appears." />
@@ -136,13 +136,13 @@ export function QuickSetup({ workspace }: { workspace: Workspace }) {
         <>
           <Text>
             {!desktop
-              ? "Install the Mac app and sign in with this account. Then choose your display style and explicitly start receiving ads."
+              ? "Install the desktop app and sign in with this account. Then choose your display style and explicitly start receiving ads."
               : enabled
-                ? "Ads are already enabled on this Mac. Keep them running or pause them any time from Overview."
+                ? "Ads are already enabled on this computer. Keep them running or pause them any time from Overview."
                 : "Start only when you are ready. Eligible paid displays earn rewards; promotional and bonus displays do not."}
           </Text>
           <Text>
-            {`The withdrawal minimum is ${euroText(withdrawalMinimum(me))}. Earnings depend on available paid campaigns and qualifying displays.`}
+            {`The withdrawal minimum is ${money(withdrawalMinimum(me))}. Earnings depend on available paid campaigns and qualifying displays.`}
             {countries.length > 0
               ? ` Supported payout countries: ${countries.join(", ")}.`
               : " Payout setup is not currently available for this account."}
@@ -152,7 +152,7 @@ export function QuickSetup({ workspace }: { workspace: Workspace }) {
           )}
           {!desktop && (
             <TextLink variant="primary" href={PUBLIC_SITE}>
-              View Mac download options
+              View desktop app download options
             </TextLink>
           )}
         </>

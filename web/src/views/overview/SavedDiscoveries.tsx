@@ -1,5 +1,5 @@
 // The saved offers, those in the chosen categories first; each opens in the offer dialog.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Badge, Button, Panel, PanelTitle, Text } from "../../design";
 import { useDiscoveries } from "./useDiscoveries";
 
@@ -25,7 +25,7 @@ export function SavedDiscoveries({ workspace }: { workspace: Workspace }) {
           : "Keep useful offers close by. Save an offer from a placement to find it here."}
       </Text>
       {items.length === 0 ? (
-        <Text>No saved offers yet. Open an ad in the Mac app and choose Save offer to keep it here.</Text>
+        <Text>No saved offers yet. Open an ad in the desktop app and choose Save offer to keep it here.</Text>
       ) : (
         <ul className="discovery-list">
           {items.map((item) => (

@@ -1,7 +1,7 @@
 // "Your interests and setup": the starting goal, the interests and the way back to the quick
 // setup. The Preferences tab shows it first.
 import { useEffect, useMemo, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import type { GrowthRole } from "../../client/growth";
 import { Button, Panel, Select, Setting, Text } from "../../design";
 import { adCategories, InterestsChooser } from "./InterestsChooser";

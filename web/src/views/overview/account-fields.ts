@@ -1,6 +1,7 @@
 // The account-summary fields the Overview reads, each with its fallback when absent.
 import type { AccountSummary } from "../../client/account";
 import { isRecord } from "../../client/records";
+import { accountMoney } from "../../money/account-money";
 
 function settings(me: AccountSummary | null): Record<string, unknown> {
   return isRecord(me?.settings) ? (me.settings as Record<string, unknown>) : {};
@@ -21,6 +22,5 @@ export function withdrawalMinimum(me: AccountSummary | null): number {
 }
 
 export function payoutCountries(me: AccountSummary | null): string[] {
-  const countries = me?.payments?.countries;
-  return Array.isArray(countries) ? countries.filter((country) => typeof country === "string") : [];
+  return accountMoney(me).countries;
 }

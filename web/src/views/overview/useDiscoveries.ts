@@ -2,7 +2,7 @@
 // the epoch or the interests change; kept with their owner and epoch and shown only while both
 // are current. Failures leave them absent.
 import { useEffect, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { loadDiscoveries, type Discovery } from "../../client/growth";
 import { getSignInEpoch } from "../../client/state";
 
@@ -22,11 +22,15 @@ export function useDiscoveries({ me, growth }: Workspace): Discovery[] | null {
     if (owner === null || !ready) return;
     const epoch = getSignInEpoch();
     let mounted = true;
+    const current = () => mounted && epoch === getSignInEpoch();
     loadDiscoveries().then(
       (items) => {
-        if (mounted && items !== null && epoch === getSignInEpoch()) setStored({ owner, epoch, items });
+        if (current() && items !== null) setStored({ owner, epoch, items });
       },
-      () => undefined,
+      () => {
+        // The items shown before belong to an older reading; none is shown rather than a stale one.
+        if (current()) setStored(null);
+      },
     );
     return () => {
       mounted = false;

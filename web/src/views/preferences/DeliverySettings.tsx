@@ -1,6 +1,6 @@
 // The delivery preferences of this Mac: each control shows the saved record and saves a one-field
 // patch through `change`.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import type { Preferences } from "../../client/types";
 import { Select, Setting, ToggleSetting } from "../../design";
 
@@ -25,7 +25,7 @@ export function DeliverySettings({ workspace, preferences }: { workspace: Worksp
           <option value="card">Notification card</option>
         </Select>
       </Setting>
-      <Setting title="Ad frequency" description="Choose the shortest time between sponsored placements shown on this Mac.">
+      <Setting title="Ad frequency" description="Choose the shortest time between sponsored placements shown on this computer.">
         <Select
           aria-label="Ad frequency"
           value={preferences.display_interval_minutes}

@@ -1,7 +1,7 @@
 // "Your devices": the account's registrations, revoking one, and registering this Mac again once
 // its registration was revoked.
 import { useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { desktop } from "../../bridge/bridge";
 import * as commands from "../../client/commands";
 import { Button, DataTable, Dialog, Heading, Notice, Panel, PanelTitle, Text } from "../../design";
@@ -24,7 +24,7 @@ export function DevicesSection({ workspace }: { workspace: Workspace }) {
       const next = await commands.resetDevice(info.device_id);
       if (devices.generation() !== started) return;
       setInfo(next);
-      setStatus("Ads are paused. Start receiving ads to reconnect this Mac.");
+      setStatus("Ads are paused. Start receiving ads to reconnect this computer.");
     });
 
   const revoke = (device: DeviceItem) =>
@@ -63,11 +63,11 @@ export function DevicesSection({ workspace }: { workspace: Workspace }) {
           tone="warning"
           action={
             <Button disabled={busy || loading} onClick={() => void registerAgain()}>
-              Register this Mac again
+              Register this computer again
             </Button>
           }
         >
-          This Mac’s registration was revoked. Ads remain paused.
+          This computer’s registration was revoked. Ads remain paused.
         </Notice>
       )}
       <DataTable columns={["Device", "Status", "Action"]}>
@@ -77,7 +77,7 @@ export function DevicesSection({ workspace }: { workspace: Workspace }) {
               {device.label}
               <br />
               {platformName(device.platform)}
-              {device.id === thisMac && " · This Mac"}
+              {device.id === thisMac && " · This computer"}
             </td>
             <td>{device.revoked_at === null ? "Active" : "Revoked"}</td>
             <td>
@@ -97,7 +97,7 @@ export function DevicesSection({ workspace }: { workspace: Workspace }) {
         ))}
       </DataTable>
       {!loading && devices.alert === "" && list?.items.length === 0 && (
-        <Text>No registered devices yet. Your Mac registers when you start receiving ads.</Text>
+        <Text>No registered devices yet. Your computer registers when you start receiving ads.</Text>
       )}
       <Text>
         Revoking a registration stops its deliveries. If you do not recognize a device, also secure the email account you use to

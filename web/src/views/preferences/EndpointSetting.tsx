@@ -1,6 +1,6 @@
 // "Developer endpoints": switching between the development and the production backend, which
 // signs out and restarts the application.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import type { AppInfo } from "../../client/types";
 import { desktop } from "../../bridge/bridge";
 import { CommandError } from "../../bridge/reason-text";

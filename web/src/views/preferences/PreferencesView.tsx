@@ -1,6 +1,6 @@
 // The Preferences tab: setup and community, this Mac's delivery settings, and, signed in, the
 // devices, the sign-in sessions and sign-out.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { CommunityPanel } from "../../community/CommunityPanel";
 import { Badge, Button, Panel, Setting } from "../../design";
 import { SecuritySection } from "../../security/section/SecuritySection";
@@ -28,7 +28,7 @@ export function PreferencesView({ workspace }: { workspace: Workspace }) {
         >
           <Button onClick={() => setPolicyReviewOpen(true)}>Review</Button>
         </Setting>
-        <Setting title="Resume after unlocking" description="Ads resume when your Mac is awake and unlocked, if you left them enabled.">
+        <Setting title="Resume after unlocking" description="Ads resume when your computer is awake and unlocked, if you left them enabled.">
           <Badge>Automatic</Badge>
         </Setting>
         <Setting

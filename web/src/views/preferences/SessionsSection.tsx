@@ -1,6 +1,6 @@
 // "Sign-in sessions": where this account is signed in, and signing out every other session.
 import { useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { getSignInEpoch } from "../../client/state";
 import { Button, DataTable, Dialog, Heading, Notice, Panel, PanelTitle, Text } from "../../design";
 import { signOutOthersQuestion, unlistedText } from "./sessions";

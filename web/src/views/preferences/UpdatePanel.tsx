@@ -1,6 +1,6 @@
 // "App updates": the running version, checking for an update and installing it with its progress.
 import { useEffect, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import * as commands from "../../client/commands";
 import type { UpdateInfo, UpdateProgress } from "../../client/types";
 import { Badge, Button, Notice, Panel, PanelTitle, Text } from "../../design";

@@ -35,9 +35,19 @@ describe("readSessionList", () => {
     ["a label with a control character", { ...list(1), items: [item(0, { label: "a\u0007b" })] }],
     ["an empty label", { ...list(1), items: [item(0, { label: "" })] }],
     ["a label of 81 characters", { ...list(1), items: [item(0, { label: "x".repeat(81) })] }],
+    ["a label of 81 emoji", { ...list(1), items: [item(0, { label: "😀".repeat(81) })] }],
     ["an impossible date", { ...list(1), items: [item(0, { created_at: "2026-02-30T10:00:00Z" })] }],
   ])("refuses %s", (_, reply) => {
     expect(() => readSessionList(reply)).toThrow(SESSIONS_UNREADABLE);
+  });
+
+  it.each([
+    ["one emoji", "😀"],
+    ["41 emoji (82 UTF-16 units)", "😀".repeat(41)],
+    ["80 emoji", "😀".repeat(80)],
+    ["80 letters", "x".repeat(80)],
+  ])("accepts a label of %s, counted in characters", (_, label) => {
+    expect(readSessionList({ ...list(1), items: [item(0, { label })] }).items[0].label).toBe(label);
   });
 
   it("accepts a full page of a longer list", () => {

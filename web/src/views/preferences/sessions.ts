@@ -2,7 +2,7 @@
 // section reads it.
 import { CommandError } from "../../bridge/reason-text";
 import { api } from "../../client/api";
-import { isRecord } from "../../client/records";
+import { codePoints, isRecord } from "../../client/records";
 
 export interface SessionItem {
   id: string;
@@ -32,7 +32,7 @@ const CONTROL = /[\u0000-\u001f\u007f]/;
 const isUuid = (value: unknown): value is string => typeof value === "string" && UUID.test(value);
 
 function isLabel(value: unknown): value is string {
-  return typeof value === "string" && value.length >= 1 && value.length <= 80 && !CONTROL.test(value);
+  return typeof value === "string" && value !== "" && codePoints(value) <= 80 && !CONTROL.test(value);
 }
 
 /** A time text naming a real calendar time, with its zone; null stands for unknown. */

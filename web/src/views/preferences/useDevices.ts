@@ -1,7 +1,7 @@
 // The device list of the signed-in account: every load has a generation, and a result of an older
 // one is dropped, so a list of another account or of an earlier device id never shows.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { desktop } from "../../bridge/bridge";
 import { toCommandError } from "../../bridge/reason-text";
 import { errorText } from "../../messages/error-text";

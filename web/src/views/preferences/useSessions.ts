@@ -2,7 +2,7 @@
 // result counts only while the section is shown, its generation is the newest and the epoch is
 // the same.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { toCommandError } from "../../bridge/reason-text";
 import { getSignInEpoch, useSignInEpoch } from "../../client/state";
 import { errorText } from "../../messages/error-text";

@@ -1,7 +1,7 @@
 // The Reports tab: the filters, then the report of the chosen period (summary, outcomes, the
 // daily timeline and the breakdowns). All numbers come from the backend.
 import { useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Notice, Panel, PanelTitle, Stat, Text } from "../../design";
 import { useAdvertiserFeatures } from "../campaigns/useAdvertiserFeatures";
 import { Breakdowns } from "./Breakdowns";

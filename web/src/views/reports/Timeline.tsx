@@ -6,7 +6,7 @@ import { countText, moneyText } from "./formats";
 
 const EMPTY_TEXT: Record<ReportView, string> = {
   advertiser: "Approved, funded campaigns appear here as delivery completes.",
-  recipient: "Enable ads in the Mac app. Accepted displays will appear here with your earnings.",
+  recipient: "Enable ads in the desktop app. Accepted displays will appear here with your earnings.",
 };
 
 function DailyChart({ report }: { report: Report }) {

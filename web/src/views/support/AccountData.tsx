@@ -1,6 +1,6 @@
 // "Your account data": the account export, and the deletion request with its cancellation.
 import { useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { exportAccount } from "../../account-export/exportAccount";
 import { cancelDeletion } from "../../client/support";
 import { Button, Panel, PanelTitle, Text } from "../../design";

@@ -2,7 +2,7 @@
 // changes with every edit and after each sent request, so that a retry of the same request is
 // recognised and a changed one is not.
 import { useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { createSupportRequest, REQUEST_CATEGORIES, type RequestCategory } from "../../client/support";
 import { Button, Field, Input, Panel, PanelTitle, Select, Text } from "../../design";
 

@@ -1,6 +1,6 @@
 // "Request account deletion?": pausing delivery comes first, so that a failed request still
 // leaves ads paused; a repeat after a failure reuses the deletion key.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { requestDeletion } from "../../client/support";
 import { Button, Dialog, Heading, Text } from "../../design";
 

@@ -1,5 +1,5 @@
 // "Your requests": the account's support requests with their answers, newest first, by cursor.
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { readSupportRequest, stateLabel } from "../../client/support";
 import { Badge, Button, Heading, Notice, Panel, PanelTitle, Text } from "../../design";
 import { useCursorPager } from "../../hooks/useCursorPager";
@@ -12,8 +12,7 @@ const localTime = (value: string) => {
 
 export function SupportRequests({ workspace, refreshes, refresh }: { workspace: Workspace; refreshes: number; refresh(): void }) {
   const { me, busy, reportError } = workspace;
-  const pager = useCursorPager({ action: "support_page", owner: me?.user_id ?? null, refreshKey: refreshes, reportError });
-  const requests = pager.items.map(readSupportRequest);
+  const pager = useCursorPager({ action: "support_page", read: readSupportRequest, owner: me?.user_id ?? null, refreshKey: refreshes, reportError });
 
   return (
     <Panel aria-label="Your requests">
@@ -26,9 +25,9 @@ export function SupportRequests({ workspace, refreshes, refresh }: { workspace: 
         }
       />
       {pager.error !== "" && <Notice tone="error">{pager.error}</Notice>}
-      {requests.length === 0 && !pager.loading && pager.error === "" && <Text>You have no support requests yet.</Text>}
+      {pager.items.length === 0 && !pager.loading && pager.error === "" && <Text>You have no support requests yet.</Text>}
       <ul className="support-requests">
-        {requests.map((request) => (
+        {pager.items.map((request) => (
           <li key={request.id}>
             <article className="support-request">
               <div className="support-request-title">

@@ -2,7 +2,7 @@
 // the sign-in sessions, contact support, the requests and the account data. One status line
 // carries what the tab's own operations report.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { Workspace } from "../../app/workspace";
+import type { Workspace } from "../../workspace/workspace";
 import { Button, Panel, PanelTitle, Text } from "../../design";
 import { SecuritySection } from "../../security/section/SecuritySection";
 import { SessionsSection } from "../preferences/SessionsSection";

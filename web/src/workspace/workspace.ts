@@ -5,8 +5,8 @@ import type { CampaignRecord } from "../client/campaigns";
 import type { PromoStatus } from "../client/promo";
 import type { AppInfo, OfferRequest, Preferences } from "../client/types";
 import type { ResumedCheckout } from "../money/budget-rules";
-import type { CampaignDraft } from "./state/useCampaignDraft";
-import type { Growth } from "./state/useGrowth";
+import type { CampaignDraft } from "./campaign-draft";
+import type { Growth } from "./growth";
 import type { Tab } from "./tabs";
 
 export type Setter<T> = Dispatch<SetStateAction<T>>;

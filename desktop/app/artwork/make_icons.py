@@ -1,27 +1,31 @@
 #!/usr/bin/env python3
-"""Draws the status-bar icon, status-icon.png: a 64 x 64 RGBA mark, a white "O" ring on a
-teal disc, anti-aliased by 8 x 8 supersampling. Run once; the PNG is committed."""
+"""Draws the program's mark, a white "O" ring on a teal disc, anti-aliased by 8 x 8
+supersampling: status-icon.png, the 64 x 64 status-bar icon, and app-icon-<size>.png, the
+application icon of the desktop entry at 48, 128 and 256 px (the same drawing, scaled). Run once
+in this folder; the PNGs are committed."""
 
 import struct
-import sys
 import zlib
 
-SIZE = 64
 SAMPLES = 8
-CENTRE = SIZE / 2
+# The drawing on a 64 px canvas; other sizes scale it.
+CANVAS = 64
 DISC = 31.0          # outer radius of the disc
 RING_OUTER = 21.0    # the "O"
 RING_INNER = 12.5
 TEAL = (15, 118, 110)
 WHITE = (255, 255, 255)
+APP_ICON_SIZES = (48, 128, 256)
 
 
-def pixel(x, y):
+def pixel(x, y, size):
+    scale = size / CANVAS
+    centre = size / 2
     disc = ring = 0
     for sy in range(SAMPLES):
         for sx in range(SAMPLES):
-            dx = x + (sx + 0.5) / SAMPLES - CENTRE
-            dy = y + (sy + 0.5) / SAMPLES - CENTRE
+            dx = (x + (sx + 0.5) / SAMPLES - centre) / scale
+            dy = (y + (sy + 0.5) / SAMPLES - centre) / scale
             r = (dx * dx + dy * dy) ** 0.5
             if r <= DISC:
                 disc += 1
@@ -41,16 +45,22 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
 
-def main(path):
+def write_png(path, size):
     rows = b"".join(
-        b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(SIZE)) for y in range(SIZE))
+        b"\x00" + b"".join(bytes(pixel(x, y, size)) for x in range(size)) for y in range(size))
     png = (b"\x89PNG\r\n\x1a\n"
-           + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+           + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
            + chunk(b"IDAT", zlib.compress(rows, 9))
            + chunk(b"IEND", b""))
     with open(path, "wb") as out:
         out.write(png)
 
 
+def main():
+    write_png("status-icon.png", CANVAS)
+    for size in APP_ICON_SIZES:
+        write_png(f"app-icon-{size}.png", size)
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "status-icon.png")
+    main()

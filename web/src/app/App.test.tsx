@@ -1,0 +1,162 @@
+// The workspace page in jsdom on the mock bridge: the roads that go on after a failure.
+import { act } from "react";
+import { afterEach, describe, expect, it } from "vitest";
+import type { Rendered } from "../testing/render";
+import { ACCOUNT, accountBadge, button, openWorkspace, pageText, press, PROMO, region, settle } from "../testing/workspace-page";
+
+const bridge = window.__mockBridge!;
+const TOUCHED = [
+  "app_info",
+  "api_call:me",
+  "api_call:promo_status",
+  "api_call:offers_page",
+  "api_call:contacts_page",
+  "api_call:ad_report",
+  "api_call:campaign_outcomes",
+  "api_call:growth_advertiser_status",
+  "api_call:growth_account_status",
+];
+const OTHER_ACCOUNT = { ...ACCOUNT, user_id: "user-2" };
+const REPORT = { from: "2026-03-01", to: "2026-03-30", summary: { completed: 0, clicked: 0, spend_micros: 0, earnings_micros: 0 } };
+const OUTCOMES = {
+  summary: { unique_reach: 0, saved_offers: 0, contact_requests: 0, cash_spend_micros: 0, cost_per_paid_contact_micros: null, paid_contact_requests: 0 },
+  delivery: [],
+};
+const commandCount = (command: string) => bridge.calls().filter((call) => call.command === command).length;
+
+let view: Rendered | null = null;
+
+async function open(path = "/") {
+  history.replaceState(null, "", path);
+  view = await openWorkspace();
+}
+
+function signedIn() {
+  bridge.reply("api_call:me", { ok: ACCOUNT });
+  bridge.reply("api_call:promo_status", { ok: PROMO });
+}
+
+afterEach(() => {
+  view?.unmount();
+  view = null;
+  for (const target of TOUCHED) {
+    bridge.release(target);
+    bridge.restore(target);
+  }
+  history.replaceState(null, "", "/");
+});
+
+describe("Sign out on Workspace recovery, with no app info", () => {
+  it("runs start-up again: the recovery panel while app_info fails, then the sign-in panel, then the workspace", async () => {
+    signedIn();
+    bridge.reply("app_info", { error: "The native service is not ready." });
+    await open();
+    expect(region("Workspace recovery")?.textContent).toContain("The native service is not ready.");
+
+    const attempts = commandCount("app_info");
+    await press("Sign out", region("Workspace recovery")!);
+    expect(commandCount("app_info")).toBeGreaterThan(attempts);
+    expect(region("Workspace recovery")?.textContent).toContain("The native service is not ready.");
+
+    bridge.restore("app_info");
+    bridge.reply("api_call:me", { error: "invalid_session" });
+    await press("Sign out", region("Workspace recovery")!);
+    expect(region("Workspace recovery")).toBeNull();
+    expect(region("Sign in")).not.toBeNull();
+
+    bridge.reply("api_call:me", { ok: ACCOUNT });
+    await press("Continue with Google");
+    expect(region("Sign in")).toBeNull();
+    expect(accountBadge()).toBe("Test account");
+  });
+});
+
+describe("an unreadable report reply", () => {
+  it.each([
+    ["null", null],
+    ["a text", "report"],
+    ["an error member", { error: "report_unavailable" }],
+    ["no summary", { from: "2026-03-01", to: "2026-03-30", daily: [] }],
+  ])("(%s) is a failure, and Refresh report then shows the report", async (_name, reply) => {
+    signedIn();
+    bridge.reply("api_call:ad_report", { ok: reply });
+    await open("/?tab=Reports");
+    expect(pageText()).toContain("We couldn’t load your report. Your balances are unaffected.");
+    expect(pageText()).not.toContain("Room for your first display.");
+
+    bridge.reply("api_call:ad_report", { ok: REPORT });
+    await press("Refresh report");
+    expect(pageText()).not.toContain("We couldn’t load your report.");
+    expect(pageText()).toContain("Room for your first display.");
+  });
+});
+
+describe("an unreadable campaign outcomes reply", () => {
+  it.each([
+    ["null", null],
+    ["a list", []],
+    ["an error member", { error: "outcomes_unavailable" }],
+    ["no summary", { delivery: [] }],
+  ])("(%s) is a failure, and Refresh report then shows the outcomes", async (_name, reply) => {
+    signedIn();
+    bridge.reply("api_call:growth_advertiser_status", { ok: { version: 1, paid_continuation: true, offer_perks: true, outcome_reports: true } });
+    bridge.reply("api_call:ad_report", { ok: REPORT });
+    bridge.reply("api_call:campaign_outcomes", { ok: reply });
+    await open("/?tab=Reports");
+    expect(pageText()).toContain("Campaign outcomes could not be loaded. Refresh the report to retry.");
+    expect(pageText()).not.toContain("People and interest in your offer.");
+
+    bridge.reply("api_call:campaign_outcomes", { ok: OUTCOMES });
+    await press("Refresh report");
+    expect(pageText()).not.toContain("Campaign outcomes could not be loaded.");
+    expect(pageText()).toContain("People and interest in your offer.");
+  });
+});
+
+describe("the community panel", () => {
+  const STATUS = {
+    measurement_consent: false,
+    referral_accepted: false,
+    rewards_enabled: false,
+    referral_code: null,
+    invited_accounts: 0,
+    qualified_accounts: 0,
+  };
+
+  it("a successful Retry clears the failure notice", async () => {
+    signedIn();
+    const info = (await window.webkit!.messageHandlers!.orvane!.postMessage({ key: "mock-bridge-key-0123456789abcdef", command: "app_info", args: {} })) as {
+      ok: Record<string, unknown>;
+    };
+    bridge.reply("app_info", { ok: { ...info.ok, supabase_url: "https://project.backend.example.test" } });
+    bridge.reply("api_call:growth_account_status", { error: "Service temporarily unavailable." });
+    await open("/?tab=Preferences");
+    const panel = () => region("Help shape Orvane")!;
+    expect(panel().textContent).toContain("Community settings are unavailable. Your ads and balances are unaffected.");
+
+    bridge.reply("api_call:growth_account_status", { ok: STATUS });
+    await press("Retry", panel());
+    expect(button("Create invitation link", panel())).not.toBeNull();
+    expect(panel().textContent).not.toContain("Community settings are unavailable.");
+    expect(panel().querySelector('[role="alert"]')).toBeNull();
+  });
+});
+
+describe("the Offers view after a session change", () => {
+  it("starts afresh for the next account: the first account's error is not shown to it", async () => {
+    signedIn();
+    bridge.reply("api_call:offers_page", { error: "Service temporarily unavailable." });
+    bridge.reply("api_call:contacts_page", { ok: { items: [], next_offset: null } });
+    await open("/?tab=Offers");
+    expect(region("Saved offers")?.textContent).toContain("Service temporarily unavailable.");
+
+    act(() => bridge.emit("engine", { message: "invalid_session", data: null }));
+    await settle();
+    await press("Sign in again");
+    bridge.reply("api_call:me", { ok: OTHER_ACCOUNT });
+    bridge.hold("api_call:offers_page");
+    await press("Continue with Google");
+    expect(region("Saved offers")?.textContent).toContain("Loading offers…");
+    expect(pageText()).not.toContain("Service temporarily unavailable.");
+  });
+});

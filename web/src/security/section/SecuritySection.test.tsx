@@ -1,0 +1,178 @@
+import { act } from "react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { MockReply } from "../../testing/mock-bridge";
+import { click, render, type Rendered } from "../../testing/render";
+import { NOT_SET_UP, trustedStatus } from "../../testing/security-status";
+import { SecuritySection } from "./SecuritySection";
+import { EXPIRED_BLOCK, EXPIRED_ON_SCREEN } from "./setup-texts";
+
+const bridge = window.__mockBridge!;
+const NOW = Date.UTC(2026, 11, 16, 8, 0, 0);
+const PHONE_ID = "0b7c3f2e-4d1a-4e5b-9c8d-1a2b3c4d5e6f";
+const TABLET_ID = "3eaf6b5a-7a4d-4b8e-bf1a-4d5e6f708192";
+const OTHER_ID = "4fb07c6b-8b5e-4c9f-8a2b-5e6f708192a3";
+const AUTHORIZATION = "1c8d4f3e-5e2b-4f6c-8d9e-2b3c4d5e6f70";
+const PHONE = { id: PHONE_ID, friendly_name: "Phone", factor_type: "totp", status: "verified" };
+const TABLET = { id: TABLET_ID, friendly_name: "Tablet", factor_type: "totp", status: "verified" };
+const trustTime = (offsetSeconds: number) => new Date(NOW + offsetSeconds * 1000).toISOString().replace("Z", "000Z");
+const begun = (expiresIn = 600): MockReply => ({ ok: { authorization_id: AUTHORIZATION, mode: "first_setup", expires_at: trustTime(expiresIn) } });
+const bound = (factorId = PHONE_ID, expiresIn = 600): MockReply => ({ ok: { bound: true, factor_id: factorId, expires_at: trustTime(expiresIn) } });
+const TARGETS = [
+  "api_call:security_status",
+  "mfa_list",
+  "api_call:mfa_trust_begin",
+  "mfa_enroll",
+  "api_call:mfa_trust_bind",
+  "api_call:mfa_trust_cancel",
+  "mfa_challenge",
+  "mfa_verify",
+  "mfa_unenroll",
+];
+
+async function flush() {
+  for (let i = 0; i < 12; i += 1) await act(async () => undefined);
+}
+
+let callsBefore = 0;
+const commandCalls = (command: string) =>
+  bridge.calls().slice(callsBefore).filter((call) => call.command === command).map((call) => call.args);
+const actionPayloads = (action: string) => commandCalls("api_call").filter((args) => args.action === action).map((args) => args.payload);
+
+const body = () => document.body;
+const buttonNamed = (label: string, within: ParentNode = body()) =>
+  [...within.querySelectorAll("button")].find((button) => button.textContent === label) ?? null;
+const selectNamed = (label: string) =>
+  [...body().querySelectorAll("label")].find((candidate) => candidate.textContent?.startsWith(label))?.parentElement?.querySelector("select") ?? null;
+
+function choose(select: HTMLSelectElement, value: string) {
+  act(() => {
+    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value")!.set!.call(select, value);
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+}
+
+function typeCode(code: string) {
+  const input = body().querySelector<HTMLInputElement>('input[autocomplete="one-time-code"]')!;
+  act(() => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, code);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+async function openSection(replies: Record<string, MockReply>): Promise<Rendered> {
+  for (const [target, reply] of Object.entries(replies)) bridge.reply(target, reply);
+  callsBefore = bridge.calls().length;
+  const rendered = render(<SecuritySection setNotice={() => undefined} reportError={() => undefined} />);
+  await flush();
+  return rendered;
+}
+
+async function startFirstSetup() {
+  click(buttonNamed("Set up an authenticator"));
+  await flush();
+  click(buttonNamed("Continue"));
+  await flush();
+}
+
+// jsdom has no modal dialogs; an open dialog is all these tests need.
+beforeAll(() => {
+  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) {
+    this.open = true;
+  };
+  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) {
+    this.open = false;
+  };
+});
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: NOW, toFake: ["Date", "setInterval", "clearInterval", "setTimeout", "clearTimeout"] });
+  bridge.reply("mfa_challenge", { ok: { id: "2d9e5a4f-6f3c-4a7d-ae0f-3c4d5e6f7081", expires_at: NOW / 1000 + 300 } });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  for (const target of TARGETS) bridge.restore(target);
+  document.body.innerHTML = "";
+});
+
+const SET_UP_REPLIES: Record<string, MockReply> = {
+  "api_call:security_status": { ok: NOT_SET_UP },
+  mfa_list: { ok: { factors: [] } },
+  "api_call:mfa_trust_begin": begun(),
+  mfa_enroll: { ok: { id: PHONE_ID, totp: { qr_code: "<svg xmlns='http://www.w3.org/2000/svg'/>", secret: "JBSWY3DPEHPK3PXP" } } },
+  "api_call:mfa_trust_cancel": { ok: { cancelled: true, cancelled_at: trustTime(1) } },
+};
+
+describe("setting up an authenticator", () => {
+  it.each<[string, MockReply, number]>([
+    ["a bind refused for good", { error: "trust_conflict" }, 1],
+    ["a bind that holds another authenticator", bound(OTHER_ID), 1],
+    ["a bind that has already expired", bound(PHONE_ID, -1), 1],
+    ["a bind whose outcome is unknown", { error: "Service unavailable." }, 0],
+  ])("%s cancels its authorisation that many times; a new set-up then starts afresh", async (_name, bindReply, cancels) => {
+    const rendered = await openSection({ ...SET_UP_REPLIES, "api_call:mfa_trust_bind": bindReply });
+    await startFirstSetup();
+    expect(actionPayloads("mfa_trust_cancel")).toEqual(
+      Array.from({ length: cancels }, () => ({ request_id: expect.any(String), authorization_id: AUTHORIZATION })),
+    );
+
+    // Closing the dialog cancels only what is left to cancel.
+    act(() => {
+      body().querySelector("dialog")!.dispatchEvent(new Event("cancel"));
+    });
+    await flush();
+    expect(actionPayloads("mfa_trust_cancel")).toHaveLength(1);
+
+    bridge.reply("api_call:mfa_trust_bind", bound());
+    await startFirstSetup();
+    const begins = actionPayloads("mfa_trust_begin") as { request_id: string }[];
+    expect(begins).toHaveLength(2);
+    expect(begins[1].request_id).not.toBe(begins[0].request_id);
+    expect(body().querySelector('img[alt="Authenticator setup QR code"]')).not.toBeNull();
+    rendered.unmount();
+  });
+
+  it("an authorisation that expires on screen shows both of its lines and sends no code", async () => {
+    const rendered = await openSection({ ...SET_UP_REPLIES, "api_call:mfa_trust_begin": begun(60), "api_call:mfa_trust_bind": bound() });
+    await startFirstSetup();
+    typeCode("123456");
+    await act(async () => vi.advanceTimersByTime(61_000));
+    await flush();
+    const lines = [...body().querySelectorAll(".security-expired [role]")].map((line) => line.textContent);
+    expect(lines).toEqual([EXPIRED_BLOCK, EXPIRED_ON_SCREEN]);
+    expect(commandCalls("mfa_verify")).toEqual([]);
+    expect(buttonNamed("Remove expired setup")).not.toBeNull();
+    rendered.unmount();
+  });
+});
+
+describe("removing an authenticator", () => {
+  it("verifies with another authenticator than the one chosen for removal, also after choosing again", async () => {
+    const rendered = await openSection({
+      "api_call:security_status": { ok: trustedStatus([PHONE_ID, TABLET_ID], false) },
+      mfa_list: { ok: { factors: [PHONE, TABLET] } },
+    });
+    click(body().querySelectorAll<HTMLButtonElement>(".security-factors button")[0]);
+    await flush();
+    const challenged = () => commandCalls("mfa_challenge").map((args) => args.factorId);
+    expect(selectNamed("Authenticator to remove")!.value).toBe(PHONE_ID);
+    expect(selectNamed("Verify with")!.value).toBe(TABLET_ID);
+    expect(challenged()).toEqual([TABLET_ID]);
+
+    choose(selectNamed("Authenticator to remove")!, TABLET_ID);
+    await flush();
+    expect(selectNamed("Verify with")!.value).toBe(PHONE_ID);
+    expect(challenged()).toEqual([TABLET_ID, PHONE_ID]);
+
+    bridge.reply("api_call:security_status", { ok: trustedStatus([PHONE_ID, TABLET_ID], true) });
+    typeCode("123456");
+    click(buttonNamed("Verify for removal"));
+    await flush();
+    expect(commandCalls("mfa_verify").map((args) => args.factorId)).toEqual([PHONE_ID]);
+    expect(body().textContent).toContain("Verified. You can now remove the authenticator.");
+    click(buttonNamed("Remove authenticator", body().querySelector("dialog")!));
+    await flush();
+    expect(commandCalls("mfa_unenroll")).toEqual([{ factorId: TABLET_ID }]);
+    rendered.unmount();
+  });
+});
