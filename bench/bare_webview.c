@@ -1,7 +1,7 @@
 // The anchor for the idle, memory and start-up rows: one WebKitGTK window and nothing else,
 // showing the page given as the only argument (an empty page without one). Once that page has
 // loaded it prints "first paint <ms>" when the page sets the workspace's first-paint mark, read
-// the way orvane reads it (desktop/app/first_paint.cpp).
+// the way orvane reads it (desktop/app/page_mark.cpp).
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <webkit2/webkit2.h>

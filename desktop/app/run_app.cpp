@@ -136,15 +136,14 @@ int run_app(int argc, char** argv) {
                            .clock = &clock,
                            .executor = workers.executor(),
                            .engine_executor = engine_thread.executor(),
-                           .status_icon = status_icon_png()};
+                           .status_icon = status_icon_png(),
+                           .confirm_start = start_confirmation(install)};
   std::weak_ptr<http::Client> backend;
-  auto status = shell.run([&context, &inputs, &install, &backend](
+  auto status = shell.run([&context, &inputs, &backend](
                               shell::Application& application) -> std::expected<void, std::string> {
     auto started = setup_app(application, *context, inputs);
     if (!started) return std::unexpected(started.error());
     backend = (*started)->backend_client;
-    // Set-up has built the state and opened the window: this version starts.
-    if (install) install->root.confirm_start(install->own);
     return {};
   });
   workers.stop();
@@ -155,6 +154,9 @@ int run_app(int argc, char** argv) {
   // while the workers' context still takes their completions.
   if (auto client = backend.lock()) client->shutdown();
   if (!status) return could_not_start(status.error());
+  // Only now, as after Quit, no worker, engine or HTTP thread is left to cut off mid-task (a
+  // token refresh whose reply is on its way).
+  if (shell.restart_pending()) return could_not_start(shell.restart_now());
   return *status;
 }
 

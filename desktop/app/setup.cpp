@@ -7,7 +7,9 @@
 #include "desktop/account/saved_delivery_recovery.h"
 #include "desktop/account/startup_session.h"
 #include "desktop/app/first_paint.h"
+#include "desktop/app/page_mark.h"
 #include "desktop/app/shell_app_handle.h"
+#include "desktop/app/start_confirmation.h"
 #include "desktop/delivery/application_ports.h"
 #include "desktop/delivery/delivery_engine.h"
 #include "desktop/delivery/native_signals.h"
@@ -112,7 +114,8 @@ std::expected<std::shared_ptr<AppState>, std::string> build_started_state(
 }
 
 void start_with_state(const std::shared_ptr<AppState>& state, shell::StateRegistry& registry,
-                      const asio::any_io_executor& engine_executor) {
+                      const asio::any_io_executor& engine_executor,
+                      std::function<void()> after_first_pass) {
   // A rejected session pauses delivery and takes the placement off the screen.
   account::install_delivery_hooks({
       .pause_delivery = shell::pause_delivery,
@@ -147,7 +150,8 @@ void start_with_state(const std::shared_ptr<AppState>& state, shell::StateRegist
                                         state, *restoring_for, state->delivery_generation.read()));
   }
   runtime::spawn(engine_executor,
-                 delivery::delivery_engine(state, delivery::application_ports(state)));
+                 delivery::delivery_engine(state, delivery::application_ports(state),
+                                           std::move(after_first_pass)));
 }
 
 std::expected<std::shared_ptr<AppState>, std::string> setup_app(shell::Application& app,
@@ -161,7 +165,18 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(shell::Applicati
 
   auto state = build_started_state(std::make_shared<ShellAppHandle>(app), inputs);
   if (!state) return std::unexpected(state.error());
-  start_with_state(*state, app.state(), inputs.engine_executor);
+  // The confirmation's file work goes to the workers, off the main and the engine's thread.
+  auto confirmation = std::make_shared<StartConfirmation>(
+      [weak = std::weak_ptr<AppState>(*state), confirm = inputs.confirm_start] {
+        auto alive = weak.lock();
+        if (alive && confirm) asio::post(alive->executor, [alive, confirm] { confirm(alive); });
+      });
+  // The page finishes loading on a later turn of the main loop: watching from here misses
+  // nothing.
+  when_page_marks((*window)->web_view(), kWorkspaceStartedMark,
+                  [confirmation](double) { confirmation->page_started(); });
+  start_with_state(*state, app.state(), inputs.engine_executor,
+                   [confirmation] { confirmation->engine_passed(); });
   return state;
 }
 

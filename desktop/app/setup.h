@@ -1,11 +1,13 @@
 // Start-up: the set-up hook the web-view shell runs once, on the main thread, when its loop is
 // ready. It opens window "main", starts the native layer, builds the application state from
-// what the data folder holds and hands it to the shell's registry.
+// what the data folder holds and hands it to the shell's registry; the start is confirmed
+// later, once the page and the engine have run.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,6 +32,9 @@ struct StartInputs {
   // workers handing their shared reactor to one another.
   asio::any_io_executor engine_executor;
   std::span<const std::uint8_t> status_icon;
+  // Runs once this start has succeeded: the workspace page has loaded and run its own script,
+  // and the delivery engine has run its first pass. On a worker; may be empty.
+  std::function<void(const std::shared_ptr<shell::AppState>&)> confirm_start{};
 };
 
 // The set-up hook; gives the state it started, whose backend client the program shuts down once
@@ -48,9 +53,10 @@ std::expected<std::shared_ptr<shell::AppState>, std::string> build_started_state
 // Set-up's last steps, once the state is built: the status-menu controls set to the restoring
 // decision, the gate's notice when offers are held, the native signal callback, the state
 // handed to the registry, and only then the tasks: the saved-delivery recovery when delivery
-// is to be restored, and the delivery engine (on `engine_executor`). Main thread.
-void start_with_state(const std::shared_ptr<shell::AppState>& state,
-                      shell::StateRegistry& registry,
-                      const asio::any_io_executor& engine_executor);
+// is to be restored, and the delivery engine (on `engine_executor`, calling
+// `after_first_pass` once its first pass is done). Main thread.
+void start_with_state(const std::shared_ptr<shell::AppState>& state, shell::StateRegistry& registry,
+                      const asio::any_io_executor& engine_executor,
+                      std::function<void()> after_first_pass = {});
 
 }  // namespace orvane::desktop

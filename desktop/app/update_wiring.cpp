@@ -12,19 +12,15 @@ namespace orvane::desktop {
 namespace fs = std::filesystem;
 namespace {
 
-std::expected<void, std::string> install_into(const std::optional<updater::InstallRoot>& root,
+std::expected<void, std::string> install_into(const updater::InstallRoot& root,
                                               std::span<const std::uint8_t> package,
                                               std::string_view version) {
-  if (!root) return std::unexpected("the program does not run from an install tree");
-  auto folder = root->new_version_folder(version);
+  auto folder = root.new_version_folder(version);
   if (!folder) return std::unexpected(folder.error());
   auto installed = [&]() -> std::expected<void, std::string> {
     if (auto unpacked = updater::unpack_package(package, *folder); !unpacked) return unpacked;
-    std::error_code error;
-    if (!fs::is_regular_file(*folder / updater::kProgramPath, error)) {
-      return std::unexpected("the package holds no program");
-    }
-    return root->make_current(*folder);
+    // It becomes current only when it holds the program and its decoder.
+    return root.make_current(*folder);
   }();
   if (!installed) {
     std::error_code ignored;
@@ -53,24 +49,36 @@ updates::UpdateSettings update_settings(shell::Application& shell, const AppCont
   if (build_settings::kUpdaterConnectPort != 0) {
     settings.connect_port = static_cast<std::uint16_t>(build_settings::kUpdaterConnectPort);
   }
-  std::optional<updater::InstallRoot> root;
-  if (install) root = install->root;
-  settings.ports = {
-      .pause_delivery = shell::pause_delivery,
-      .hide_on_main = [](std::shared_ptr<shell::AppState> state) -> asio::awaitable<bool> {
-        auto hidden = co_await bridge::hide_on_main(std::move(state));
-        co_return hidden.has_value();
-      },
-      .emit_engine_event = shell::emit_engine_event,
-      .install = [root](std::span<const std::uint8_t> package,
-                        std::string_view version) { return install_into(root, package, version); },
-      // Through the launcher, which watches the new version's first start.
-      .restart =
-          [&shell, root] {
-            if (root) shell.restart_into(root->launcher().string());
-          },
+  settings.ports.pause_delivery = shell::pause_delivery;
+  settings.ports.hide_on_main =
+      [](std::shared_ptr<shell::AppState> state) -> asio::awaitable<bool> {
+    auto hidden = co_await bridge::hide_on_main(std::move(state));
+    co_return hidden.has_value();
+  };
+  settings.ports.emit_engine_event = shell::emit_engine_event;
+  // A copy that runs from elsewhere has nothing to install into, and nothing was rolled back.
+  if (!install) return settings;
+  const updater::InstallRoot& root = install->root;
+  settings.ports.install = [root](std::span<const std::uint8_t> package, std::string_view version) {
+    return install_into(root, package, version);
+  };
+  // Through the launcher, which watches the new version's first start.
+  settings.ports.restart = [&shell, launcher = root.launcher().string()] {
+    shell.restart_into(launcher);
+  };
+  settings.ports.rolled_back = [root](std::string_view version) {
+    return root.rolled_back(version);
   };
   return settings;
+}
+
+std::function<void(const std::shared_ptr<shell::AppState>&)> start_confirmation(
+    const std::optional<InstallPlace>& install) {
+  if (!install) return nullptr;
+  return [root = install->root, own = install->own](const std::shared_ptr<shell::AppState>& state) {
+    root.confirm_start(own);
+    if (auto held = state->updates.lock.try_lock()) root.remove_leftovers(own);
+  };
 }
 
 }  // namespace orvane::desktop

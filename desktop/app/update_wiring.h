@@ -1,8 +1,11 @@
 // The updater in the application: the update commands' settings over the install tree the
-// program runs from. The launcher at the tree's root watches a new version's first start; the
-// program confirms it once set-up has succeeded.
+// program runs from, and what a successful start does there. The launcher at the tree's root
+// watches a new version's first start; the program confirms it once its page and its engine
+// have run.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,5 +27,12 @@ std::optional<InstallPlace> find_install_place();
 
 updates::UpdateSettings update_settings(shell::Application& shell, const AppContext& context,
                                         const std::optional<InstallPlace>& install);
+
+// A successful start in the install tree: this version's trial ends, and every version but
+// the current, the previous and this one goes, with what interrupted installs left (not while
+// an update operation runs, which may be unpacking a version). Empty when the program runs
+// from elsewhere.
+std::function<void(const std::shared_ptr<shell::AppState>&)> start_confirmation(
+    const std::optional<InstallPlace>& install);
 
 }  // namespace orvane::desktop

@@ -67,7 +67,11 @@ asio::awaitable<Answer> check_for_update(std::shared_ptr<shell::AppState> state,
     co_return fail(kCheckTimedOut);
   }
   if (!checked) co_return fail(kCheckFailed);
-  if (!*checked) co_return nlohmann::json(nullptr);
+  // A version that failed its start here and was rolled back is not offered again.
+  const auto& rolled_back = settings.ports.rolled_back;
+  if (!*checked || (rolled_back && rolled_back((*checked)->version))) {
+    co_return nlohmann::json(nullptr);
+  }
   updater::Offer& offer = **checked;
 
   auto endpoint = update_endpoint(settings.config_text);

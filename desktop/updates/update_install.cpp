@@ -38,6 +38,9 @@ asio::awaitable<Answer> install_update(std::shared_ptr<shell::AppState> state,
     co_return fail(kCheckExpired);
   }
 
+  // A copy that runs from no install tree has nowhere to install to: it refuses here, before
+  // delivery is paused or anything downloaded.
+  if (!settings.ports.install) co_return fail(shell::kGenericFailure);
   auto confirming = set_up_updater(*state, settings, kConfirmRequestTimeout);
   auto downloading = set_up_updater(*state, settings, kCheckRequestTimeout);
   if (!confirming || !downloading) co_return fail(shell::kGenericFailure);

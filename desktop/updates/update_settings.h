@@ -27,11 +27,16 @@ struct UpdatePorts {
   std::function<void(shell::AppState&, std::string_view message, nlohmann::json data)>
       emit_engine_event;
   // Installs a verified package of `version` beside the running one and makes it current.
+  // Empty when the program does not run from an install tree: an installation is then refused
+  // before anything is downloaded or paused.
   std::function<std::expected<void, std::string>(std::span<const std::uint8_t> package,
                                                  std::string_view version)>
       install;
   // Restarts into the installed version; does not return in the application.
   std::function<void()> restart;
+  // Whether `version` was installed here before and rolled back after a failed start: it is not
+  // offered again.
+  std::function<bool(std::string_view version)> rolled_back;
 };
 
 struct UpdateSettings {

@@ -407,22 +407,23 @@ std::expected<int, std::string> Application::run(SetupHook setup) {
   gtk_main();
   finish_loop();
   if (setup_error_) return std::unexpected(*setup_error_);
-  if (restart_requested_) {
-    std::vector<char*> args;
-    for (std::string& arg : argv_) args.push_back(arg.data());
-    args.push_back(nullptr);
-    g_object_unref(context_);  // lets the web processes end and write their data first
-    context_ = nullptr;
-    if (before_restart_) before_restart_();
-    std::string program;
-    {
-      std::scoped_lock lock(restart_mutex_);
-      program = restart_program_;
-    }
-    execv(program.c_str(), args.data());
-    return std::unexpected("The application cannot be restarted.");
-  }
   return exit_status_.load();
+}
+
+std::string Application::restart_now() {
+  std::vector<char*> args;
+  for (std::string& arg : argv_) args.push_back(arg.data());
+  args.push_back(nullptr);
+  if (context_) g_object_unref(context_);  // lets the web processes end and write their data first
+  context_ = nullptr;
+  if (before_restart_) before_restart_();
+  std::string program;
+  {
+    std::scoped_lock lock(restart_mutex_);
+    program = restart_program_;
+  }
+  execv(program.c_str(), args.data());
+  return "The application cannot be restarted.";
 }
 
 void Application::finish_loop() {

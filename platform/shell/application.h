@@ -87,19 +87,28 @@ class Application {
   // call for the same window and event replaces the kept payload.
   void emit_lasting_to(std::string label, std::string event, nlohmann::json payload);
 
-  // Any thread. exit ends run() with the status; restart ends it and starts the program anew.
+  // Any thread. exit ends run() with the status; restart ends it too, with a restart pending
+  // that the program carries out once its own threads have ended (restart_now).
   void exit(int status);
   void restart();
   // Any thread. The same as restart, into `program` instead of this image (an installed
   // update's new version).
   void restart_into(std::string program);
-  // Main thread, before run(). Runs once the loop has ended for a restart, just before the
-  // program is started anew: what must not outlive this image (child processes) ends there.
+  // Main thread, before run(). Runs in restart_now, just before the program is started anew:
+  // what must not outlive this image (child processes) ends there.
   void before_restart(std::function<void()> hook) { before_restart_ = std::move(hook); }
 
   // Runs the setup hook once the loop is ready, then the loop until exit or restart. A failed
   // setup ends the loop with its error.
   std::expected<int, std::string> run(SetupHook setup = nullptr);
+
+  // Whether run() ended for a restart.
+  bool restart_pending() const { return restart_requested_; }
+  // Main thread, after run() ended for a restart and once the program has stopped and joined
+  // its own threads (nothing of theirs is cut off mid-task): lets the web processes end, runs
+  // the before_restart hook and replaces the program. Returns only when that failed: the
+  // error.
+  std::string restart_now();
 
  private:
   Application(AppConfig config, std::vector<std::string> argv);

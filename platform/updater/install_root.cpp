@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/runtime/entropy.h"
+#include "platform/updater/fd.h"
 
 namespace orvane::updater {
 namespace fs = std::filesystem;
@@ -18,8 +21,12 @@ namespace {
 
 constexpr std::string_view kTrialFile = "update-trial";
 constexpr std::string_view kTrialLockFile = "update-trial.lock";
+constexpr std::string_view kRolledBackFile = "rolled-back";
 constexpr std::string_view kGivenUpSuffix = ".given-up";
+constexpr std::string_view kFreshSuffix = ".new";
 constexpr std::string_view kStartedLine = "started";
+// The links make_current swaps in; a fresh one is named <link>.new-<id> until it is renamed.
+constexpr std::array<std::string_view, 2> kLinks = {"current", "previous"};
 
 std::expected<std::string, std::string> random_id() {
   std::array<std::uint8_t, 6> bytes{};
@@ -33,15 +40,8 @@ std::expected<std::string, std::string> random_id() {
   return id;
 }
 
-// Writes `text` to a fresh file and renames it over `path`, after it reached the disk.
-bool replace_file(const fs::path& path, std::string_view text) {
-  const fs::path temporary = path.string() + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                       ::fsync(fd) == 0;
-  ::close(fd);
-  return written && ::rename(temporary.c_str(), path.c_str()) == 0;
+bool listed(const std::vector<std::string>& lines, std::string_view line) {
+  return std::ranges::find(lines, line) != lines.end();
 }
 
 std::vector<std::string> read_lines(const fs::path& path) {
@@ -51,7 +51,37 @@ std::vector<std::string> read_lines(const fs::path& path) {
   return lines;
 }
 
+// A version folder is named <version>-<id>; the version may hold hyphens of its own.
+std::string version_of(std::string_view name) {
+  return std::string(name.substr(0, name.rfind('-')));
+}
+
+// Whether `relative` below the open folder is a regular file, every folder on the way opened
+// without following a link, and the file itself looked at without following one.
+bool regular_file_below(int folder, std::string_view relative) {
+  Fd current(::dup(folder));
+  while (current.valid()) {
+    const auto slash = relative.find('/');
+    const std::string part(relative.substr(0, slash));
+    if (slash == std::string_view::npos) {
+      struct stat info {};
+      return ::fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISREG(info.st_mode);
+    }
+    current =
+        Fd(::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    relative.remove_prefix(slash + 1);
+  }
+  return false;
+}
+
 }  // namespace
+
+bool holds_a_version(const fs::path& folder) {
+  const Fd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return opened.valid() && regular_file_below(opened.get(), kProgramPath) &&
+         regular_file_below(opened.get(), kDecoderPath);
+}
 
 std::optional<InstallRoot> InstallRoot::of_program(const fs::path& program) {
   const fs::path bin = program.parent_path();
@@ -72,9 +102,13 @@ std::optional<InstallRoot> InstallRoot::of_launcher(const fs::path& launcher) {
   return InstallRoot(bin.parent_path());
 }
 
-std::optional<std::string> InstallRoot::current_name() const {
+std::optional<std::string> InstallRoot::current_name() const { return linked_name("current"); }
+
+std::optional<std::string> InstallRoot::previous_name() const { return linked_name("previous"); }
+
+std::optional<std::string> InstallRoot::linked_name(std::string_view link) const {
   std::error_code error;
-  const fs::path target = fs::read_symlink(root_ / "current", error);
+  const fs::path target = fs::read_symlink(root_ / link, error);
   if (error || target.parent_path() != "versions") return std::nullopt;
   return target.filename().string();
 }
@@ -92,6 +126,15 @@ std::expected<fs::path, std::string> InstallRoot::new_version_folder(
   return folder;
 }
 
+bool InstallRoot::replace_file(const fs::path& path, std::string_view text) const {
+  const fs::path temporary = path.string() + std::string(kFreshSuffix);
+  const Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file.valid()) return false;
+  return ::write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+         writes_->flush(file.get()) && writes_->rename(temporary, path) &&
+         flush_folder(*writes_, path.parent_path());
+}
+
 std::expected<void, std::string> InstallRoot::point(std::string_view link,
                                                     std::string_view name) const {
   auto id = random_id();
@@ -101,17 +144,26 @@ std::expected<void, std::string> InstallRoot::point(std::string_view link,
   if (::symlink(target.c_str(), fresh.c_str()) != 0) {
     return std::unexpected("cannot create a link");
   }
-  if (::rename(fresh.c_str(), (root_ / link).c_str()) != 0) {
+  if (!writes_->rename(fresh, root_ / link)) {
     ::unlink(fresh.c_str());
     return std::unexpected("cannot swap a link");
   }
+  if (!flush_folder(*writes_, root_)) return std::unexpected("cannot flush the install root");
   return {};
 }
 
 std::expected<void, std::string> InstallRoot::make_current(const fs::path& version_folder) const {
   const std::string name = version_folder.filename().string();
+  if (!holds_a_version(version_folder)) {
+    return std::unexpected("the package holds no program and decoder");
+  }
   const std::optional<std::string> running = current_name();
   if (!running) return std::unexpected("the install root has no current version");
+  // The new folder's own entry reaches the disk before anything points at it (its content was
+  // flushed as it was unpacked).
+  if (!flush_folder(*writes_, root_ / "versions")) {
+    return std::unexpected("cannot flush the versions folder");
+  }
   if (auto kept = point("previous", *running); !kept) return kept;
   // The trial starts before the swap: a crash between them leaves the old version current and
   // a trial file that names another version, which its start ignores.
@@ -129,31 +181,63 @@ InstallRoot::Start InstallRoot::begin_start(std::string_view own) const {
     replace_file(trial, std::string(own) + "\n" + std::string(kStartedLine) + "\n");
     return Start::on_trial;
   }
-  if (!roll_back()) return Start::on_trial;
-  std::error_code error;
-  fs::remove(trial, error);
-  return Start::rolled_back;
+  const bool went_back = roll_back(own);
+  end_trial(trial);
+  return went_back ? Start::rolled_back : Start::no_previous;
 }
 
 bool InstallRoot::on_trial(std::string_view own) const { return trial_version() == own; }
 
-void InstallRoot::confirm_start(std::string_view own) const {
-  if (trial_version() != own) return;
-  std::error_code error;
-  fs::remove(root_ / kTrialFile, error);
+bool InstallRoot::can_roll_back(std::string_view own) const {
+  const std::optional<std::string> previous = previous_name();
+  return previous && *previous != own && holds_a_version(root_ / "versions" / *previous);
 }
 
-bool InstallRoot::give_up_trial(std::string_view own) const {
+void InstallRoot::confirm_start(std::string_view own) const {
+  if (trial_version() != own) return;
+  end_trial(root_ / kTrialFile);
+}
+
+InstallRoot::TrialEnd InstallRoot::give_up_trial(std::string_view own) const {
   // Renaming the file away claims the trial: a confirmation from here on finds none to end.
   const fs::path trial = root_ / kTrialFile;
   const fs::path claimed = trial.string() + std::string(kGivenUpSuffix);
-  if (::rename(trial.c_str(), claimed.c_str()) != 0) return false;
+  if (!writes_->rename(trial, claimed)) return TrialEnd::not_on_trial;
+  flush_folder(*writes_, root_);
   const std::vector<std::string> lines = read_lines(claimed);
-  const bool own_trial = !lines.empty() && lines[0] == own;
-  if (own_trial) roll_back();
+  TrialEnd end = TrialEnd::not_on_trial;
+  if (!lines.empty() && lines[0] == own) {
+    end = roll_back(own) ? TrialEnd::rolled_back : TrialEnd::no_previous;
+  }
+  end_trial(claimed);
+  return end;
+}
+
+bool InstallRoot::rolled_back(std::string_view version) const {
+  return listed(read_lines(root_ / kRolledBackFile), version);
+}
+
+void InstallRoot::remove_leftovers(std::string_view running) const {
+  std::vector<std::string> kept = {std::string(running)};
+  if (auto name = current_name()) kept.push_back(*name);
+  if (auto name = previous_name()) kept.push_back(*name);
   std::error_code error;
-  fs::remove(claimed, error);
-  return own_trial;
+  for (const auto& item : fs::directory_iterator(root_ / "versions", error)) {
+    if (listed(kept, item.path().filename().string())) continue;
+    fs::remove_all(item.path(), error);
+  }
+  const std::string fresh_trial = std::string(kTrialFile) + std::string(kFreshSuffix);
+  const std::string fresh_record = std::string(kRolledBackFile) + std::string(kFreshSuffix);
+  for (const auto& item : fs::directory_iterator(root_, error)) {
+    const std::string name = item.path().filename().string();
+    const bool fresh_link = std::ranges::any_of(kLinks, [&](std::string_view link) {
+      return name.starts_with(std::string(link) + ".new-");
+    });
+    if (fresh_link || name == fresh_trial || name == fresh_record) fs::remove(item.path(), error);
+  }
+  // Only the current version's trial counts: one of another is left by an install that never
+  // swapped `current`.
+  if (auto trial = trial_version(); trial && trial != current_name()) end_trial(root_ / kTrialFile);
 }
 
 InstallRoot::TrialLock::~TrialLock() {
@@ -176,11 +260,24 @@ std::optional<std::string> InstallRoot::trial_version() const {
   return lines[0];
 }
 
-bool InstallRoot::roll_back() const {
+bool InstallRoot::roll_back(std::string_view own) const {
+  if (!can_roll_back(own)) return false;
+  // Recorded before the swap: no version goes back unrecorded.
+  const std::string version = version_of(own);
+  std::vector<std::string> record = read_lines(root_ / kRolledBackFile);
+  if (!listed(record, version)) {
+    std::string text;
+    record.push_back(version);
+    for (const std::string& line : record) text += line + "\n";
+    if (!replace_file(root_ / kRolledBackFile, text)) return false;
+  }
+  return point("current", *previous_name()).has_value();
+}
+
+void InstallRoot::end_trial(const fs::path& file) const {
   std::error_code error;
-  const fs::path previous = fs::read_symlink(root_ / "previous", error);
-  return !error && previous.parent_path() == "versions" &&
-         point("current", previous.filename().string()).has_value();
+  fs::remove(file, error);
+  flush_folder(*writes_, root_);
 }
 
 }  // namespace orvane::updater

@@ -2,8 +2,9 @@
 // (versions/<version>-test, `current` pointing at it, the launcher as bin/orvane, through which
 // it is started), the stand-in publishes the next versions (the same program, packed and signed
 // with the build's update key by Debian's minisign), and the first is installed from the page's
-// update panel, the others through the command bridge. The crash points are reached under gdb,
-// so the program carries no hooks of its own for them.
+// update panel, the others through the command bridge. The crash points (and the look at the
+// threads left at a restart) are reached under gdb, so the program carries no hooks of its own
+// for them.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync }
@@ -89,19 +90,23 @@ async function checkAndInstall({ session }, version) {
     return true;`);
 }
 
-// gdb attached to `pid`, which it kills once the program reaches `stop` (followed across exec).
-// With `inChildAfter` (where the launcher starts a new version), it follows the launcher's
-// one fork into the new version, and none of that version's own (the web view's processes).
-async function killAt(pid, stop, { inChildAfter } = {}) {
+// gdb attached to `pid` until the program reaches `stop` (followed across exec), then `then`:
+// by default it kills the program there. With `inChildAfter` (where the launcher starts a new
+// version), it follows the launcher's one fork into the new version, and none of that version's
+// own (the web view's processes). With `skip`, the stop's first crossings pass.
+async function gdbAt(pid, stop, { inChildAfter, skip = 0, then = ['kill'] } = {}) {
   const stops = inChildAfter
     ? ['-ex', `break ${inChildAfter}`, '-ex', 'continue', '-ex', 'set follow-fork-mode child',
       '-ex', 'catch exec', '-ex', 'continue', '-ex', 'set follow-fork-mode parent']
     : [];
+  const stopNumber = inChildAfter ? 3 : 1;
+  const skips = skip > 0 ? ['-ex', `ignore ${stopNumber} ${skip}`] : [];
   const gdb = spawn('gdb', ['-nx', '-batch', '-p', String(pid),
     // The stops are in the program itself: the libraries' symbols would only slow the attach.
     '-iex', 'set debuginfod enabled off', '-iex', 'set auto-solib-add off',
     '-ex', 'set breakpoint pending on', ...stops,
-    '-ex', `break ${stop}`, '-ex', 'continue', '-ex', 'kill'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    '-ex', `break ${stop}`, ...skips, '-ex', 'continue', ...then.flatMap((command) => ['-ex', command])],
+  { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   gdb.stdout.on('data', (chunk) => { output += chunk; });
   gdb.stderr.on('data', (chunk) => { output += chunk; });
@@ -111,6 +116,14 @@ async function killAt(pid, stop, { inChildAfter } = {}) {
     .catch((e) => { throw new Error(`${e.message}: ${output}`); });
   return ended;
 }
+
+const killAt = (pid, stop, options = {}) => gdbAt(pid, stop, options);
+
+// The version folders of the tree, and what else its root holds.
+const versionFolders = () => readdirSync(join(root, 'versions')).sort();
+const rootEntries = () => readdirSync(root).sort();
+const linkedFolders = () => [...new Set([current(), readlinkSync(join(root, 'previous'))]
+  .map((link) => link.replace(/^versions\//, '')))].sort();
 
 test('an update installed from the panel: its download shown, the restart into the new version from current, delivery paused', async () => {
   const launched = await launchCurrent();
@@ -188,4 +201,85 @@ test('a new version whose program exits at once is rolled back on the next start
   assert.equal(trial(), null);
   assert.equal(current(), before);
   assert.equal(`versions/${runningFrom(again.pid)}`, before);
+});
+
+test('a new version stopped before its page has loaded is rolled back, and not offered again while a newer one is', async () => {
+  const before = current();
+  const launched = await launchCurrent();
+  // Killed as its first page load begins: set-up is done, the page has run nothing yet.
+  const gdb = killAt(launched.pid, 'orvane::shell::WindowSignals::load_changed',
+    { inChildAfter: 'orvane::updater::ChildProcess::start' });
+  await checkAndInstall(launched, next(5));
+  assert.match(await gdb, /Breakpoint 3[.0-9]*, .*load_changed/);
+  await launched.exited();
+  assert.match(current(), new RegExp(`^versions/${next(5)}-`));
+  assert.match(trial(), /\nstarted\n$/);
+
+  const again = await launchCurrent();
+  await until('the previous version to run', () => trial() === null);
+  assert.equal(current(), before);
+  assert.equal(`versions/${runningFrom(again.pid)}`, before);
+  assert.match(readFileSync(join(root, 'rolled-back'), 'utf8'), new RegExp(`^${next(5)}$`, 'm'));
+
+  // The stand-in still offers it: the panel finds nothing newer, and then the next one.
+  await desktop.standIn.control('POST', 'updates/publish-next', { version: next(5) });
+  await clickButton(again.session, 'Check for updates');
+  await untilText(again.session, 'You are using the latest available version.');
+  await desktop.standIn.control('POST', 'updates/publish-next', { version: next(6) });
+  await clickButton(again.session, 'Check for updates');
+  await untilText(again.session, `Install ${next(6)} and restart`);
+});
+
+test('an install killed at each of its renames, or after the last, leaves a tree that starts', async () => {
+  // The renames of an install: `previous`, the trial file, `current`; then the restart.
+  const steps = [
+    { stop: 'orvane::updater::WriteLayer::rename', skip: 0 },
+    { stop: 'orvane::updater::WriteLayer::rename', skip: 1 },
+    { stop: 'orvane::updater::WriteLayer::rename', skip: 2 },
+    { stop: 'orvane::shell::Application::restart_into', skip: 0 },
+  ];
+  for (const [index, { stop, skip }] of steps.entries()) {
+    const version = next(7 + index);
+    const launched = await launchCurrent();
+    const gdb = killAt(launched.pid, stop, { skip });
+    await checkAndInstall(launched, version);
+    assert.match(await gdb, new RegExp(`Breakpoint 1, .*${stop.split('::').at(-1)}`), version);
+    assert.equal(await launched.exited(), 137, version);
+
+    const again = await launchCurrent();
+    await until(`the start after the kill before step ${index + 1} to be confirmed`, () =>
+      trial() === null && versionFolders().join() === linkedFolders().join(), { timeoutMs: 60_000 });
+    assert.equal(`versions/${runningFrom(again.pid)}`, current(), version);
+    // Only the kill after the last rename has the new version current.
+    assert.equal(current().startsWith(`versions/${version}-`), index === steps.length - 1, version);
+    assert.deepEqual(rootEntries().filter((name) => name.includes('.new')), [], version);
+  }
+});
+
+test('after three updates the tree holds current and previous, and the last restart came after the program\'s own threads ended', async () => {
+  for (const step of [11, 12, 13]) {
+    const launched = await launchCurrent();
+    // At the restart's last step, before the new program replaces this one: which threads are left.
+    const threads = step === 13
+      ? gdbAt(launched.pid, 'orvane::decode_client::shut_down_creative_decoder',
+        { then: ['info threads', 'detach'] })
+      : null;
+    await checkAndInstall(launched, next(step));
+    if (threads) {
+      const seen = await threads;
+      assert.match(seen, /Breakpoint 1, .*shut_down_creative_decoder/);
+      assert.match(seen, /Thread .* "orvane"/, seen);  // the list names its threads
+      assert.doesNotMatch(seen, /"orvane-(work|engine|http)/, seen);
+    }
+    await until(`the restart into ${next(step)}`, () => alive(launched.pid) &&
+      runningFrom(launched.pid)?.startsWith(`${next(step)}-`) && trial() === null, { timeoutMs: 60_000 });
+  }
+  await until('what the earlier versions left to go', () =>
+    versionFolders().join() === linkedFolders().join());
+  assert.equal(versionFolders().length, 2);
+  assert.match(current(), new RegExp(`^versions/${next(13)}-`));
+  assert.match(readlinkSync(join(root, 'previous')), new RegExp(`^versions/${next(12)}-`));
+  // The rollback record is there once a version was rolled back (earlier in this file).
+  assert.deepEqual(rootEntries().filter((name) => name !== 'rolled-back'),
+    ['bin', 'current', 'previous', 'update-trial.lock', 'versions']);
 });

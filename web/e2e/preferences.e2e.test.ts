@@ -1,5 +1,5 @@
 // The Preferences tab on the mock bridge: the session list's check and counts, revoking this Mac,
-// the display style's sound toggle and the update panel's progress.
+// the display style's sound toggle and the update panel's progress and failures.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHarness, type Harness } from "./harness";
@@ -224,6 +224,59 @@ describe("installing an update", () => {
     await page.evaluate(() => window.__mockBridge!.sendProgress({ stage: "installing" }));
     await button(page, "Installing and restarting…").waitFor();
     await bridge.release(page, "software_update_install", { ok: null });
+    await finish();
+  });
+});
+
+describe("the update panel's answers", () => {
+  const OFFER = { ok: { version: "0.2.0", notes: "Fixes." } };
+
+  it("says so when no newer version is offered", async () => {
+    const { page, finish } = await preferencesPage({ software_update_check: { ok: null } });
+    const panel = region(page, "App updates");
+    await panel.getByText("Version 0.1.6").waitFor();
+    await button(page, "Check for updates").click();
+    await panel.getByText("You are using the latest available version.", { exact: true }).waitFor();
+    expect(await panel.getByRole("button", { name: /^Install / }).count()).toBe(0);
+    await finish();
+  });
+
+  it.each(["The update check timed out. Try again.", "An update operation is already running."])("shows its one check-failure notice when the check fails with %j, and a second check can offer", async (native) => {
+    const { page, finish } = await preferencesPage({ software_update_check: { error: native } });
+    const panel = region(page, "App updates");
+    await panel.getByText("Version 0.1.6").waitFor();
+    await button(page, "Check for updates").click();
+    const notice = "Could not check for updates. Try again when you are online.";
+    await panel.getByText(notice, { exact: true }).waitFor();
+    expect(await panel.getByText(native).count()).toBe(0);
+
+    await bridge.reply(page, "software_update_check", OFFER);
+    await button(page, "Check for updates").click();
+    await button(page, "Install 0.2.0 and restart").waitFor();
+    expect(await panel.getByText(notice).count()).toBe(0);
+    await finish();
+  });
+
+  it.each(["The update could not be installed. Quit and reopen the app, then try again.", "The operation could not be completed."])("shows its one failure text when the installation fails with %j, drops the offer, and a new check offers it again", async (native) => {
+    const { page, finish } = await preferencesPage({
+      software_update_check: OFFER,
+      software_update_install: { error: native },
+    });
+    const panel = region(page, "App updates");
+    await panel.getByText("Version 0.1.6").waitFor();
+    await button(page, "Check for updates").click();
+    const infoReads = await bridge.count(page, "app_info");
+    await button(page, "Install 0.2.0 and restart").click();
+    const failure = "The update could not be completed. Check again to retry.";
+    await panel.getByText(failure, { exact: true }).waitFor();
+    expect(await panel.getByText(native).count()).toBe(0);
+    expect(await panel.getByRole("button", { name: /^Install / }).count()).toBe(0);
+    expect(await panel.getByText("Fixes.", { exact: true }).count()).toBe(0);
+    await expect.poll(() => bridge.count(page, "app_info")).toBe(infoReads + 1);
+
+    await button(page, "Check for updates").click();
+    await button(page, "Install 0.2.0 and restart").waitFor();
+    expect(await panel.getByText(failure).count()).toBe(0);
     await finish();
   });
 });

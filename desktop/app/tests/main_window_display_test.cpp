@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "desktop/app/page_mark.h"
 #include "desktop/app/shell_app_handle.h"
 #include "desktop/shell/app_context.h"
 #include "desktop/shell/asset_serving.h"
@@ -116,6 +118,33 @@ TEST_F(MainWindow, WorkspaceLoadsAsASecureContextUnderTheHeaderPolicy) {
     return [typeof window.inlineRan, isSecureContext, typeof crypto.randomUUID(),
             typeof crypto.subtle.digest, document.scripts.length > 0];)"),
             nlohmann::json::parse(R"(["undefined", true, "string", "function", true])"));
+}
+
+// A start is confirmed on the workspace's own mark, which its script sets also in a hidden
+// window, where no frame may be drawn; a page without the workspace's script never sets it.
+TEST_F(MainWindow, TheWorkspaceMarksItsStartAlsoInAHiddenWindow) {
+  shell::WindowConfig hidden = context_.windows.front();
+  hidden.label = "hidden";
+  auto window = app_->open_window(hidden, main_window_policies());
+  ASSERT_TRUE(window) << window.error();
+  gtk_widget_hide(GTK_WIDGET((*window)->gtk_window()));
+  std::optional<double> started;
+  when_page_marks((*window)->web_view(), kWorkspaceStartedMark, [&](double ms) { started = ms; });
+  ASSERT_TRUE(run_until([&] { return started.has_value(); }));
+  EXPECT_FALSE((*window)->visible());
+  EXPECT_GT(*started, 0);
+
+  shell::WindowConfig other;
+  other.label = "other";
+  other.start_page = "payment-return.html";
+  auto plain = app_->open_window(other, main_window_policies());
+  ASSERT_TRUE(plain) << plain.error();
+  bool marked = false;
+  when_page_marks((*plain)->web_view(), kWorkspaceStartedMark, [&](double) { marked = true; });
+  ASSERT_TRUE(wait_for_load(**plain));
+  // A script run after the load has been answered: the mark's reading began before it.
+  EXPECT_EQ(script("return document.readyState;", *plain), "complete");
+  EXPECT_FALSE(marked);
 }
 
 TEST_F(MainWindow, CommandsAnswerMainAndRefuseOthers) {

@@ -241,10 +241,10 @@ void EngineTest::build_enabled(const std::function<void(shell::AppStateInit&)>& 
 
 void EngineTest::start() {
   spawn([](std::shared_ptr<shell::AppState> state, std::shared_ptr<DeliveryPorts> ports,
-           bool& ended) -> asio::awaitable<void> {
-    co_await delivery_engine(std::move(state), std::move(ports));
+           std::function<void()> after_first_pass, bool& ended) -> asio::awaitable<void> {
+    co_await delivery_engine(std::move(state), std::move(ports), std::move(after_first_pass));
     ended = true;
-  }(state, ports, ended));
+  }(state, ports, after_first_pass, ended));
   clock.advance(std::chrono::milliseconds(0));
 }
 

@@ -209,6 +209,8 @@ class EngineTest : public DeliveryTest {
   void end_case() { TearDown(); }
 
   bool ended = false;
+  // Handed to the engine by start().
+  std::function<void()> after_first_pass;
 };
 
 }  // namespace orvane::delivery::testing

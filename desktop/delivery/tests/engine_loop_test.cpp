@@ -46,6 +46,24 @@ TEST_F(EngineLoopTest, StartsWithALogLineAndAPassAtOnce) {
   EXPECT_EQ(ports->polls, 5);
 }
 
+// The program's start counts as confirmed only after this: the engine ran and the native layer
+// answered it.
+TEST_F(EngineLoopTest, SaysOnceThatItsFirstPassIsDoneOnceTheNativeLayerAnswered) {
+  build_enabled();
+  int said = 0;
+  after_first_pass = [&] { ++said; };
+  ports->next_poll_delay = 300ms;
+  start();
+  EXPECT_EQ(ports->polls, 1);
+  clock.advance(299ms);
+  EXPECT_EQ(said, 0);
+  clock.advance(1ms);
+  EXPECT_EQ(said, 1);
+  clock.advance(2s);
+  EXPECT_GT(ports->polls, 3);
+  EXPECT_EQ(said, 1);
+}
+
 TEST_F(EngineLoopTest, AnnouncesEachWaitingReasonOncePerChange) {
   build_enabled();
   nothing_to_offer();

@@ -36,6 +36,23 @@ TEST_F(UpdateTest, NoNewerVersionAnswersNullAndDropsAnEarlierOffer) {
   EXPECT_TRUE(answer->is_null());
 }
 
+// A version rolled back here is not offered again, so nobody loops through its installation,
+// its failed start and the rollback; a newer one still is.
+TEST_F(UpdateTest, AVersionRolledBackHereIsNotOfferedAgain) {
+  rolled_back_ = {"0.1.7"};
+  publish("0.1.7");
+  auto answer = check();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_TRUE(answer->is_null());
+  EXPECT_FALSE(has_pending());
+
+  publish("0.1.8");
+  answer = check();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["version"], "0.1.8");
+  EXPECT_TRUE(has_pending());
+}
+
 TEST_F(UpdateTest, ASecondCheckWhileOneRunsIsRefusedAndTheFirstGoesOn) {
   publish("0.1.7");
   ASSERT_TRUE(

@@ -59,6 +59,7 @@ void UpdateTest::SetUp() {
         return {};
       },
       .restart = [this] { ++restarts_; },
+      .rolled_back = [this](std::string_view version) { return rolled_back_.contains(version); },
   };
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,7 @@ class UpdateTest : public ::testing::Test {
   bool install_fails_ = false;
   std::vector<std::uint8_t> installed_;  // the package the install port was given
   std::string installed_version_;
+  std::set<std::string, std::less<>> rolled_back_;  // versions the install tree recorded
 };
 
 }  // namespace orvane::updates::testing

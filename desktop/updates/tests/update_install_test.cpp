@@ -201,6 +201,25 @@ TEST_F(UpdateTest, FailuresBeforeAndAfterTheDownloadAnswerTheirTexts) {
   EXPECT_EQ(restarts_, 1);
 }
 
+// A copy not running from an install tree cannot install: it refuses before anything is
+// downloaded or paused, and delivery keeps its state.
+TEST_F(UpdateTest, WithoutAnInstallTreeTheInstallationIsRefusedBeforeTheDownload) {
+  publish("0.1.7");
+  ASSERT_TRUE(check());
+  settings_.ports.install = nullptr;
+  settings_.ports.restart = nullptr;
+  EXPECT_EQ(install("0.1.7"), failure(shell::kGenericFailure));
+  EXPECT_EQ(pauses_, 0);
+  EXPECT_EQ(hides_, 0);
+  EXPECT_TRUE(engine_events().empty());
+  auto downloads = backend_->log(test_backend::kReleasesRoute);
+  ASSERT_TRUE(downloads);
+  EXPECT_TRUE(downloads->empty());
+  EXPECT_TRUE(has_pending());
+  EXPECT_TRUE(state_->updates.lock.try_lock());
+  EXPECT_TRUE(state_->account_lock.try_lock());
+}
+
 TEST_F(UpdateTest, TwoInstallsAtOnce) {
   publish("0.1.7");
   ASSERT_TRUE(check());

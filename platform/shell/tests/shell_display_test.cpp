@@ -242,6 +242,29 @@ TEST_F(ShellDisplay, ChannelStreamsMessagesInOrderBeforeTheAnswer) {
             error("Invalid argument \"progress\" for command \"stream\": expected a channel."));
 }
 
+// A restart ends the loop and is carried out only when the program asks, once its own threads
+// have ended: run() returns instead of replacing the program.
+TEST_F(ShellDisplay, ARestartEndsTheLoopAndWaitsForTheProgramToCarryItOut) {
+  bool hook_ran = false;
+  app_->before_restart([&] { hook_ran = true; });
+  app_->restart_into("/nonexistent/orvane");
+  auto ended = app_->run();
+  ASSERT_TRUE(ended) << ended.error();
+  EXPECT_EQ(*ended, 0);
+  EXPECT_TRUE(app_->restart_pending());
+  EXPECT_FALSE(hook_ran);
+  EXPECT_EQ(app_->restart_now(), "The application cannot be restarted.");
+  EXPECT_TRUE(hook_ran);
+}
+
+TEST_F(ShellDisplay, AnExitEndsTheLoopWithoutARestart) {
+  app_->exit(3);
+  auto ended = app_->run();
+  ASSERT_TRUE(ended) << ended.error();
+  EXPECT_EQ(*ended, 3);
+  EXPECT_FALSE(app_->restart_pending());
+}
+
 TEST_F(ShellDisplay, LocalStorageSurvivesARestart) {
   script("localStorage.setItem('workspace', 'kept'); return null;");
   app_.reset();

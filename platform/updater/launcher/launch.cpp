@@ -15,6 +15,13 @@ int could_not_start(const char* reason) {
   return 1;
 }
 
+// What became of a failed trial, after what it did wrong.
+void say_failed(const std::string& own, const char* failure, bool went_back) {
+  std::fprintf(stderr, "orvane: version %s %s%s\n", own.c_str(), failure,
+               went_back ? "; the previous version starts next time."
+                         : ", and no previous version can start.");
+}
+
 // Watches `own` until its trial ends: the child's status when it ended during the trial.
 std::optional<int> watch_trial(const InstallRoot& root, const std::string& own,
                                const runtime::Clock& clock, Programs& programs) {
@@ -22,21 +29,18 @@ std::optional<int> watch_trial(const InstallRoot& root, const std::string& own,
   while (root.on_trial(own)) {
     const runtime::Instant now = clock.now();
     if (now >= deadline) {
-      if (root.give_up_trial(own)) {
-        std::fprintf(stderr,
-                     "orvane: version %s did not confirm its start in time; the previous version "
-                     "starts next time.\n",
-                     own.c_str());
+      const InstallRoot::TrialEnd end = root.give_up_trial(own);
+      if (end != InstallRoot::TrialEnd::not_on_trial) {
+        say_failed(own, "did not confirm its start in time",
+                   end == InstallRoot::TrialEnd::rolled_back);
       }
       return std::nullopt;
     }
     const runtime::Duration slice = std::min<runtime::Duration>(kTrialPoll, deadline - now);
     if (auto status = programs.wait(slice)) {
+      // Marked started, it goes back at the next start when it can.
       if (root.on_trial(own)) {
-        std::fprintf(stderr,
-                     "orvane: version %s ended before confirming its start; the previous version "
-                     "starts next time.\n",
-                     own.c_str());
+        say_failed(own, "ended before confirming its start", root.can_roll_back(own));
       }
       return status;
     }
@@ -60,6 +64,11 @@ int launch(const InstallRoot& root, const runtime::Clock& clock, Programs& progr
   if (start != InstallRoot::Start::on_trial) {
     if (start == InstallRoot::Start::rolled_back) {
       std::fprintf(stderr, "orvane: version %s never confirmed its start; going back.\n",
+                   own->c_str());
+    } else if (start == InstallRoot::Start::no_previous) {
+      std::fprintf(stderr,
+                   "orvane: version %s never confirmed its start, and no previous version can "
+                   "start; it starts again.\n",
                    own->c_str());
     }
     lock.reset();

@@ -3,7 +3,8 @@
 // the version confirms its start within kStartWindow, or it is given up. One that ends first
 // stays marked started, so the next start goes back to the previous version; one still
 // unconfirmed when the window closes is rolled back at once (it keeps running, but the next
-// start runs the previous version).
+// start runs the previous version). Without a previous version that can start, the failed
+// version stays current and the launcher says that none can.
 #pragma once
 
 #include <chrono>

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,6 +14,20 @@ namespace orvane::updater::testing {
 namespace {
 
 std::string line_of(std::span<const std::uint8_t> bytes) { return runtime::base64_encode(bytes); }
+
+// A sparse file's whole length goes through the writer, which stores only the data block and
+// skips the hole without reading it (zeros a chunk at a time).
+void write_content(archive* writer, const TarEntry& item) {
+  if (!item.data.empty()) archive_write_data(writer, item.data.data(), item.data.size());
+  static const std::vector<char> zeros(1 << 20);
+  for (std::uint64_t done = item.data.size(); item.sparse_size && done < *item.sparse_size;) {
+    const la_ssize_t n = archive_write_data(
+        writer, zeros.data(),
+        static_cast<size_t>(std::min<std::uint64_t>(zeros.size(), *item.sparse_size - done)));
+    if (n <= 0) throw std::runtime_error("cannot write a sparse file");
+    done += static_cast<std::uint64_t>(n);
+  }
+}
 
 }  // namespace
 
@@ -84,7 +99,14 @@ std::vector<std::uint8_t> make_package(std::span<const TarEntry> entries) {
     switch (item.kind) {
       case TarEntry::Kind::file:
         archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(item.data.size()));
+        archive_entry_set_size(
+            entry, static_cast<la_int64_t>(item.sparse_size.value_or(item.data.size())));
+        // The map's one data block; a file that is all hole has an empty one at its end.
+        if (item.sparse_size) {
+          archive_entry_sparse_add_entry(
+              entry, item.data.empty() ? static_cast<la_int64_t>(*item.sparse_size) : 0,
+              static_cast<la_int64_t>(item.data.size()));
+        }
         break;
       case TarEntry::Kind::folder:
         archive_entry_set_filetype(entry, AE_IFDIR);
@@ -106,9 +128,7 @@ std::vector<std::uint8_t> make_package(std::span<const TarEntry> entries) {
         break;
     }
     archive_write_header(writer, entry);
-    if (item.kind == TarEntry::Kind::file && !item.data.empty()) {
-      archive_write_data(writer, item.data.data(), item.data.size());
-    }
+    if (item.kind == TarEntry::Kind::file) write_content(writer, item);
     archive_entry_free(entry);
   }
   archive_write_close(writer);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ struct TarEntry {
   Kind kind = Kind::file;
   std::string data{};  // a file's content, a link's target
   mode_t mode = 0644;
+  // A sparse file of this declared size: `data` at its start, a hole after it. The package
+  // holds only the data, however large the size.
+  std::optional<std::uint64_t> sparse_size{};
 };
 
 // A gzip-compressed tar of the entries, in order.

@@ -87,13 +87,23 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
+// The program and its decoder.
+void place_version(const fs::path& folder) {
+  for (std::string_view file : {kProgramPath, kDecoderPath}) {
+    fs::create_directories((folder / file).parent_path());
+    std::ofstream(folder / file) << "x";
+  }
+}
+
 // A root where 0.1.6 ran and 0.1.7 was just installed (on trial, not yet started).
 struct Installed {
   Installed() : root(dir.path()), clock(io), programs(root, clock) {
-    fs::create_directories(dir.path() / "versions/0.1.6-aaaa/bin");
+    place_version(dir.path() / "versions/0.1.6-aaaa");
     fs::create_directory_symlink("versions/0.1.6-aaaa", dir.path() / "current");
     auto folder = root.new_version_folder("0.1.7");
-    if (!folder || !root.make_current(*folder)) throw std::runtime_error("no install");
+    if (!folder) throw std::runtime_error("no install");
+    place_version(*folder);
+    if (!root.make_current(*folder)) throw std::runtime_error("no install");
     installed = folder->filename().string();
   }
 
@@ -175,6 +185,59 @@ TEST(Launch, ASecondStartWhileOneIsWatchedLeavesTheTrialAlone) {
   EXPECT_EQ(t.root.current_name(), t.installed);
   EXPECT_EQ(t.trial(), "");
   EXPECT_FALSE(t.programs.meanwhile) << "the second start did not happen";
+}
+
+// Without a previous version that can start, a failed trial says so instead of promising one,
+// and the next start runs the version again, as the only one there is.
+TEST(Launch, AFailedTrialWithoutAPreviousVersionSaysNoneCanStart) {
+  struct Case {
+    const char* name;
+    std::optional<Duration> confirms_after;
+    Duration ends_after;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"ends at once", std::nullopt, 0s, "ended before confirming its start"},
+      {"confirms too late", kStartWindow + 1min, kStartWindow + 2min,
+       "did not confirm its start in time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installed t;
+    fs::remove(t.dir.path() / "previous");
+    t.programs.confirms_after = c.confirms_after;
+    t.programs.ends_after = c.ends_after;
+    ::testing::internal::CaptureStderr();
+    launch(t.root, t.clock, t.programs);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "orvane: version " + t.installed + " " + c.said +
+                        ", and no previous version can start.\n");
+    EXPECT_EQ(t.root.current_name(), t.installed);
+
+    FakePrograms next(t.root, t.clock);
+    ::testing::internal::CaptureStderr();
+    launch(t.root, t.clock, next);
+    said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(next.replaced_with, t.root.program());
+    EXPECT_EQ(t.root.current_name(), t.installed);
+    EXPECT_EQ(t.trial(), "");
+    if (!c.confirms_after) {
+      EXPECT_TRUE(said.starts_with("orvane: version " + t.installed +
+                                   " never confirmed its start, and no previous version can "
+                                   "start; it starts again.\n"))
+          << said;
+    }
+  }
+}
+
+TEST(Launch, AFailedTrialSaysThePreviousVersionStartsNextTime) {
+  Installed t;
+  t.programs.ends_after = 0s;
+  ::testing::internal::CaptureStderr();
+  launch(t.root, t.clock, t.programs);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "orvane: version " + t.installed +
+                " ended before confirming its start; the previous version starts next time.\n");
 }
 
 TEST(Launch, ATreeWithNothingCurrentFails) {
