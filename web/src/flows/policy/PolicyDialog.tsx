@@ -31,6 +31,8 @@ export function PolicyDialog({ workspace, blocked, close }: PolicyDialogProps) {
     userId: workspace.me?.user_id ?? "",
     reportError: workspace.reportError,
     recorded: () => {
+      // The refusal that opened the review is answered now.
+      workspace.setError("");
       workspace.setNotice(AGREEMENT_RECORDED);
       close();
     },
