@@ -105,10 +105,19 @@ describe("image conversion", () => {
     await finish();
   });
 
-  it("refuses a file of another type", async () => {
+  const SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#c0392b"/></svg>';
+  it.each([
+    ["a file of another type", "logo.gif", "image/gif", Buffer.from("GIF89a")],
+    ["an SVG saved as .png, which the view cannot decode", "logo.png", "image/png", Buffer.from(SVG)],
+  ])("refuses %s with the product's own text", async (_name, file, type, buffer) => {
     const { page, finish } = await openCampaigns();
-    await page.getByLabel("Logo or image").setInputFiles({ name: "logo.gif", mimeType: "image/gif", buffer: Buffer.from("GIF89a") });
-    await page.getByText("Choose a PNG, JPEG or WebP up to 5 MB.").waitFor();
+    await page.getByLabel("Logo or image").setInputFiles({ name: file, mimeType: type, buffer });
+    const banner = page.getByRole("alert").filter({ has: button(page, "Dismiss error") });
+    await banner.waitFor();
+    await expect(banner.locator(".notice-body").textContent()).resolves.toBe("Choose a PNG, JPEG or WebP up to 5 MB.");
+    // The next choice, a picture the view decodes, is taken.
+    await choose(page, "photo.jpg", "image/jpeg", await drawPicture(page, 64, 64, "image/jpeg", "opaque"));
+    expect(await banner.count()).toBe(0);
     await finish();
   });
 });
