@@ -143,6 +143,45 @@ describe("creating a campaign", () => {
   });
 });
 
+describe("the headline", () => {
+  const FAMILY = "👨‍👩‍👧‍👦";
+  const SHORTENED = "Your headline was shortened to fit 40 characters.";
+
+  it.each([
+    ["six families end at the fifth whole one", FAMILY.repeat(6), FAMILY.repeat(5), "35/40"],
+    ["10,000 characters keep the first 40", "b".repeat(10_000), "b".repeat(40), "40/40"],
+  ])("a paste that does not fit: %s, and says so", async (_name, pasted, kept, count) => {
+    const { page, finish } = await openCampaigns();
+    const headline = page.getByLabel("Headline");
+    await headline.fill("");
+    await headline.focus();
+    await page.keyboard.insertText(pasted);
+    await expect(headline.inputValue()).resolves.toBe(kept);
+    await page.getByText(count, { exact: true }).waitFor();
+    await expect(headline.getAttribute("aria-describedby")).resolves.toBeTruthy();
+    const note = page.locator(`#${await headline.getAttribute("aria-describedby")}`);
+    await expect(note.textContent()).resolves.toBe(SHORTENED);
+    await page.getByLabel("Destination URL").fill("https://bakery.example.com");
+    await submit(page);
+    const [created] = await payloads(page, "create_campaign");
+    expect(created.headline).toBe(kept);
+    await finish();
+  });
+
+  it("says nothing for a headline that fits, and stops saying it once the person edits", async () => {
+    const { page, finish } = await openCampaigns();
+    const headline = page.getByLabel("Headline");
+    await headline.fill("");
+    await headline.focus();
+    await page.keyboard.insertText("a".repeat(41));
+    await page.getByText(SHORTENED).waitFor();
+    await page.keyboard.press("Backspace");
+    await page.getByText("39/40", { exact: true }).waitFor();
+    expect(await page.getByText(SHORTENED).count()).toBe(0);
+    await finish();
+  });
+});
+
 describe("the campaign list", () => {
   const campaign = (id: string, fields: Record<string, unknown>) => ({
     id,

@@ -2,7 +2,7 @@
 import type { Workspace } from "../../workspace/workspace";
 import { Button, CreativeShowcase, Field, Form, Heading, Icon, Input, Panel, SectionLabel, Select, Text } from "../../design";
 import { adCategories, withChosen } from "./categories";
-import { codePoints, firstCodePoints } from "./creative-check";
+import { HeadlineField } from "./HeadlineField";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
 import { cpmMicros, euroText } from "./campaign-figures";
@@ -44,14 +44,7 @@ export function CampaignForm({ workspace, features }: { workspace: Workspace; fe
       >
         <SectionLabel>NEW CAMPAIGN</SectionLabel>
         <Heading level={2}>Your message, at a glance.</Heading>
-        <Field label="Headline" note={`${codePoints(w.headline)}/40`}>
-          <Input
-            maxLength={80}
-            placeholder="One clear idea"
-            value={w.headline}
-            onChange={(event) => edit(w.setHeadline)(firstCodePoints(event.target.value, 40))}
-          />
-        </Field>
+        <HeadlineField placeholder="One clear idea" value={w.headline} change={edit(w.setHeadline)} />
         <Field
           label="Offer details"
           help="Shown inside the app. Use plain text without links, contact details or installation instructions."

@@ -10,7 +10,8 @@ import { creativeTextColour, Button, Dialog, Field, Heading, Input, Notice, Sele
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
 import { adCategories, withChosen } from "./categories";
-import { checkCreative, codePoints, firstCodePoints } from "./creative-check";
+import { checkCreative } from "./creative-check";
+import { HeadlineField } from "./HeadlineField";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
 import { BENEFITS_UNAVAILABLE } from "./useCreateCampaign";
@@ -126,14 +127,7 @@ export function EditCampaignDialog({ workspace, campaign, features, close }: Pro
         </Heading>
         <Text>Changes apply to future displays. Existing displays keep the original ad.</Text>
         {alert !== "" && <Notice tone="error">{alert}</Notice>}
-        <Field label="Headline" note={`${codePoints(headline)}/40`}>
-          <Input
-            autoFocus
-            maxLength={80}
-            value={headline}
-            onChange={(event) => changed(setHeadline)(firstCodePoints(event.target.value, 40))}
-          />
-        </Field>
+        <HeadlineField autoFocus value={headline} change={changed(setHeadline)} />
         <Field label="Offer details" help="Plain text shown inside the app. Changes require review.">
           <textarea
             className="input"

@@ -48,9 +48,22 @@ export function codePoints(text: string): number {
   return [...text].length;
 }
 
-/** The text's first `count` code points. */
-export function firstCodePoints(text: string, count: number): string {
-  return [...text].slice(0, count).join("");
+const GRAPHEMES = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+export const HEADLINE_LIMIT = 40;
+
+/**
+ * The headline as the field keeps it: at most 40 code points (what the backend counts), ending at
+ * the last whole grapheme cluster within them, so that no emoji or accented letter is split.
+ */
+export function headlineCut(text: string): string {
+  let kept = "";
+  let count = 0;
+  for (const { segment } of GRAPHEMES.segment(text)) {
+    count += codePoints(segment);
+    if (count > HEADLINE_LIMIT) break;
+    kept += segment;
+  }
+  return kept;
 }
 
 function fail(message: string): never {
