@@ -12,6 +12,7 @@ export { ICON_NAMES, type IconName } from "./icons/glyphs";
 export { Dialog } from "./dialog/Dialog";
 export { CreativeShowcase, type CreativeMode } from "./creative/CreativeShowcase";
 export { creativeTextColour } from "./creative/text-colour";
+export { localDateTime } from "./date-time";
 export { CreditTicket } from "./credit-ticket/CreditTicket";
 export { WorkspaceShell, euros, type SidebarPromo } from "./shell/WorkspaceShell";
 export type { NavigationEntry } from "./shell/navigation";
