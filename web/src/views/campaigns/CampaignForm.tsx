@@ -37,6 +37,7 @@ export function CampaignForm({ workspace, features }: { workspace: Workspace; fe
     <div className="campaign-editor">
       <Form
         aria-label="New campaign"
+        noValidate
         onSubmit={(event) => {
           event.preventDefault();
           void submit();

@@ -117,6 +117,7 @@ export function EditCampaignDialog({ workspace, campaign, features, close }: Pro
   return (
     <Dialog className="modal campaign-edit" labelledBy={titleId} close={() => !busy && close()}>
       <form
+        noValidate
         onSubmit={(event) => {
           event.preventDefault();
           void save();
