@@ -62,15 +62,14 @@ describe("the header", () => {
   it("keeps a field that receives focus out from under it", async () => {
     const { page, finish } = await campaigns(WIDE);
     const field = page.getByLabel("Destination URL");
-    // The field just under the header's lower edge, half hidden by it.
+    // Focus on the field before it; then the page turned until the field is half under the
+    // header's lower edge. The Tab key moves on to it.
+    await page.getByLabel("Offer details").focus();
     await page.evaluate(() => {
       const input = document.querySelector<HTMLElement>("input[type=url]")!;
       const headerBottom = document.querySelector(".workspace-header")!.getBoundingClientRect().bottom;
       window.scrollBy(0, input.getBoundingClientRect().top - headerBottom + 20);
     });
-    expect(await visibleBelowHeader(page, field)).toBe(false);
-    // From the field before it, without moving the page: the Tab key's focus is what may scroll.
-    await page.getByLabel("Offer details").evaluate((element) => (element as HTMLElement).focus({ preventScroll: true }));
     expect(await visibleBelowHeader(page, field)).toBe(false);
     await page.keyboard.press("Tab");
     await expect(page.evaluate(() => document.activeElement?.getAttribute("type"))).resolves.toBe("url");

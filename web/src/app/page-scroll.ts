@@ -2,6 +2,7 @@
 // the person is further down the page (at the button that started the operation) is scrolled
 // into view. Neither moves focus; the banner's alert or status role announces it.
 import { useLayoutEffect, useRef } from "react";
+import { scrollClearOfHeader } from "../design";
 
 /** Scrolls the page to its top whenever the tab changes (not when the page first opens). */
 export function useTopOnTabChange(tab: string): void {
@@ -13,20 +14,11 @@ export function useTopOnTabChange(tab: string): void {
   }, [tab]);
 }
 
-/** The part of the window the sticky header leaves uncovered: the page's scroll padding says how much. */
-function inView(element: Element): boolean {
-  const { top, bottom } = element.getBoundingClientRect();
-  const covered = parseFloat(getComputedStyle(document.documentElement).scrollPaddingTop) || 0;
-  return top >= covered && bottom <= window.innerHeight;
-}
-
 /** A ref for the banner showing `text`: each new text out of view brings the banner into view. */
 export function useBannerInView(text: string) {
   const banner = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
-    const element = banner.current;
-    if (text === "" || element === null || inView(element)) return;
-    element.scrollIntoView({ block: "nearest" });
+    if (text !== "" && banner.current !== null) scrollClearOfHeader(banner.current);
   }, [text]);
   return banner;
 }

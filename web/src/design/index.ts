@@ -15,4 +15,5 @@ export { creativeTextColour } from "./creative/text-colour";
 export { localDateTime } from "./date-time";
 export { CreditTicket } from "./credit-ticket/CreditTicket";
 export { WorkspaceShell, euros, type SidebarPromo } from "./shell/WorkspaceShell";
+export { scrollClearOfHeader } from "./shell/clear-of-header";
 export type { NavigationEntry } from "./shell/navigation";
