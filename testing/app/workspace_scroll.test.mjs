@@ -3,8 +3,8 @@
 // screen's pixels, since a backdrop blur this view does not draw would show the text through)
 // and a field that receives focus comes out from under it; refusals shown in the banner at the
 // top come into view while the person is at the button far below, in the product's own words,
-// with focus left on that button; after the Terms are agreed, the earlier refusal is gone and
-// the campaign is created.
+// with focus left on that button; after the Terms are agreed, the earlier refusal is gone, and
+// after one more refusal from the service the campaign is created.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
@@ -47,9 +47,11 @@ function control(label) {
     `//*[@id=//label[normalize-space()=${JSON.stringify(label)}]/@for]`);
 }
 
-// Empties the field and types into it, key by key.
+// Clicks into the field, empties it and types into it, key by key. A click while the tab's
+// blocks still slide into place is refused, and made again.
 async function typeInto(label, text) {
   const field = await control(label);
+  await until(`a click into "${label}"`, () => session.click(field).then(() => true, () => false));
   await session.command('POST', `/element/${field}/clear`, {});
   await session.command('POST', `/element/${field}/value`, { text });
 }
@@ -163,10 +165,21 @@ test('refusals come into view at the button, and the Terms agreed clear the last
     await session.click(await session.findElement('xpath', '//dialog//input[@type="checkbox"]'));
     await clickButton(session, 'Agree');
     await untilText(session, 'Agreement recorded. You can continue your task.');
-    const agreed = await placement('.page-content > .success-note', 'Agreement recorded.');
-    assert.ok(agreed.inView, JSON.stringify(agreed));
+    await until('the agreement in view', async () =>
+      (await placement('.page-content > .success-note', 'Agreement recorded.'))?.inView);
+    assert.equal(await focused(), 'Create campaign');
     assert.doesNotMatch(await pageText(session), /need your review first/);
     await desktop.screenshot(join(artifacts, 'workspace-agreement.png'));
+
+    // A refusal the service answers after a while: the button, disabled meanwhile, keeps focus.
+    await desktop.standIn.control('POST', 'actions/queue',
+      { action: 'create_campaign', status: 409, body: { error: 'campaign_limit' } });
+    await clickButton(session, 'Create campaign');
+    await untilText(session, 'You have 100 active campaigns.');
+    await until('the refusal in view', async () =>
+      (await placement('.page-content > .error', 'You have 100 active campaigns.'))?.inView);
+    assert.equal(await focused(), 'Create campaign');
+    await clickButton(session, 'Dismiss error');
     await clickButton(session, 'Create campaign');
     await untilText(session, 'created');
     assert.match(await pageText(session),

@@ -17,6 +17,13 @@ const SIZES = [
   ["760 px wide", NARROW],
 ] as const;
 
+const digest = "0123456789abcdef".repeat(4);
+const TERMS = {
+  version: "2026.1",
+  terms: { title: "Terms of Service", body: "Use orvane fairly.", sha256: digest },
+  privacy: { title: "Privacy Policy", body: "We keep what delivery needs.", sha256: digest },
+};
+
 const header = (page: Page) => page.locator(".workspace-header");
 const scrollY = (page: Page) => page.evaluate(() => window.scrollY);
 
@@ -123,6 +130,50 @@ describe("a refusal in the banner", () => {
     const banner = page.getByRole("alert").filter({ hasText: "Choose a PNG, JPEG or WebP up to 5 MB." });
     await banner.waitFor();
     expect(await visibleBelowHeader(page, banner)).toBe(true);
+    await finish();
+  });
+
+  // Chromium keeps focus on a control while it is disabled; WebKit drops it to the page, which
+  // the second case does by hand while the reply is held.
+  const FOCUS_KEPT = [
+    ["kept on the disabled button", false],
+    ["dropped while the button is disabled", true],
+  ] as const;
+
+  it.each(FOCUS_KEPT)("from the service, with focus %s, leaves focus on the button", async (_name, drop) => {
+    const { page, finish } = await campaigns(WIDE);
+    await page.getByLabel("Destination URL").fill("https://bakery.example.com");
+    await bridge.hold(page, "api_call:create_campaign");
+    const create = button(page, "Create campaign");
+    await create.click();
+    if (drop) await page.evaluate(() => (document.activeElement as HTMLElement).blur());
+    await bridge.release(page, "api_call:create_campaign", { error: "campaign_limit" });
+    const banner = page.getByRole("alert").filter({ hasText: "You have 100 active campaigns." });
+    await banner.waitFor();
+    await expect.poll(() => create.evaluate((element) => element === document.activeElement)).toBe(true);
+    expect(await visibleBelowHeader(page, banner)).toBe(true);
+    await finish();
+  });
+
+  it.each(FOCUS_KEPT)("the Terms agreed, with focus %s: the notice comes into view, focus goes back to the button", async (_name, drop) => {
+    // The launch-credit ticket above the form puts the button a screen below the banner.
+    const { page, finish } = await campaigns(NARROW, {
+      "api_call:promo_status": { ok: { can_claim: true, promotion: { credit_micros: 25_000_000, name: "Launch" }, claim: null } },
+      "api_call:policy_status": { ok: { enforced: true, accepted: false, accepted_at: null, current: TERMS } },
+      "api_call:policy_accept": { ok: { enforced: true, accepted: true, accepted_at: "2026-03-01T10:20:30Z", current: TERMS } },
+    });
+    await page.getByLabel("Destination URL").fill("https://bakery.example.com");
+    await bridge.hold(page, "api_call:create_campaign");
+    const create = button(page, "Create campaign");
+    await create.click();
+    if (drop) await page.evaluate(() => (document.activeElement as HTMLElement).blur());
+    await bridge.release(page, "api_call:create_campaign", { error: "policy_required" });
+    await page.getByRole("checkbox", { name: "I have read and agree to the Terms and Privacy Policy" }).check();
+    await button(page, "Agree").click();
+    const agreed = page.getByRole("status").filter({ hasText: "Agreement recorded. You can continue your task." });
+    await agreed.waitFor();
+    await expect(create.evaluate((element) => element === document.activeElement)).resolves.toBe(true);
+    await expect.poll(() => visibleBelowHeader(page, agreed)).toBe(true);
     await finish();
   });
 
