@@ -143,7 +143,8 @@ test('refusals come into view at the button, and the Terms agreed clear the last
     // An SVG saved as .png, which the view cannot decode.
     await session.execute(`
       const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"/>';
-      const label = [...document.querySelectorAll('label')].find((l) => l.textContent === 'Logo or image');
+      const label = [...document.querySelectorAll('label')]
+        .find((l) => l.textContent === 'Logo or image');
       const input = document.getElementById(label.htmlFor);
       const files = new DataTransfer();
       files.items.add(new File([svg], 'logo.png', { type: 'image/png' }));
