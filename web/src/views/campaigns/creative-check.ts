@@ -73,7 +73,7 @@ function fail(message: string): never {
 function checkHeadline(value: unknown): string {
   if (typeof value !== "string" || value.length < 1 || value.length > 80) fail("Invalid text.");
   const trimmed = value.trim();
-  if (trimmed === "" || codePoints(trimmed) > 40 || LINE_BREAK.test(value) || CONTROL.test(value) || BIDI.test(value)) {
+  if (trimmed === "" || codePoints(trimmed) > HEADLINE_LIMIT || LINE_BREAK.test(value) || CONTROL.test(value) || BIDI.test(value)) {
     fail(HEADLINE_MESSAGE);
   }
   return trimmed;
