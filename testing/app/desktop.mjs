@@ -354,7 +354,9 @@ export class Desktop {
     return this.processes.start(name, program, args, { env: { ...this.env, ...env } });
   }
 
-  // The whole screen, written to `file`; with a point, that point's colour as "R G B".
+  // The whole screen, written to `file`; with a point [x, y], that point's colour as "R G B";
+  // with a rectangle [x, y, width, height], its colours, one "R G B" a line, the most frequent
+  // first.
   async screenshot(file, point = []) {
     const { stdout } = await run(python, [join(here, 'screenshot.py'), file, ...point.map(String)],
       { env: this.env });

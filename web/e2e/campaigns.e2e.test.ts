@@ -105,10 +105,19 @@ describe("image conversion", () => {
     await finish();
   });
 
-  it("refuses a file of another type", async () => {
+  const SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#c0392b"/></svg>';
+  it.each([
+    ["a file of another type", "logo.gif", "image/gif", Buffer.from("GIF89a")],
+    ["an SVG saved as .png, which the view cannot decode", "logo.png", "image/png", Buffer.from(SVG)],
+  ])("refuses %s with the product's own text", async (_name, file, type, buffer) => {
     const { page, finish } = await openCampaigns();
-    await page.getByLabel("Logo or image").setInputFiles({ name: "logo.gif", mimeType: "image/gif", buffer: Buffer.from("GIF89a") });
-    await page.getByText("Choose a PNG, JPEG or WebP up to 5 MB.").waitFor();
+    await page.getByLabel("Logo or image").setInputFiles({ name: file, mimeType: type, buffer });
+    const banner = page.getByRole("alert").filter({ has: button(page, "Dismiss error") });
+    await banner.waitFor();
+    await expect(banner.locator(".notice-body").textContent()).resolves.toBe("Choose a PNG, JPEG or WebP up to 5 MB.");
+    // The next choice, a picture the view decodes, is taken.
+    await choose(page, "photo.jpg", "image/jpeg", await drawPicture(page, 64, 64, "image/jpeg", "opaque"));
+    expect(await banner.count()).toBe(0);
     await finish();
   });
 });
@@ -130,6 +139,45 @@ describe("creating a campaign", () => {
     expect(keys[1]).toBe(keys[0]);
     expect(keys[2]).not.toBe(keys[0]);
     await expect(page.getByLabel("Headline").inputValue()).resolves.toBe("");
+    await finish();
+  });
+});
+
+describe("the headline", () => {
+  const FAMILY = "👨‍👩‍👧‍👦";
+  const SHORTENED = "Your headline was shortened to fit 40 characters.";
+
+  it.each([
+    ["six families end at the fifth whole one", FAMILY.repeat(6), FAMILY.repeat(5), "35/40"],
+    ["10,000 characters keep the first 40", "b".repeat(10_000), "b".repeat(40), "40/40"],
+  ])("a paste that does not fit: %s, and says so", async (_name, pasted, kept, count) => {
+    const { page, finish } = await openCampaigns();
+    const headline = page.getByLabel("Headline");
+    await headline.fill("");
+    await headline.focus();
+    await page.keyboard.insertText(pasted);
+    await expect(headline.inputValue()).resolves.toBe(kept);
+    await page.getByText(count, { exact: true }).waitFor();
+    await expect(headline.getAttribute("aria-describedby")).resolves.toBeTruthy();
+    const note = page.locator(`#${await headline.getAttribute("aria-describedby")}`);
+    await expect(note.textContent()).resolves.toBe(SHORTENED);
+    await page.getByLabel("Destination URL").fill("https://bakery.example.com");
+    await submit(page);
+    const [created] = await payloads(page, "create_campaign");
+    expect(created.headline).toBe(kept);
+    await finish();
+  });
+
+  it("says nothing for a headline that fits, and stops saying it once the person edits", async () => {
+    const { page, finish } = await openCampaigns();
+    const headline = page.getByLabel("Headline");
+    await headline.fill("");
+    await headline.focus();
+    await page.keyboard.insertText("a".repeat(41));
+    await page.getByText(SHORTENED).waitFor();
+    await page.keyboard.press("Backspace");
+    await page.getByText("39/40", { exact: true }).waitFor();
+    expect(await page.getByText(SHORTENED).count()).toBe(0);
     await finish();
   });
 });

@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { SCREENSHOTS, useHarness } from "./harness";
-import { bridge, button, region, SIGNED_IN } from "./workspace-page";
+import { bridge, button, opened, region, SIGNED_IN } from "./workspace-page";
 
 const harness = useHarness();
 
@@ -68,6 +68,33 @@ describe("agreeing", () => {
     await page.getByRole("status").filter({ hasText: "Agreement recorded. You can continue your task." }).waitFor();
     const sent = await page.evaluate(() => window.__mockBridge!.calls().filter((call) => call.args.action === "policy_accept").map((call) => call.args.payload));
     expect(sent).toEqual([{ version: "2026.1" }]);
+    await finish();
+  });
+
+  it("after an operation it refused, clears that refusal and lets the operation run again", async () => {
+    const { page, finish } = await harness.open("/?tab=Campaigns", {
+      overrides: {
+        ...SIGNED_IN,
+        "api_call:campaigns": { ok: [] },
+        "api_call:policy_status": { ok: pending() },
+        "api_call:create_campaign": { error: "policy_required" },
+      },
+    });
+    await opened(page);
+    await page.getByLabel("Destination URL").fill("https://bakery.example.com");
+    await button(page, "Create campaign").click();
+    const dialog = page.getByRole("dialog", { name: "Terms and Privacy" });
+    await checkbox(page).check();
+    const refusal = page.getByRole("alert").filter({ hasText: "The current Terms and Privacy Policy need your review first." });
+    await refusal.waitFor();
+    await bridge.reply(page, "api_call:policy_accept", { ok: accepted() });
+    await button(page, "Agree").click();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByRole("status").filter({ hasText: "Agreement recorded. You can continue your task." }).waitFor();
+    expect(await refusal.count()).toBe(0);
+    await bridge.reply(page, "api_call:create_campaign", { ok: { funding_source: "checkout", promo_claim_id: null } });
+    await button(page, "Create campaign").click();
+    await page.getByRole("status").filter({ hasText: "Campaign created for review. Add budget after the offer is approved." }).waitFor();
     await finish();
   });
 

@@ -22,6 +22,7 @@ import { accountLabel } from "./account-label";
 import { RESTORING_STATUS, restoringReason, restoringSavedSignIn } from "./restoring";
 import { tabHeading } from "./tab-headings";
 import { isTab, NAVIGATION, tabIcon } from "../workspace/tabs";
+import { useBannerInView, useTopOnTabChange } from "./page-scroll";
 import { useWorkspace } from "./useWorkspace";
 import "./workspace.css";
 
@@ -41,6 +42,9 @@ export function App() {
     me !== null && !me.restricted && !sessionIssue && workspace.promoReady === "ready" && workspace.promo?.can_claim && promotion
       ? { amount: creditMoney(promotion.credit_micros), claim: () => void workspace.claimPromo(() => setTab("Campaigns")) }
       : null;
+  useTopOnTabChange(tab);
+  const errorBanner = useBannerInView(error);
+  const noticeBanner = useBannerInView(notice);
   const closePolicy = () => {
     workspace.setPolicyPrompt(null);
     workspace.setPolicyReviewOpen(false);
@@ -113,12 +117,12 @@ export function App() {
           </Notice>
         )}
         {error !== "" && (
-          <Notice tone="error" onDismiss={() => workspace.setError("")}>
+          <Notice ref={errorBanner} tone="error" onDismiss={() => workspace.setError("")}>
             {error}
           </Notice>
         )}
         {notice !== "" && (
-          <Notice tone="success" onDismiss={() => workspace.setNotice("")}>
+          <Notice ref={noticeBanner} tone="success" onDismiss={() => workspace.setNotice("")}>
             {notice}
           </Notice>
         )}

@@ -1,7 +1,6 @@
-// Dates of the money histories: local medium date and short time.
-const format = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
+// Dates of the money histories: the workspace's date display, or a word for a time that does not parse.
+import { localDateTime } from "../design";
 
 export function historyDate(value: unknown): string {
-  const time = typeof value === "string" ? Date.parse(value) : Number.NaN;
-  return Number.isNaN(time) ? "Date unavailable" : format.format(time);
+  return localDateTime(value) ?? "Date unavailable";
 }

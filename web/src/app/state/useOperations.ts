@@ -1,5 +1,5 @@
 // The banners, the failure route every view uses, and `work`: one user operation at a time.
-import { useCallback, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { desktop } from "../../bridge/bridge";
 import { toCommandError } from "../../bridge/reason-text";
 import * as commands from "../../client/commands";
@@ -22,6 +22,14 @@ export function useOperations({ signInAgain, setSessionIssue, setInfo, setLoadEr
   const [notice, setNotice] = useState("");
   const [busy, setBusy] = useState(false);
   const running = useRef(false);
+
+  // Some web views drop focus from a control while it is disabled for the operation it started:
+  // once the operation is over, focus goes back to it, and the page stays where it is.
+  useEffect(() => {
+    const trigger = operationTrigger.current;
+    const lost = document.activeElement === null || document.activeElement === document.body;
+    if (!busy && lost && trigger?.isConnected) trigger.focus({ preventScroll: true });
+  }, [busy, operationTrigger]);
 
   const reportError = useCallback(
     (failure: unknown) => {

@@ -5,6 +5,7 @@ import {
   type ButtonHTMLAttributes,
   type ReactElement,
   type ReactNode,
+  type Ref,
 } from "react";
 import { Button, Heading, Panel, Text, Toggle, type Size, type Tone } from "../atoms/atoms";
 import { classes } from "../classes";
@@ -172,12 +173,13 @@ export interface NoticeProps {
   dismissLabel?: string;
   action?: ReactNode;
   children?: ReactNode;
+  ref?: Ref<HTMLDivElement>;
 }
 
-export function Notice({ tone = "info", onDismiss, dismissLabel, action, children }: NoticeProps) {
+export function Notice({ tone = "info", onDismiss, dismissLabel, action, children, ref }: NoticeProps) {
   const label = dismissLabel ?? (tone === "error" ? "Dismiss error" : "Dismiss message");
   return (
-    <div className={NOTICE_CLASS[tone]} role={tone === "error" ? "alert" : "status"}>
+    <div ref={ref} className={NOTICE_CLASS[tone]} role={tone === "error" ? "alert" : "status"}>
       <div className="notice-body">{children}</div>
       {action}
       {onDismiss && (

@@ -1,10 +1,11 @@
-import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
 import { Badge, Button, Dot, Heading, Text } from "../atoms/atoms";
 import { classes } from "../classes";
 import { CreditTicket } from "../credit-ticket/CreditTicket";
 import { Icon } from "../icons/Icon";
 import { useMediaQuery } from "../media";
 import type { NavigationEntry } from "./navigation";
+import { scrollClearOfHeader } from "./clear-of-header";
 import { reveal } from "./reveal";
 import { WorkspaceSearch } from "./WorkspaceSearch";
 
@@ -31,6 +32,15 @@ export interface WorkspaceShellProps {
 
 /** At this width and below there is no room for the expanded sidebar beside the page. */
 const NARROW = "(max-width: 760px)";
+
+/**
+ * A control of the page that receives focus while under the header comes out below it (not every
+ * web view heeds the scroll padding when it reveals a focused element). Dialogs stay where they are.
+ */
+function keepFocusClearOfHeader(event: FocusEvent<HTMLDivElement>) {
+  const target = event.target;
+  if (target !== event.currentTarget && target.closest("dialog") === null) scrollClearOfHeader(target);
+}
 
 export function WorkspaceShell({
   navigation,
@@ -158,7 +168,7 @@ export function WorkspaceShell({
               </Badge>
             </div>
           </header>
-          <div className="page-content" id="workspace-content" tabIndex={-1} ref={contentRef}>
+          <div className="page-content" id="workspace-content" tabIndex={-1} ref={contentRef} onFocus={keepFocusClearOfHeader}>
             {children}
             <footer className="workspace-footer">
               <span>

@@ -1,5 +1,5 @@
 // "Terms and Privacy": opened by an action answered "policy_required" (blocked) or for review.
-import { useId } from "react";
+import { useId, useState } from "react";
 import type { Workspace } from "../../workspace/workspace";
 import type { PolicyDocument } from "../../client/policy";
 import { Button, Checkbox, Dialog, Heading, Text } from "../../design";
@@ -27,10 +27,17 @@ function PolicyText({ document }: { document: PolicyDocument }) {
 
 export function PolicyDialog({ workspace, blocked, close }: PolicyDialogProps) {
   const titleId = useId();
+  // Where focus goes back to: the control whose operation was refused, when the page lost focus
+  // while that control was disabled (some web views drop it), else what has focus now.
+  const [opener] = useState(() =>
+    blocked && document.activeElement === document.body ? workspace.operationTrigger.current : null,
+  );
   const review = usePolicyReview({
     userId: workspace.me?.user_id ?? "",
     reportError: workspace.reportError,
     recorded: () => {
+      // The refusal that opened the review is answered now.
+      workspace.setError("");
       workspace.setNotice(AGREEMENT_RECORDED);
       close();
     },
@@ -118,7 +125,12 @@ export function PolicyDialog({ workspace, blocked, close }: PolicyDialogProps) {
   };
 
   return (
-    <Dialog className="modal policy-dialog" labelledBy={titleId} close={close}>
+    <Dialog
+      className="modal policy-dialog"
+      labelledBy={titleId}
+      close={close}
+      returnFocus={opener}
+    >
       <Heading level={2} id={titleId}>
         Terms and Privacy
       </Heading>

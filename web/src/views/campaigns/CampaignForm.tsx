@@ -1,10 +1,9 @@
 // The new-campaign form and, beside it, the live preview of the draft creative.
 import type { Workspace } from "../../workspace/workspace";
-import { codePoints } from "../../client/records";
 import { Button, CreativeShowcase, Field, Form, Heading, Icon, Input, Panel, SectionLabel, Select, Text } from "../../design";
 import { money } from "../../money/amount";
 import { adCategories, withChosen } from "./categories";
-import { firstCodePoints } from "./creative-check";
+import { HeadlineField } from "./HeadlineField";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
 import { cpmMicros } from "./campaign-figures";
@@ -39,6 +38,7 @@ export function CampaignForm({ workspace, features }: { workspace: Workspace; fe
     <div className="campaign-editor">
       <Form
         aria-label="New campaign"
+        noValidate
         onSubmit={(event) => {
           event.preventDefault();
           void submit();
@@ -46,14 +46,7 @@ export function CampaignForm({ workspace, features }: { workspace: Workspace; fe
       >
         <SectionLabel>NEW CAMPAIGN</SectionLabel>
         <Heading level={2}>Your message, at a glance.</Heading>
-        <Field label="Headline" note={`${codePoints(w.headline)}/40`}>
-          <Input
-            maxLength={80}
-            placeholder="One clear idea"
-            value={w.headline}
-            onChange={(event) => edit(w.setHeadline)(firstCodePoints(event.target.value, 40))}
-          />
-        </Field>
+        <HeadlineField placeholder="One clear idea" value={w.headline} change={edit(w.setHeadline)} />
         <Field
           label="Offer details"
           help="Shown inside the app. Use plain text without links, contact details or installation instructions."

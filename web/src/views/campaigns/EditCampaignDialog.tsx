@@ -5,12 +5,13 @@ import type { ConvertedImage, OfferPerk, UploadedAsset } from "../../workspace/c
 import type { Workspace } from "../../workspace/workspace";
 import { reasonText } from "../../bridge/reason-text";
 import { editCampaign, uploadAsset, type CampaignRecord } from "../../client/campaigns";
-import { codePoints, isRecord } from "../../client/records";
+import { isRecord } from "../../client/records";
 import { creativeTextColour, Button, Dialog, Field, Heading, Input, Notice, Select, Text } from "../../design";
 import { errorText } from "../../messages/error-text";
 import { isSessionError } from "../../messages/session-errors";
 import { adCategories, withChosen } from "./categories";
-import { checkCreative, firstCodePoints } from "./creative-check";
+import { checkCreative } from "./creative-check";
+import { HeadlineField } from "./HeadlineField";
 import { convertImage } from "./image-conversion";
 import { SponsorBenefitFields } from "./SponsorBenefitFields";
 import { BENEFITS_UNAVAILABLE } from "./useCreateCampaign";
@@ -116,6 +117,7 @@ export function EditCampaignDialog({ workspace, campaign, features, close }: Pro
   return (
     <Dialog className="modal campaign-edit" labelledBy={titleId} close={() => !busy && close()}>
       <form
+        noValidate
         onSubmit={(event) => {
           event.preventDefault();
           void save();
@@ -126,14 +128,7 @@ export function EditCampaignDialog({ workspace, campaign, features, close }: Pro
         </Heading>
         <Text>Changes apply to future displays. Existing displays keep the original ad.</Text>
         {alert !== "" && <Notice tone="error">{alert}</Notice>}
-        <Field label="Headline" note={`${codePoints(headline)}/40`}>
-          <Input
-            autoFocus
-            maxLength={80}
-            value={headline}
-            onChange={(event) => changed(setHeadline)(firstCodePoints(event.target.value, 40))}
-          />
-        </Field>
+        <HeadlineField autoFocus value={headline} change={changed(setHeadline)} />
         <Field label="Offer details" help="Plain text shown inside the app. Changes require review.">
           <textarea
             className="input"

@@ -1,15 +1,13 @@
 // Above the new-campaign form: the delivery notice of a live account, the launch-credit offer and,
 // once claimed, its receipt.
 import type { Workspace } from "../../workspace/workspace";
-import { Button, CreditTicket, Icon, Notice } from "../../design";
+import { Button, CreditTicket, Icon, localDateTime, Notice } from "../../design";
 import { creditMoney, money } from "../../money/amount";
 import { claimedCredit } from "./launch-credit";
 
 function claimDeadline(expiresAt: string) {
-  const time = new Date(expiresAt);
-  if (expiresAt === "" || Number.isNaN(time.getTime())) return "Create your campaign below to use it.";
-  const when = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" }).format(time);
-  return `Create your campaign by ${when}`;
+  const when = localDateTime(expiresAt);
+  return when === null ? "Create your campaign below to use it." : `Create your campaign by ${when}`;
 }
 
 export function LaunchCreditCards({ workspace }: { workspace: Workspace }) {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { checkCreative, CreativeError, firstCodePoints, HEADLINE_MESSAGE, PUBLIC_WEBSITE_MESSAGE } from "./creative-check";
+import { codePoints } from "../../client/records";
+import { checkCreative, CreativeError, HEADLINE_MESSAGE, headlineCut, PUBLIC_WEBSITE_MESSAGE } from "./creative-check";
 
 const BASE = { headline: "Fresh bread daily", destination_url: "https://bakery.example.com/" };
 const PERK = {
@@ -20,13 +21,27 @@ function message(input: unknown): string {
   }
 }
 
+const FAMILY = "👨‍👩‍👧‍👦"; // seven code points: four people joined by three zero-width joiners
+
 describe("headline", () => {
   it("a pasted 50-character headline keeps its first 40 code points and passes", () => {
     const pasted = "🍞".repeat(10) + "b".repeat(40);
-    const kept = firstCodePoints(pasted, 40);
+    const kept = headlineCut(pasted);
     expect([...kept]).toHaveLength(40);
     expect(kept.length).toBe(50); // ten of them are surrogate pairs
     expect(checkCreative({ ...BASE, headline: kept }).headline).toBe(kept);
+  });
+
+  it.each<[string, string, string]>([
+    ["six families (42 code points) keep five whole ones", FAMILY.repeat(6), FAMILY.repeat(5)],
+    ["a flag across the 40th code point is left out whole", "a".repeat(39) + "🇩🇪", "a".repeat(39)],
+    ["letters with combining accents keep whole letters", "a" + "e\u0301".repeat(20), "a" + "e\u0301".repeat(19)],
+    ["a 10,000-character paste keeps 40", "a".repeat(10_000), "a".repeat(40)],
+    ["exactly 40 code points stay", "a".repeat(33) + FAMILY, "a".repeat(33) + FAMILY],
+    ["a short headline stays", "Fresh bread", "Fresh bread"],
+  ])("the cut to 40 code points: %s", (_name, typed, kept) => {
+    expect(headlineCut(typed)).toBe(kept);
+    expect(codePoints(headlineCut(typed))).toBeLessThanOrEqual(40);
   });
 
   it.each<[string, unknown, string]>([

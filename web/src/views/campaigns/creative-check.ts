@@ -43,9 +43,22 @@ const MAX_URL = 2048;
 export const HEADLINE_MESSAGE = "Use a single headline of up to 40 characters.";
 export const PUBLIC_WEBSITE_MESSAGE = "Use a public HTTPS website.";
 
-/** The text's first `count` code points. */
-export function firstCodePoints(text: string, count: number): string {
-  return [...text].slice(0, count).join("");
+const GRAPHEMES = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+export const HEADLINE_LIMIT = 40;
+
+/**
+ * The headline as the field keeps it: at most 40 code points (what the backend counts), ending at
+ * the last whole grapheme cluster within them, so that no emoji or accented letter is split.
+ */
+export function headlineCut(text: string): string {
+  let kept = "";
+  let count = 0;
+  for (const { segment } of GRAPHEMES.segment(text)) {
+    count += codePoints(segment);
+    if (count > HEADLINE_LIMIT) break;
+    kept += segment;
+  }
+  return kept;
 }
 
 function fail(message: string): never {
@@ -55,7 +68,7 @@ function fail(message: string): never {
 function checkHeadline(value: unknown): string {
   if (typeof value !== "string" || value.length < 1 || value.length > 80) fail("Invalid text.");
   const trimmed = value.trim();
-  if (trimmed === "" || codePoints(trimmed) > 40 || LINE_BREAK.test(value) || CONTROL.test(value) || BIDI.test(value)) {
+  if (trimmed === "" || codePoints(trimmed) > HEADLINE_LIMIT || LINE_BREAK.test(value) || CONTROL.test(value) || BIDI.test(value)) {
     fail(HEADLINE_MESSAGE);
   }
   return trimmed;

@@ -26,9 +26,18 @@ function fromBase64(text: string): Uint8Array {
   return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 }
 
+/** The decoded picture; a file the view cannot decode is not such an image, whatever its type says. */
+async function decode(file: File): Promise<ImageBitmap> {
+  try {
+    return await createImageBitmap(file);
+  } catch {
+    throw new Error(CHOOSE_PICTURE_MESSAGE);
+  }
+}
+
 export async function convertImage(file: File): Promise<ConvertedImage> {
   if (!ACCEPTED_TYPES.has(file.type) || file.size > MAX_PICTURE_BYTES) throw new Error(CHOOSE_PICTURE_MESSAGE);
-  const picture = await createImageBitmap(file);
+  const picture = await decode(file);
   try {
     const { width, height } = targetSize(picture.width, picture.height);
     const canvas = document.createElement("canvas");

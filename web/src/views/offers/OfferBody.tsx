@@ -2,7 +2,7 @@
 import { useId } from "react";
 import type { Offer, Perk } from "../../client/offers";
 import { REQUEST_KINDS, type RequestKind } from "../../client/offers";
-import { Button, Dialog, Field, Heading, Notice, Select, Text } from "../../design";
+import { Button, Dialog, Field, Heading, localDateTime, Notice, Select, Text } from "../../design";
 import "./offers.css";
 import { useOffer } from "./useOffer";
 
@@ -15,16 +15,15 @@ interface OfferBodyProps {
   report: (headline: string) => void;
 }
 
-const localTime = (time: string) => new Date(time).toLocaleString();
-
 function PerkSection({ perk }: { perk: Perk }) {
-  const expired = perk.expired || !(Date.parse(perk.expires_at) > Date.now());
+  const until = localDateTime(perk.expires_at);
+  const expired = perk.expired || until === null || !(Date.parse(perk.expires_at) > Date.now());
   return (
     <section className="offer-perk" aria-label="Sponsor benefit">
       <Heading level={3}>{perk.title}</Heading>
       <Text>{perk.terms}</Text>
       <Text>
-        {expired ? "Expired" : `Available until ${localTime(perk.expires_at)}. Provided by the advertiser, subject to these terms.`}
+        {expired ? "Expired" : `Available until ${until}. Provided by the advertiser, subject to these terms.`}
       </Text>
       {!expired && perk.redemption_code !== null && <Text>{`Redemption code: ${perk.redemption_code}`}</Text>}
       <Text>Use the contact request below for availability and redemption details. This benefit does not add cash earnings.</Text>

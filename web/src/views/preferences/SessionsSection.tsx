@@ -2,12 +2,11 @@
 import { useRef, useState } from "react";
 import type { Workspace } from "../../workspace/workspace";
 import { getSignInEpoch } from "../../client/state";
-import { Button, DataTable, Dialog, Heading, Notice, Panel, PanelTitle, Text } from "../../design";
+import { Button, DataTable, Dialog, Heading, localDateTime, Notice, Panel, PanelTitle, Text } from "../../design";
 import { signOutOthersQuestion, unlistedText } from "./sessions";
 import { useSessions } from "./useSessions";
 
-const TIME_FORMAT = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
-const shownTime = (value: string | null) => (value === null ? "Unknown" : TIME_FORMAT.format(new Date(value)));
+const shownTime = (value: string | null) => localDateTime(value) ?? "Unknown";
 
 export function SessionsSection({ workspace }: { workspace: Workspace }) {
   const { busy, work } = workspace;

@@ -1,14 +1,9 @@
 // "Your requests": the account's support requests with their answers, newest first, by cursor.
 import type { Workspace } from "../../workspace/workspace";
 import { readSupportRequest, stateLabel } from "../../client/support";
-import { Badge, Button, Heading, Notice, Panel, PanelTitle, Text } from "../../design";
+import { Badge, Button, Heading, localDateTime, Notice, Panel, PanelTitle, Text } from "../../design";
 import { useCursorPager } from "../../hooks/useCursorPager";
 
-const TIME_FORMAT = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
-const localTime = (value: string) => {
-  const ms = Date.parse(value);
-  return Number.isNaN(ms) ? value : TIME_FORMAT.format(ms);
-};
 
 export function SupportRequests({ workspace, refreshes, refresh }: { workspace: Workspace; refreshes: number; refresh(): void }) {
   const { me, busy, reportError } = workspace;
@@ -34,7 +29,7 @@ export function SupportRequests({ workspace, refreshes, refresh }: { workspace: 
                 <Heading level={3}>{request.subject}</Heading>
                 <Badge>{stateLabel(request.state)}</Badge>
               </div>
-              <Text className="support-request-meta">{`${localTime(request.created_at)} · ${request.id.slice(0, 8)}`}</Text>
+              <Text className="support-request-meta">{`${localDateTime(request.created_at) ?? request.created_at} · ${request.id.slice(0, 8)}`}</Text>
               <Text className="support-text">{request.message}</Text>
               {request.response !== null && (
                 <div className="support-response">
