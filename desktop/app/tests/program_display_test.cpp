@@ -98,7 +98,11 @@ std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit = 60
 // manager has put them in the tree.
 class Screen {
  public:
-  Screen() : display_(XOpenDisplay(nullptr)) {}
+  // A window of another client may be destroyed while the tree is walked; Xlib's own handler
+  // would end the test for it, and such a window is simply not one of the program's.
+  Screen() : display_(XOpenDisplay(nullptr)) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~Screen() {
     if (display_) XCloseDisplay(display_);
   }
