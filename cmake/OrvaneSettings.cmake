@@ -15,24 +15,28 @@ set(ORVANE_PRODUCTION_BACKEND_URL "" CACHE STRING
 set(ORVANE_PRODUCTION_PUBLISHABLE_KEY "" CACHE STRING
     "Developer builds: the production backend project's publishable key")
 
-# Every optimised build type is one that may ship: none takes development settings. A
-# multi-config generator may build any of them from the one configuration.
-string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
-get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-if(multi_config OR build_type MATCHES "^(RELEASE|RELWITHDEBINFO|MINSIZEREL)$")
-  set(ORVANE_SHIPPING_BUILD ON)
-else()
+# A build may ship unless it says it is a test build, whatever its build type or generator: a
+# distribution's packaging (build type None, its own optimisation flags) or a custom type ships
+# too. Only a test build takes the test settings below.
+option(ORVANE_TEST_BUILD
+       "Test build: may take ORVANE_AUTOMATION, ORVANE_EXTRA_ROOTS_PEM and ORVANE_DEVELOPER_BUILD"
+       OFF)
+if(ORVANE_TEST_BUILD)
   set(ORVANE_SHIPPING_BUILD OFF)
+else()
+  set(ORVANE_SHIPPING_BUILD ON)
 endif()
 
-if(ORVANE_EXTRA_ROOTS_PEM AND ORVANE_SHIPPING_BUILD)
-  message(FATAL_ERROR "ORVANE_EXTRA_ROOTS_PEM is for development and test builds, not for \
-Release, RelWithDebInfo, MinSizeRel or a multi-config generator")
-endif()
-if(ORVANE_DEVELOPER_BUILD AND ORVANE_SHIPPING_BUILD)
-  message(FATAL_ERROR "ORVANE_DEVELOPER_BUILD is for development and test builds, not for \
-Release, RelWithDebInfo, MinSizeRel or a multi-config generator")
-endif()
+# WebDriver automation (the real-application tests): on by default in a test build. A build
+# without it compiles none of it, and no inspector server starts whatever the environment says.
+option(ORVANE_AUTOMATION "Let WebDriver drive the program started with --automation"
+       ${ORVANE_TEST_BUILD})
+foreach(setting ORVANE_AUTOMATION ORVANE_EXTRA_ROOTS_PEM ORVANE_DEVELOPER_BUILD)
+  if(${setting} AND ORVANE_SHIPPING_BUILD)
+    message(FATAL_ERROR "${setting} is for test builds only, and this build may ship: configure \
+with -DORVANE_TEST_BUILD=ON (as the debug, asan, tsan and fuzz presets do), or without ${setting}")
+  endif()
+endforeach()
 if((ORVANE_PRODUCTION_BACKEND_URL OR ORVANE_PRODUCTION_PUBLISHABLE_KEY) AND NOT ORVANE_DEVELOPER_BUILD)
   message(FATAL_ERROR "ORVANE_PRODUCTION_BACKEND_URL and ORVANE_PRODUCTION_PUBLISHABLE_KEY are \
 for developer builds (ORVANE_DEVELOPER_BUILD)")
@@ -46,17 +50,3 @@ foreach(setting ORVANE_BACKEND_URL ORVANE_PRODUCTION_BACKEND_URL)
   endif()
 endforeach()
 
-# WebDriver automation (the real-application tests): development and test builds only. A
-# build without it compiles none of it, and no inspector server starts whatever the
-# environment says.
-if(ORVANE_SHIPPING_BUILD)
-  set(automation_default OFF)
-else()
-  set(automation_default ON)
-endif()
-option(ORVANE_AUTOMATION "Let WebDriver drive the program started with --automation"
-       ${automation_default})
-if(ORVANE_AUTOMATION AND ORVANE_SHIPPING_BUILD)
-  message(FATAL_ERROR "ORVANE_AUTOMATION is for development and test builds, not for \
-Release, RelWithDebInfo, MinSizeRel or a multi-config generator")
-endif()

@@ -123,7 +123,9 @@ function send(res, { status, body, raw, contentType, headers, contentLength }) {
     ...(announced === 'none' ? {} : { 'content-length': announced }),
   });
   if (announced !== 'none' && announced !== bytes.length) {
-    res.end(bytes, () => res.socket?.destroy());
+    // Once the reply has ended, res no longer holds its socket (keep-alive would hold it open).
+    const { socket } = res;
+    res.end(bytes, () => socket.destroy());
     return;
   }
   res.end(bytes);

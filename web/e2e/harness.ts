@@ -1,10 +1,11 @@
 // Drives Debian's chromium through playwright-core against the built pages, with the mock of the
 // native bridge injected before page scripts. Every page records CSP violations, console errors,
 // page errors and requests outside its own origin and the routed hosts; `finish` fails on any.
-import { appendFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { appendFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import AxeBuilder from "@axe-core/playwright";
+import type { AxeResults } from "axe-core";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { installMockBridge, type MockReply } from "../src/testing/mock-bridge";
 import { afterAll, beforeAll, expect, inject } from "vitest";
@@ -18,6 +19,21 @@ export const SCREENSHOTS = join(tmpdir(), "orvane-e2e");
  * preferences" while it shows the account's label: its name is the product's own.
  */
 const KEPT_VIOLATIONS = [{ rule: "label-content-name-mismatch", target: ".profile-button" }];
+
+/**
+ * axe-core as built for injection, put into a page once before its first check. Its full rule
+ * set runs on the page's document (the pages hold no frames); only the violations are collected
+ * in full, the checks read nothing else.
+ */
+const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+type AxeWindow = { axe: { run(context: Document, options: object): Promise<AxeResults> } };
+
+async function axeViolations(page: Page): Promise<AxeResults["violations"]> {
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(AXE_SOURCE);
+  const results = await page.evaluate(() => (window as unknown as AxeWindow).axe.run(document, { resultTypes: ["violations"] }));
+  return results.violations;
+}
 
 function kept(rule: string, target: string): boolean {
   return KEPT_VIOLATIONS.some((k) => k.rule === rule && k.target === target);
@@ -145,7 +161,7 @@ export async function startHarness(): Promise<Harness> {
           }
         }
       });
-      const { violations } = await new AxeBuilder({ page }).analyze();
+      const violations = await axeViolations(page);
       const counts: Record<string, number> = {};
       for (const violation of violations) {
         const impact = violation.impact ?? "unknown";

@@ -32,6 +32,13 @@ describe("harness", () => {
     await page.waitForFunction(() => (window as unknown as { __cspViolations: string[] }).__cspViolations.length > 0);
     await expect(finish()).rejects.toThrow(/CSP violation: script-src-elem inline/);
   });
+
+  it("fails a page on an accessibility violation that appears after an earlier check passed", async () => {
+    const { page, checkAccessibility, finish } = await harness.open("/design-system.html");
+    await checkAccessibility("as loaded");
+    await page.evaluate(() => document.querySelector("main")!.append(document.createElement("button")));
+    await expect(finish()).rejects.toThrow(/^accessibility \(critical\) in .* — final: button-name: .* at main > button$/);
+  });
 });
 
 describe("component catalogue", () => {

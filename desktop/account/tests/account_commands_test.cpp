@@ -22,8 +22,7 @@ using test_backend::kActionRoute;
 using test_backend::kTokenRoute;
 using test_backend::kUserRoute;
 using testing::AccountCommandTest;
-
-CommandResult failure(std::string_view text) { return std::unexpected(std::string(text)); }
+using testing::failure;
 
 class AccountCommandsTest : public AccountCommandTest {
  protected:

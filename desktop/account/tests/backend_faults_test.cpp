@@ -22,6 +22,7 @@ using shell::CommandResult;
 using test_backend::kLogoutRoute;
 using test_backend::kTokenRoute;
 using testing::AccountCommandTest;
+using testing::failure;
 
 struct Fault {
   std::string name;
@@ -43,8 +44,6 @@ const std::vector<Fault> kFaults = {
     {"truncated", {{"truncated", true}}, true, shell::kGenericFailure, 1},
     {"not_json", {{"bad_body", true}}, true, shell::kGenericFailure, 1},
 };
-
-CommandResult failure(std::string_view text) { return std::unexpected(std::string(text)); }
 
 class FaultTest : public AccountCommandTest {
  protected:

@@ -2,9 +2,11 @@
 // in a table, and calls made as the shell makes them from a page at `url_`.
 #pragma once
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,5 +31,10 @@ class AccountCommandTest : public AccountTest {
   shell::CommandTable table_;
   std::optional<std::string> url_ = "orvane://localhost/index.html";
 };
+
+// A command's failure answer with this text.
+inline shell::CommandResult failure(std::string_view text) {
+  return std::unexpected(std::string(text));
+}
 
 }  // namespace orvane::account::testing

@@ -34,8 +34,7 @@ namespace {
 using shell::CommandResult;
 using test_backend::kActionRoute;
 using testing::AccountCommandTest;
-
-CommandResult failure(std::string_view text) { return std::unexpected(std::string(text)); }
+using testing::failure;
 
 class NativeServicesTest : public AccountCommandTest {
  protected:

@@ -19,12 +19,11 @@ using shell::CommandResult;
 using test_backend::kActionRoute;
 using test_backend::kTokenRoute;
 using testing::AccountCommandTest;
+using testing::failure;
 
 constexpr std::string_view kRefreshGrant = "/auth/v1/token?grant_type=refresh_token";
 // What the workspace answers by asking the person to sign in again.
 constexpr std::string_view kSessionEnded = "invalid_session";
-
-CommandResult failure(std::string_view text) { return std::unexpected(std::string(text)); }
 
 class SessionLossTest : public AccountCommandTest {
  protected:

@@ -18,7 +18,7 @@ namespace orvane::account {
 namespace {
 
 constexpr std::string_view kBase = "https://p.example.co";
-const Session kSession{"access-1", "refresh-1", 1'700'000'000, std::string(kBase)};
+const Session kStored{"access-1", "refresh-1", 1'700'000'000, std::string(kBase)};
 
 class SessionStoreTest : public ::testing::Test {
  protected:
@@ -32,14 +32,14 @@ class SessionStoreTest : public ::testing::Test {
 
 TEST_F(SessionStoreTest, LoadsWhatTheItemHoldsForThisBackendOnly) {
   using Loaded = std::expected<std::optional<Session>, std::string>;
-  Session foreign = kSession;
+  Session foreign = kStored;
   foreign.project_url = "https://other.example.co";
   struct Case {
     std::optional<std::string> stored;
     std::optional<secrets::Status> read_failure;
     Loaded expected;
   } cases[] = {
-      {write_session_text(kSession).value(), {}, kSession},
+      {write_session_text(kStored).value(), {}, kStored},
       {write_session_text(foreign).value(), {}, std::nullopt},
       {std::nullopt, {}, std::nullopt},
       {"{\"access_token\":\"access-1\"}", {}, std::unexpected(std::string(kKeychainUnreadable))},
@@ -60,30 +60,30 @@ TEST_F(SessionStoreTest, LoadsWhatTheItemHoldsForThisBackendOnly) {
 }
 
 TEST_F(SessionStoreTest, SavingWritesTheWholeItemOrKeepsTheOldOne) {
-  ASSERT_TRUE(save_session_to_keychain(kSession));
-  EXPECT_EQ(keychain->bytes(), write_session_text(kSession).value());
+  ASSERT_TRUE(save_session_to_keychain(kStored));
+  EXPECT_EQ(keychain->bytes(), write_session_text(kStored).value());
 
   keychain->fail_writes(secrets::Status::locked);
-  Session newer = kSession;
+  Session newer = kStored;
   newer.access_token = "access-2";
   EXPECT_EQ(save_session_to_keychain(newer),
             std::unexpected(std::string("Could not save the session in the keyring.")));
-  EXPECT_EQ(keychain->bytes(), write_session_text(kSession).value());
+  EXPECT_EQ(keychain->bytes(), write_session_text(kStored).value());
 
   keychain->fail_writes(secrets::Status::absent);
   EXPECT_EQ(save_session_to_keychain(newer),
             std::unexpected(std::string(
                 "No keyring service is running, so orvane cannot keep your sign-in. Start your "
                 "desktop's keyring (for example GNOME Keyring) and try again.")));
-  EXPECT_EQ(keychain->bytes(), write_session_text(kSession).value());
+  EXPECT_EQ(keychain->bytes(), write_session_text(kStored).value());
 }
 
 TEST_F(SessionStoreTest, FlushWritesOnlyWhatIsPendingAndRetriesAfterAFailure) {
-  SessionCache cache{kSession, 3, false};
+  SessionCache cache{kStored, 3, false};
   keychain->fail_writes(secrets::Status::other);
   EXPECT_TRUE(flush_pending_session_save(cache)) << "nothing pending, nothing written";
 
-  Session newer = kSession;
+  Session newer = kStored;
   newer.access_token = "access-2";
   replace_cached_session(cache, newer);
   EXPECT_EQ(cache.generation, 3u);
@@ -122,7 +122,7 @@ TEST_F(SessionStoreTest, StartUpRestoresTheSessionAndSaysHow) {
     bool failed;
     std::string_view line;
   } cases[] = {
-      {write_session_text(kSession).value(), {}, true, false, "session restored from Keychain"},
+      {write_session_text(kStored).value(), {}, true, false, "session restored from Keychain"},
       {std::nullopt,
        {},
        false,
@@ -144,7 +144,7 @@ TEST_F(SessionStoreTest, StartUpRestoresTheSessionAndSaysHow) {
     shell::AppStateInit init;
     init.backend_base = kBase;
     restore_session_at_start(init);
-    EXPECT_EQ(init.restored_session, c.restored ? std::optional(kSession) : std::nullopt);
+    EXPECT_EQ(init.restored_session, c.restored ? std::optional(kStored) : std::nullopt);
     EXPECT_EQ(init.keychain_read_failed, c.failed) << c.line;
     EXPECT_EQ(startup_session_log_line(init), c.line);
   }

@@ -51,13 +51,13 @@ TEST(FlowSecretsTest, EveryFlowGetsFreshWellFormedSecrets) {
   }
 }
 
-constexpr std::string_view kNonce = "1b4e28ba-2fa1-41d2-883f-0016d3cca427";
+constexpr std::string_view kUrlNonce = "1b4e28ba-2fa1-41d2-883f-0016d3cca427";
 constexpr std::string_view kChallenge = "QVOun35GiuMdCnKAggP1D-OrR1zSWMGrPWTdOIWS3EI";
 
 std::string expected_query() {
   return "?provider=google"
          "&redirect_to=http%3A%2F%2F127.0.0.1%3A49152%2Fauth%2Fcallback%2F" +
-         std::string(kNonce) + "&code_challenge=" + std::string(kChallenge) +
+         std::string(kUrlNonce) + "&code_challenge=" + std::string(kChallenge) +
          "&code_challenge_method=s256&prompt=select_account";
 }
 
@@ -74,7 +74,7 @@ TEST(AuthorizationUrlTest, ReplacesPathQueryAndFragmentAndListsTheKeysInOrder) {
       {"https://127.0.0.1:40000", "https://127.0.0.1:40000"},
   };
   for (const Case& given : cases) {
-    auto address = authorization_url(given.base, "127.0.0.1:49152", kNonce, kChallenge);
+    auto address = authorization_url(given.base, "127.0.0.1:49152", kUrlNonce, kChallenge);
     ASSERT_TRUE(address) << given.base;
     EXPECT_EQ(*address, given.origin + "/auth/v1/authorize" + expected_query()) << given.base;
   }
@@ -84,7 +84,7 @@ TEST(AuthorizationUrlTest, RefusesBaseUrlsThatAreNotPlainHttps) {
   for (std::string_view base :
        {"", "not a url", "http://project.example.co", "https://user@project.example.co",
         "https://:secret@project.example.co", "ftp://project.example.co", "https://"}) {
-    EXPECT_EQ(authorization_url(base, "127.0.0.1:49152", kNonce, kChallenge),
+    EXPECT_EQ(authorization_url(base, "127.0.0.1:49152", kUrlNonce, kChallenge),
               std::unexpected(std::string(kInvalidSignInConfiguration)))
         << base;
   }

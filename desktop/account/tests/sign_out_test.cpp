@@ -25,8 +25,8 @@ using shell::CommandResult;
 using test_backend::kLogoutRoute;
 using test_backend::kTokenRoute;
 using testing::AccountCommandTest;
+using testing::failure;
 
-CommandResult failure(std::string_view text) { return std::unexpected(std::string(text)); }
 CommandResult status_text(std::string_view text) { return nlohmann::json(std::string(text)); }
 
 class SignOutTest : public AccountCommandTest {

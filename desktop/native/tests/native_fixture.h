@@ -18,6 +18,11 @@
 
 namespace orvane::native {
 
+// The status bits as the tests name them.
+inline constexpr std::uint32_t awake = NativeStatus::awake;
+inline constexpr std::uint32_t unlocked = NativeStatus::unlocked;
+inline constexpr std::uint32_t visible = NativeStatus::visible;
+
 // A fresh native layer over headless drivers for every test, and the signals it raised.
 class NativeTest : public ::testing::Test {
  public:

@@ -3,8 +3,6 @@
 namespace orvane::native {
 namespace {
 
-constexpr std::uint32_t awake = NativeStatus::awake;
-constexpr std::uint32_t unlocked = NativeStatus::unlocked;
 constexpr std::uint32_t interrupted = NativeStatus::interrupted;
 constexpr std::uint32_t restored = NativeStatus::network_restored;
 

@@ -92,9 +92,6 @@ int frames_within(std::chrono::milliseconds time) {
   return frames;
 }
 
-// The stand-in panel's height (see top_panel.h).
-constexpr long panel_height = 32;
-
 // The primary monitor's work area and geometry.
 std::pair<GdkRectangle, GdkRectangle> work_area_and_screen() {
   GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());

@@ -9,8 +9,6 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
-constexpr std::uint32_t awake = NativeStatus::awake;
-constexpr std::uint32_t unlocked = NativeStatus::unlocked;
 constexpr std::uint32_t recent = NativeStatus::recently_active;
 constexpr std::uint32_t slot = NativeStatus::menu_bar_available;
 constexpr auto pause_action = static_cast<std::uint32_t>(ControlAction::pause);

@@ -3,8 +3,6 @@
 namespace orvane::native {
 namespace {
 
-constexpr std::uint32_t visible = NativeStatus::visible;
-
 class TransitionTest : public NativeTest {
  protected:
   void SetUp() override {

@@ -5,21 +5,17 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 
 #include "platform/runtime/manual_clock.h"
 #include "platform/runtime/utf8.h"
+#include "testing/support/files.h"
 #include "testing/support/temp_dir.h"
 
 namespace orvane::shell {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing_support::read_file;
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

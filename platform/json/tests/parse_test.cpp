@@ -7,23 +7,23 @@ namespace {
 
 using namespace std::literals;
 
-struct Refusal {
+struct Refused {
   std::string_view text;
   std::string_view key;      // the member named by the error
   std::string_view message;  // how the error message starts
 };
 
 TEST(Parse, RefusesWhatNlohmannLetsThrough) {
-  for (const Refusal& c : {
-           Refusal{"\xEF\xBB\xBF{}", "", "byte order mark"},
-           Refusal{"{} x", "", "invalid JSON at byte"},
-           Refusal{"{}{}", "", "invalid JSON at byte"},
-           Refusal{"1 2", "", "invalid JSON at byte"},
-           Refusal{"{}\0garbage"sv, "", "NUL at byte 2"},
-           Refusal{"{\"role\":\"user\"}\0{\"role\":\"admin\"}"sv, "", "NUL at byte 15"},
-           Refusal{R"({"a": 1, "a": 1})", "a", "duplicate key"},
-           Refusal{R"({"a": {"b": [0, {"c": 1, "d": 2, "c": 3}]}})", "a.b[1].c", "duplicate key"},
-           Refusal{R"([{"x": 1}, {"x": 2, "x": 3}])", "[1].x", "duplicate key"},
+  for (const Refused& c : {
+           Refused{"\xEF\xBB\xBF{}", "", "byte order mark"},
+           Refused{"{} x", "", "invalid JSON at byte"},
+           Refused{"{}{}", "", "invalid JSON at byte"},
+           Refused{"1 2", "", "invalid JSON at byte"},
+           Refused{"{}\0garbage"sv, "", "NUL at byte 2"},
+           Refused{"{\"role\":\"user\"}\0{\"role\":\"admin\"}"sv, "", "NUL at byte 15"},
+           Refused{R"({"a": 1, "a": 1})", "a", "duplicate key"},
+           Refused{R"({"a": {"b": [0, {"c": 1, "d": 2, "c": 3}]}})", "a.b[1].c", "duplicate key"},
+           Refused{R"([{"x": 1}, {"x": 2, "x": 3}])", "[1].x", "duplicate key"},
        }) {
     SCOPED_TRACE(c.text);
     const auto value = parse(c.text);
@@ -79,11 +79,11 @@ TEST(Parse, ErrorKeysShowMemberNamesEscapedAndCut) {
   };
   const std::string long_ascii = repeated("n"), long_accented = repeated("\\u00e9");
   const std::string ascii_cut = cut("n"), accented_cut = cut("\u00e9");
-  for (const Refusal& c : {
-           Refusal{R"({"a\nb": 1, "a\nb": 2})", "a\\x0ab", "duplicate key"},
-           Refusal{R"({"\u001b[2J\u0000": {"c": 1, "c": 2}})", "\\x1b[2J\\x00.c", "duplicate key"},
-           Refusal{long_ascii, ascii_cut, "duplicate key"},
-           Refusal{long_accented, accented_cut, "duplicate key"},
+  for (const Refused& c : {
+           Refused{R"({"a\nb": 1, "a\nb": 2})", "a\\x0ab", "duplicate key"},
+           Refused{R"({"\u001b[2J\u0000": {"c": 1, "c": 2}})", "\\x1b[2J\\x00.c", "duplicate key"},
+           Refused{long_ascii, ascii_cut, "duplicate key"},
+           Refused{long_accented, accented_cut, "duplicate key"},
        }) {
     SCOPED_TRACE(c.text);
     const auto value = parse(c.text);

@@ -33,8 +33,4 @@ class FactorTest : public AccountCommandTest {
   }
 };
 
-inline shell::CommandResult failure(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
-
 }  // namespace orvane::account::testing

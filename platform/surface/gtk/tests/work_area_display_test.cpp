@@ -23,10 +23,10 @@ class PanelOnRoot {
  public:
   explicit PanelOnRoot(long height) : x_(XOpenDisplay(nullptr)) {
     if (!x_) return;
-    Window root = DefaultRootWindow(x_);
+    ::Window root = DefaultRootWindow(x_);
     check_ = XCreateSimpleWindow(x_, root, 0, 0, 1, 1, 0, 0, 0);
     Atom check_atom = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
-    for (Window w : {root, check_}) {
+    for (::Window w : {root, check_}) {
       XChangeProperty(x_, w, check_atom, XA_WINDOW, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&check_), 1);
     }
@@ -40,7 +40,7 @@ class PanelOnRoot {
   }
   ~PanelOnRoot() {
     if (!x_) return;
-    Window root = DefaultRootWindow(x_);
+    ::Window root = DefaultRootWindow(x_);
     for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_WORKAREA"}) {
       XDeleteProperty(x_, root, XInternAtom(x_, name, False));
     }
@@ -51,7 +51,7 @@ class PanelOnRoot {
 
  private:
   Display* x_;
-  Window check_ = 0;
+  ::Window check_ = 0;
 };
 
 // Lets GDK see the events the server has sent it by now.
