@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <latch>
 #include <thread>
 
 #include "desktop/account/epoch_seconds.h"
@@ -127,15 +128,18 @@ TEST_F(EnableDeliveryTest, APauseDuringTheRegistrationWins) {
 }
 
 // A pause from another thread right after the switch turned on, before the record says so:
-// the saved lock, held meanwhile, lets the pause step in exactly there.
+// the saved lock, held meanwhile, lets the pause step in exactly there. The reply is let go
+// only once the lock is held, however late that thread is scheduled.
 TEST_F(EnableDeliveryTest, APauseJustAfterTheSwitchTurnedOnWins) {
   hold_registration();
   auto answer = start_enable(0);
   wait_until_held();
   app->dispatcher.run_pending();
   std::thread pauser;
+  std::latch locked{1};
   std::thread gate([&] {
     auto held = state->saved.lock();
+    locked.count_down();
     while (!DeliveryGeneration::is_enabled(state->delivery_generation.read())) {
       std::this_thread::yield();
     }
@@ -144,6 +148,7 @@ TEST_F(EnableDeliveryTest, APauseJustAfterTheSwitchTurnedOnWins) {
     // Once the pause has moved the generation, its save waits here like the enabling's.
     while (state->delivery_generation.read() == enabled) std::this_thread::yield();
   });
+  locked.wait();
   release();
   finish(answer);
   gate.join();
