@@ -17,6 +17,11 @@ namespace {
 using Answer = std::expected<void, std::string>;
 using test_backend::kActionRoute;
 
+// The stand-in answers from a process of its own, so its side is awaited in real time. The
+// limit only ends a hang: on a loaded machine a request can take seconds to get there, and
+// each wait moves on as soon as what it waits for has happened.
+constexpr auto kStandInLimit = std::chrono::seconds(60);
+
 // Enabling from a paused start (generation 0, saved disabled, menu showing "Resume ads"),
 // signed in to the stand-in backend, which each test scripts.
 class EnableDeliveryTest : public bridge::BridgeTest {
@@ -58,14 +63,14 @@ class EnableDeliveryTest : public bridge::BridgeTest {
     ASSERT_TRUE(backend->queue_fault(std::move(fault)));
   }
   void wait_until_held() {
-    auto held = backend->wait_for_count(kActionRoute, "held", 1);
+    auto held = backend->wait_for_count(kActionRoute, "held", 1, kStandInLimit);
     ASSERT_TRUE(held) << held.error();
   }
   void release() { ASSERT_TRUE(backend->release_held()); }
   // Runs the task and the main thread until the answer came (real time: the reply comes from
   // the stand-in's process).
   void finish(const std::shared_ptr<std::optional<Answer>>& answer) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kStandInLimit;
     while (true) {
       loop.run_ready();
       app->dispatcher.run_pending();
@@ -210,7 +215,7 @@ TEST_P(RegistrationFaultTest, EnablingFailsWithATextAndTheNextAttemptRegistersTh
   ASSERT_TRUE(backend->queue_fault(fault));
   auto answer = start_enable(0);
   if (fault.contains("hang")) {
-    ASSERT_TRUE(backend->wait_for_outcome(kActionRoute, "hung"));
+    ASSERT_TRUE(backend->wait_for_outcome(kActionRoute, "hung", kStandInLimit));
     clock.advance(std::chrono::seconds(15));
   }
   finish(answer);
