@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <latch>
 #include <thread>
 
 #include "desktop/account/epoch_seconds.h"
@@ -15,6 +16,11 @@ namespace {
 
 using Answer = std::expected<void, std::string>;
 using test_backend::kActionRoute;
+
+// The stand-in answers from a process of its own, so its side is awaited in real time. The
+// limit only ends a hang: on a loaded machine a request can take seconds to get there, and
+// each wait moves on as soon as what it waits for has happened.
+constexpr auto kStandInLimit = std::chrono::seconds(60);
 
 // Enabling from a paused start (generation 0, saved disabled, menu showing "Resume ads"),
 // signed in to the stand-in backend, which each test scripts.
@@ -57,14 +63,14 @@ class EnableDeliveryTest : public bridge::BridgeTest {
     ASSERT_TRUE(backend->queue_fault(std::move(fault)));
   }
   void wait_until_held() {
-    auto held = backend->wait_for_count(kActionRoute, "held", 1);
+    auto held = backend->wait_for_count(kActionRoute, "held", 1, kStandInLimit);
     ASSERT_TRUE(held) << held.error();
   }
   void release() { ASSERT_TRUE(backend->release_held()); }
   // Runs the task and the main thread until the answer came (real time: the reply comes from
   // the stand-in's process).
   void finish(const std::shared_ptr<std::optional<Answer>>& answer) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kStandInLimit;
     while (true) {
       loop.run_ready();
       app->dispatcher.run_pending();
@@ -127,15 +133,18 @@ TEST_F(EnableDeliveryTest, APauseDuringTheRegistrationWins) {
 }
 
 // A pause from another thread right after the switch turned on, before the record says so:
-// the saved lock, held meanwhile, lets the pause step in exactly there.
+// the saved lock, held meanwhile, lets the pause step in exactly there. The reply is let go
+// only once the lock is held, however late that thread is scheduled.
 TEST_F(EnableDeliveryTest, APauseJustAfterTheSwitchTurnedOnWins) {
   hold_registration();
   auto answer = start_enable(0);
   wait_until_held();
   app->dispatcher.run_pending();
   std::thread pauser;
+  std::latch locked{1};
   std::thread gate([&] {
     auto held = state->saved.lock();
+    locked.count_down();
     while (!DeliveryGeneration::is_enabled(state->delivery_generation.read())) {
       std::this_thread::yield();
     }
@@ -144,6 +153,7 @@ TEST_F(EnableDeliveryTest, APauseJustAfterTheSwitchTurnedOnWins) {
     // Once the pause has moved the generation, its save waits here like the enabling's.
     while (state->delivery_generation.read() == enabled) std::this_thread::yield();
   });
+  locked.wait();
   release();
   finish(answer);
   gate.join();
@@ -205,7 +215,7 @@ TEST_P(RegistrationFaultTest, EnablingFailsWithATextAndTheNextAttemptRegistersTh
   ASSERT_TRUE(backend->queue_fault(fault));
   auto answer = start_enable(0);
   if (fault.contains("hang")) {
-    ASSERT_TRUE(backend->wait_for_outcome(kActionRoute, "hung"));
+    ASSERT_TRUE(backend->wait_for_outcome(kActionRoute, "hung", kStandInLimit));
     clock.advance(std::chrono::seconds(15));
   }
   finish(answer);
