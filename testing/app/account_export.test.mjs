@@ -21,12 +21,13 @@ before(async () => {
 });
 after(() => desktop?.stop());
 
-test('the seeded account exported through the save panel, and a cancelled export', { timeout: 150_000 }, async () => {
+test('the seeded account exported through the save panel, and a cancelled export', { timeout: 300_000 }, async () => {
   const { user_id: userId, email } = await desktop.standIn.control('POST', 'seed');
   const app = await desktop.launch();
   const { session } = app;
   await signInWithGoogle(session);
-  await untilText(session, 'TEST MODE');
+  // Recording every allocation's whole stack makes the first load slow on a busy machine.
+  await untilText(session, 'TEST MODE', 120_000);
   await clickButton(session, 'Support');
   await untilText(session, 'Export account records');
 
