@@ -51,14 +51,14 @@ async function campaigns(viewport: { width: number; height: number }, overrides:
 }
 
 describe("the header", () => {
-  it.each(SIZES)("at %s is opaque, and the page's scroll padding is its height", async (_name, viewport) => {
+  it.each(SIZES)("at %s is opaque, and as high as the page says it covers", async (_name, viewport) => {
     const { page, finish } = await campaigns(viewport);
     const look = await header(page).evaluate((element) => {
       const style = getComputedStyle(element);
       return {
         background: style.backgroundColor,
         height: element.getBoundingClientRect().height,
-        padding: parseFloat(getComputedStyle(document.documentElement).scrollPaddingTop),
+        padding: parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--workspace-header-height")),
       };
     });
     expect(look.background).toBe("rgb(25, 24, 22)");

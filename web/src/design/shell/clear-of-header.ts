@@ -1,9 +1,10 @@
-// The page scrolls under the shell's sticky header, which covers as much of the window as the
-// page's scroll padding says.
+// The page scrolls under the shell's sticky header, which covers the top of the window by its
+// height.
 
-/** Scrolls the element into view unless it lies whole between the header and the window's foot. */
+/** Turns the page so that the element lies whole between the header and the window's foot. */
 export function scrollClearOfHeader(element: Element): void {
   const { top, bottom } = element.getBoundingClientRect();
-  const covered = parseFloat(getComputedStyle(document.documentElement).scrollPaddingTop) || 0;
-  if (top < covered || bottom > window.innerHeight) element.scrollIntoView({ block: "nearest" });
+  const covered = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--workspace-header-height")) || 0;
+  if (top < covered) window.scrollBy(0, top - covered);
+  else if (bottom > window.innerHeight) window.scrollBy(0, bottom - window.innerHeight);
 }
