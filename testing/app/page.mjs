@@ -28,8 +28,7 @@ export async function clickButton(session, label, { within = '' } = {}) {
     'not(@disabled)]';
   const what = `the "${label}" button`;
   await untilElement(session, what, xpath);
-  // A person brings the button into view first; the web view's own scrolling for a click misses
-  // the page's scroll padding and can leave a button low on the page out of view.
+  // A person brings the button into view first, clear of the sticky header.
   await scrollToElement(session, xpath);
   await untilStill(session);
   // Found again: the page may have drawn the button anew while it moved.

@@ -35,7 +35,7 @@ const NARROW = "(max-width: 760px)";
 
 /**
  * A control of the page that receives focus while under the header comes out below it (not every
- * web view heeds the scroll padding when it reveals a focused element). Dialogs stay where they are.
+ * web view keeps a focused element clear of a sticky header). Dialogs stay where they are.
  */
 function keepFocusClearOfHeader(event: FocusEvent<HTMLDivElement>) {
   const target = event.target;
