@@ -11,6 +11,6 @@ export default defineConfig({
     // A file's tests wait on its one browser much of the time: a worker per core keeps every core
     // busy (the default leaves one idle), each file with a browser, servers and folders of its own.
     maxWorkers: availableParallelism(),
-    globalSetup: ["e2e/build-fixtures.ts"],
+    globalSetup: ["e2e/build-fixtures.ts", "e2e/browser/build-pages.ts"],
   },
 });

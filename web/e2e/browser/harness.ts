@@ -2,19 +2,15 @@
 // domain, the test hosts mapped to the stand-in with chromium's host-resolver rules (every other
 // name fails to resolve), and the stand-in's CA trusted through a throw-away HOME's NSS database,
 // so the pages' configuration check, CORS and TLS all run for real.
-import { mkdtempSync, rmSync } from "node:fs";
+import { cpSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium, type Browser, type Page } from "playwright-core";
-import { afterAll, beforeAll } from "vitest";
+import { afterAll, beforeAll, inject } from "vitest";
 import { HOSTED_DOMAIN } from "../csp";
-import { buildBrowserPages } from "./pages-build";
+import { PAGES_ORIGIN, PUBLISHABLE_KEY } from "./hosts";
 import { startStandIn, type StandIn } from "./stand-in";
 import { makeBrowserHome } from "./trust-store";
-
-export const PAGES_ORIGIN = "https://app.orvane.test";
-export const BACKEND_URL = `https://standin.${HOSTED_DOMAIN}`;
-export const PUBLISHABLE_KEY = "sb_publishable_orvane-stand-in";
 
 const FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
@@ -57,7 +53,7 @@ export interface BrowserHarness {
   open(path: string, options?: OpenOptions): Promise<BrowserPage>;
 }
 
-/** The file's harness: pages built, stand-in and chromium started before its tests, all removed after. */
+/** The file's harness: a copy of the built pages, stand-in and chromium started before its tests, all removed after. */
 export function useBrowserHarness(): BrowserHarness {
   let work: string | undefined;
   let home: string | undefined;
@@ -66,7 +62,7 @@ export function useBrowserHarness(): BrowserHarness {
   beforeAll(async () => {
     work = mkdtempSync(join(tmpdir(), "orvane-browser-mode-"));
     const pagesDir = join(work, "pages");
-    buildBrowserPages({ hostedDomain: HOSTED_DOMAIN, backendUrl: BACKEND_URL, publishableKey: PUBLISHABLE_KEY, outDir: pagesDir });
+    cpSync(inject("browserPagesDist"), pagesDir, { recursive: true });
     standIn = await startStandIn({
       pagesDir,
       pagesOrigin: PAGES_ORIGIN,

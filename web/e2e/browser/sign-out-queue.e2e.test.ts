@@ -4,7 +4,8 @@
 import { join } from "node:path";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { button, opened, region } from "../workspace-page";
-import { BACKEND_URL, PUBLISHABLE_KEY, useBrowserHarness } from "./harness";
+import { useBrowserHarness } from "./harness";
+import { BACKEND_URL, PUBLISHABLE_KEY } from "./hosts";
 import { buildModulesPage, MODULES_PAGE_PATH } from "./modules-page/build";
 import type { SignOutModules } from "./modules-page/modules";
 import type { LogEntry } from "./stand-in";

@@ -5,7 +5,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { HOSTED_DOMAIN } from "../csp";
-import { BACKEND_URL, launchChromium, PAGES_ORIGIN, PUBLISHABLE_KEY, useBrowserHarness } from "./harness";
+import { launchChromium, useBrowserHarness } from "./harness";
+import { BACKEND_URL, PAGES_ORIGIN, PUBLISHABLE_KEY } from "./hosts";
 import { buildBrowserPages } from "./pages-build";
 import { makeBrowserHome } from "./trust-store";
 
