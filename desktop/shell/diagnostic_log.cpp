@@ -23,10 +23,17 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-void append_to_file(const std::filesystem::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0600);
+// A process killed mid-write can leave its last line cut short (the kernel stops a write between
+// pages once the kill is pending): the next line then starts on a line of its own.
+void append_line_to_file(const std::filesystem::path& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_APPEND, 0600);
   if (fd < 0) return;
-  write_all(fd, text);
+  struct stat info {};
+  char last = '\n';
+  if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) != 1) {
+    last = '\n';
+  }
+  write_all(fd, (last == '\n' ? "" : "\n") + line + '\n');
   ::close(fd);
 }
 
@@ -100,7 +107,7 @@ void DiagnosticLog::append(std::string_view message) {
     // Through a temporary file and a rename, so that a crash never leaves the log empty.
     replace_whole_file(path_, snapshot);
   } else {
-    append_to_file(path_, line + '\n');
+    append_line_to_file(path_, line);
   }
 }
 

@@ -1,7 +1,9 @@
 // Crash consistency: a child process writes the saved record, the session and the log in a
 // loop and is killed with SIGKILL at seeded random points. After every kill each of them holds
 // what it held before the child began or a whole later write (never empty, torn or
-// unreadable), and start-up then succeeds on what is left.
+// unreadable), and start-up then succeeds on what is left. The one exception is the log's line
+// being appended as the kill came: the kernel may stop that write between pages, so the line may
+// be cut short, and the lines after it must still be whole.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -62,14 +65,36 @@ std::optional<std::uint64_t> number(std::string_view text) {
   return value;
 }
 
-// The round of the log's last round line; every line must be whole: a round or filler line
-// that ends as it was written, or one of start-up's own.
+// Whether `line` is the start of a round line the writer was appending: a time, two spaces,
+// "round N", the padding and " end", cut anywhere before its end.
+bool cut_short_round_line(std::string_view line) {
+  if (line.empty()) return false;
+  const std::size_t gap = line.find("  ");
+  const std::string_view time = line.substr(0, gap);
+  if (time.find_first_not_of("0123456789-T:.+") != std::string_view::npos) return false;
+  if (gap == std::string_view::npos) return true;
+  std::string_view rest = line.substr(gap + 2);
+  constexpr std::string_view kRound = "round ";
+  if (rest.size() < kRound.size()) return kRound.starts_with(rest);
+  if (!rest.starts_with(kRound)) return false;
+  rest.remove_prefix(kRound.size());
+  rest.remove_prefix(std::min(rest.find_first_not_of("0123456789"), rest.size()));
+  if (rest.empty()) return true;
+  if (!rest.starts_with(' ')) return false;
+  rest.remove_prefix(1);
+  rest.remove_prefix(std::min(rest.find_first_not_of('x'), rest.size()));
+  return std::string_view(" end").starts_with(rest) && rest != " end";
+}
+
+// The round of the log's last whole round line; every other line must be whole too (a round or
+// filler line that ends as it was written, or one of start-up's own) or a round line cut short.
 testing::AssertionResult last_logged_round(const std::string& text,
                                            std::optional<std::uint64_t>& round) {
-  if (text.empty() || text.back() != '\n') return testing::AssertionFailure() << "log: torn end";
+  if (text.empty()) return testing::AssertionFailure() << "log: empty";
   std::optional<std::uint64_t> last;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    if (cut_short_round_line(line)) continue;
     const std::size_t gap = line.find("  ");
     if (gap == std::string::npos) return testing::AssertionFailure() << "log line: " << line;
     const std::string_view message = std::string_view(line).substr(gap + 2);

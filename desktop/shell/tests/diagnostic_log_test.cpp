@@ -71,6 +71,17 @@ TEST_F(DiagnosticLogTest, RewritesOnlyAFileLargerThanTheLimit) {
   }
 }
 
+// A writer killed mid-write leaves a line cut short; the next line is still a whole line.
+TEST_F(DiagnosticLogTest, StartsALineOfItsOwnAfterALineCutShort) {
+  for (const std::string cut : {"2026-03-04T05:06:07+00:00  delivery pa", "2026-03-04T0"}) {
+    write_file(path, "2026-03-04T05:06:06+00:00  first\n" + cut);
+    DiagnosticLog log(path, load_log_lines(path), clock);
+    log.append("next");
+    EXPECT_EQ(read_file(path),
+              "2026-03-04T05:06:06+00:00  first\n" + cut + "\n2026-03-04T05:06:07+00:00  next\n");
+  }
+}
+
 TEST_F(DiagnosticLogTest, EscapesAndCutsOutsideText) {
   DiagnosticLog log(path, {}, clock);
   log.append("engine waiting: x\n2026-01-01T00:00:00+00:00  forged\r\x1b[2J\xff");
