@@ -8,9 +8,11 @@ export default defineConfig({
     include: ["e2e/**/*.e2e.test.ts"],
     testTimeout: 30_000,
     hookTimeout: 60_000,
-    // A file's tests wait on its one browser much of the time: a worker per core keeps every core
-    // busy (the default leaves one idle), each file with a browser, servers and folders of its own.
-    maxWorkers: availableParallelism(),
+    // A file's tests wait on its one browser much of the time, so two files run side by side, each
+    // with a browser, servers and folders of its own. More gain nothing: on eight cores four and
+    // eight workers took longer than two, the browsers' own threads then starving each other into
+    // timeouts.
+    maxWorkers: Math.min(2, availableParallelism()),
     globalSetup: ["e2e/build-fixtures.ts", "e2e/browser/build-pages.ts"],
   },
 });
