@@ -28,12 +28,13 @@ void write_all(int fd, std::string_view text) {
 void append_line_to_file(const std::filesystem::path& path, const std::string& line) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_APPEND, 0600);
   if (fd < 0) return;
+  // The size of the file this descriptor opened, not of the path: another thread may have
+  // replaced it since the caller looked.
   struct stat info {};
   char last = '\n';
-  if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) != 1) {
-    last = '\n';
-  }
-  write_all(fd, (last == '\n' ? "" : "\n") + line + '\n');
+  const bool cut_short = ::fstat(fd, &info) == 0 && info.st_size > 0 &&
+                         ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+  write_all(fd, (cut_short ? "\n" : "") + line + '\n');
   ::close(fd);
 }
 
