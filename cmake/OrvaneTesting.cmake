@@ -2,39 +2,6 @@ include(GoogleTest)
 
 add_custom_target(orvane_tsan_tests)
 
-# A test program's sources compile as one translation unit: what their headers declare and
-# instantiate (GoogleTest, JSON, coroutines, the fixtures) is compiled once per program instead of
-# once per file, which is most of a sanitizer build's compile time. The product's own libraries
-# always compile file by file, as they ship.
-option(ORVANE_UNITY_TESTS "Compile each test program's sources as one translation unit" OFF)
-
-# orvane_unity_sources(target out_var sources...): out_var names one generated file that includes
-# every source below the project root, by its path from the root, so that the file is the same in
-# every clone (and the compiler cache hits for it); other sources stay as they are.
-function(orvane_unity_sources target out_var)
-  set(includes "")
-  set(rest "")
-  foreach(source IN LISTS ARGN)
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE
-               OUTPUT_VARIABLE absolute)
-    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${absolute} NORMALIZE in_source)
-    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${absolute} NORMALIZE in_build)
-    if(in_source AND NOT in_build)
-      cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
-      string(APPEND includes "#include \"${absolute}\"\n")
-    else()
-      list(APPEND rest ${source})
-    endif()
-  endforeach()
-  set(unity ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity.cpp)
-  file(CONFIGURE OUTPUT ${unity} CONTENT "${includes}")
-  # GCC warns of a type without linkage used inside an included file as though the file were a
-  # header; here each included file is a source file of its own.
-  set_source_files_properties(${unity} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage
-    INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR})
-  set(${out_var} ${unity} ${rest} PARENT_SCOPE)
-endfunction()
-
 # orvane_add_test(NAME n SOURCES ... [LIBS ...] [TSAN] [LABELS ...] [ENVIRONMENT VAR=value ...])
 # A GoogleTest executable whose cases become separate ctest tests. TSAN marks it for the
 # thread-sanitizer run; a build with ORVANE_TEST_SUBSET=tsan registers only those.
@@ -45,7 +12,8 @@ function(orvane_add_test)
   endif()
   list(LENGTH T_SOURCES source_count)
   if(ORVANE_UNITY_TESTS AND source_count GREATER 1)
-    orvane_unity_sources(${T_NAME} sources ${T_SOURCES})
+    orvane_unity_sources(${T_NAME} ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR} sources
+      ${T_SOURCES})
   else()
     set(sources ${T_SOURCES})
   endif()

@@ -9,14 +9,13 @@
 #include "desktop/native/bridge/main_thread_bridge.h"
 #include "desktop/native/codes.h"
 #include "platform/json/parse.h"
+#include "platform/runtime/failure.h"
 
 // co_await stays out of conditions and initialisers of braced values here (g++ 12).
 namespace orvane::account {
 namespace {
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 // A member that is missing counts as null.
 nlohmann::json member_or_null(const nlohmann::json& value, const char* key) {

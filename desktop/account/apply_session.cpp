@@ -13,6 +13,7 @@
 #include "desktop/shell/delivery_controls_enable.h"
 #include "platform/http/message.h"
 #include "platform/json/parse.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/uuid.h"
 
 // co_await stays out of conditions and initialisers of braced values here (g++ 12).
@@ -24,9 +25,7 @@ using Applied = std::expected<void, std::string>;
 constexpr std::string_view kUserPath = "/auth/v1/user";
 constexpr std::string_view kInvalidAccount = "Invalid account.";
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 bool token_in_bounds(const std::string& token) {
   return !token.empty() && token.size() <= kMaxTokenBytes;

@@ -10,6 +10,7 @@
 #include "desktop/shell/app_state.h"
 #include "platform/json/parse.h"
 #include "platform/json/write.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/utf8.h"
 
 // co_await stays out of conditions here: g++ 12 miscompiles a co_await on the right of &&
@@ -23,9 +24,7 @@ using ActionResult = std::expected<nlohmann::json, std::string>;
 
 constexpr std::string_view kActionPath = "/functions/v1/api";
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 // {"action", "payload"} as sent; fails only when a text in the payload is not UTF-8.
 std::expected<std::string, std::string> action_body(const std::string& action,

@@ -7,6 +7,7 @@
 #include "desktop/native/bridge/main_thread_bridge.h"
 #include "desktop/shell/delivery_controls.h"
 #include "desktop/shell/saved_record.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/uuid.h"
 
 // co_await stays out of conditions and initialisers of braced values here (g++ 12).
@@ -15,9 +16,7 @@ namespace {
 
 using ResetResult = std::expected<shell::AppInfo, std::string>;
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 const nlohmann::json* text_member(const nlohmann::json& reply, const char* key) {
   if (!reply.is_object()) return nullptr;

@@ -13,6 +13,7 @@
 #include "desktop/account/sign_in_window.h"
 #include "desktop/account/token_session.h"
 #include "desktop/shell/app_state.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/main_dispatcher.h"
 #include "platform/runtime/uuid.h"
 
@@ -22,9 +23,7 @@ namespace {
 using shell::AppState;
 using shell::PendingGoogleSignIn;
 
-std::unexpected<std::string> failure(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 bool holds_flow(const std::optional<PendingGoogleSignIn>& slot, const std::string& flow_id) {
   return slot.has_value() && slot->flow_id == flow_id;
@@ -35,20 +34,20 @@ asio::awaitable<SignInAnswer> run_with_listener(std::shared_ptr<AppState> state,
                                                 std::string flow_id, const GoogleSignInSeams& seams,
                                                 CallbackListener& listener) {
   auto secrets = make_flow_secrets();
-  if (!secrets) co_return failure(secrets.error());
+  if (!secrets) co_return fail(secrets.error());
   auto address = authorization_url(state->backend_base, listener.loopback_address(), secrets->nonce,
                                    secrets->challenge);
-  if (!address) co_return failure(address.error());
+  if (!address) co_return fail(address.error());
   // The address reaches the browser as NUL-terminated text.
-  if (address->find('\0') != std::string::npos) co_return failure(kSignInFailed);
+  if (address->find('\0') != std::string::npos) co_return fail(kSignInFailed);
 
   auto opened = co_await seams.open_sign_in_url(state, std::move(flow_id), std::move(*address));
-  if (!opened) co_return failure(kSignInFailed);
-  if (!*opened) co_return failure(kBrowserNotOpened);
+  if (!opened) co_return fail(kSignInFailed);
+  if (!*opened) co_return fail(kBrowserNotOpened);
 
   auto code =
       co_await serve_within_sign_in_window(state->clock, listener, secrets->callback_path());
-  if (!code) co_return failure(code.error());
+  if (!code) co_return fail(code.error());
   co_return read_code_exchange(co_await state->backend_client->fetch(code_exchange_request(
       state->backend_base, state->publishable_key, *code, secrets->verifier)));
 }
@@ -81,18 +80,18 @@ asio::awaitable<SignInAnswer> sign_in_and_apply(std::shared_ptr<AppState> state,
                                                 const GoogleSignInSeams& seams) {
   using namespace asio::experimental::awaitable_operators;
   auto first = co_await (google_sign_in_flow(state, flow_id, seams) || cancelled.receive());
-  if (first.index() == 1) co_return failure(kSignInCancelled);  // sent or dropped
+  if (first.index() == 1) co_return fail(kSignInCancelled);  // sent or dropped
   SignInAnswer tokens = std::get<0>(std::move(first));
   if (!tokens) co_return tokens;
 
   runtime::AsyncMutex::Guard account = co_await state->account_lock.lock();
   if (!state->pending_google.with([&](auto& slot) { return holds_flow(slot, flow_id); })) {
-    co_return failure(kSignInCancelled);
+    co_return fail(kSignInCancelled);
   }
   auto session = session_from_token_reply(*tokens, state->clock.wall_now(), state->backend_base);
-  if (!session) co_return failure(session.error());
+  if (!session) co_return fail(session.error());
   if (auto applied = co_await seams.apply_session(state, std::move(*session)); !applied) {
-    co_return failure(applied.error());
+    co_return fail(applied.error());
   }
   // Whether the window could be shown does not change the outcome.
   auto reveal = [app = state->app] { app->reveal_main_window(); };
@@ -105,7 +104,7 @@ asio::awaitable<SignInAnswer> sign_in_and_apply(std::shared_ptr<AppState> state,
 asio::awaitable<SignInAnswer> google_sign_in(std::shared_ptr<AppState> state,
                                              GoogleSignInSeams seams) {
   auto flow_uuid = runtime::Uuid::random_v4();
-  if (!flow_uuid) co_return failure(kSignInFailed);
+  if (!flow_uuid) co_return fail(kSignInFailed);
   const std::string flow_id = flow_uuid->hyphenated();
   auto [cancel, cancelled] = runtime::one_shot<bool>();
   const bool stored = state->pending_google.with([&](auto& slot) {
@@ -113,7 +112,7 @@ asio::awaitable<SignInAnswer> google_sign_in(std::shared_ptr<AppState> state,
     slot = PendingGoogleSignIn{flow_id, std::move(cancel)};
     return true;
   });
-  if (!stored) co_return failure(kSignInAlreadyRunning);
+  if (!stored) co_return fail(kSignInAlreadyRunning);
 
   const FlowInSlot in_slot(*state, flow_id);
   co_return co_await sign_in_and_apply(state, flow_id, cancelled, seams);
@@ -132,9 +131,9 @@ asio::awaitable<SignInAnswer> google_sign_in_flow(std::shared_ptr<AppState> stat
                                                   const GoogleSignInSeams& seams) {
   auto enabled = read_provider_settings(co_await state->backend_client->fetch(
       provider_settings_request(state->backend_base, state->publishable_key)));
-  if (!enabled) co_return failure(enabled.error());
+  if (!enabled) co_return fail(enabled.error());
   auto listener = CallbackListener::bind(co_await asio::this_coro::executor);
-  if (!listener) co_return failure(listener.error());
+  if (!listener) co_return fail(listener.error());
   co_return co_await run_with_listener(std::move(state), std::move(flow_id), seams, *listener);
 }
 

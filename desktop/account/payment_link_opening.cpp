@@ -6,14 +6,13 @@
 #include "desktop/account/session_refresh.h"
 #include "desktop/native/bridge/main_thread_bridge.h"
 #include "desktop/native/bridge/native_text.h"
+#include "platform/runtime/failure.h"
 
 // co_await stays out of conditions and initialisers of braced values here (g++ 12).
 namespace orvane::account {
 namespace {
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "desktop/shell/app_state.h"
 #include "platform/json/parse.h"
 #include "platform/json/write.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/one_shot.h"
 #include "platform/runtime/spawn.h"
 
@@ -20,9 +21,7 @@ using RefreshResult = std::expected<SessionStamp, std::string>;
 
 constexpr std::string_view kRefreshPath = "/auth/v1/token?grant_type=refresh_token";
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 // Exchanges the cached refresh token for a new pair and makes it the saved session.
 asio::awaitable<RefreshResult> exchange_refresh_token(std::shared_ptr<shell::AppState> state,

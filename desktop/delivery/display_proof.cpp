@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint64_t kHeartbeatEveryMs = 5'000;
 constexpr std::uint64_t kRetryAfterMs = 500;
 constexpr std::uint64_t kMaxUnacknowledgedMs = 10'999;
-constexpr std::uint64_t kMaxSampleGapMs = 3'000;
 
 asio::awaitable<ProofStep> interrupt(DisplayProof& proof, EnginePass& pass) {
   proof.heartbeat.reset();  // aborts a running heartbeat

@@ -22,6 +22,9 @@ struct EligibilitySample {
   bool full() const { return awake && unlocked && recently_active && visible && !quiet; }
 };
 
+// A full sample counts as evidence of a placement on screen for this long after it was taken.
+inline constexpr std::uint64_t kMaxSampleGapMs = 3'000;
+
 EligibilitySample split_status(std::uint32_t status, bool quiet);
 
 // {"awake", "unlocked", "recently_active", "visible", "quiet"}, as the backend receives it.

@@ -5,15 +5,14 @@
 #include <string_view>
 
 #include "desktop/delivery/creative_errors.h"
+#include "platform/runtime/failure.h"
 
 namespace orvane::delivery {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-std::unexpected<std::string> failure(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 bool is_png_candidate(const std::vector<std::uint8_t>& body) {
   return body.size() >= kPngSignature.size() &&
@@ -32,23 +31,23 @@ asio::awaitable<std::expected<std::vector<std::uint8_t>, std::string>> download_
       .method = http::Method::get, .url = address.href(), .body_cap = kMaxCreativeImageBytes};
   auto stream = co_await client.stream(std::move(request));
   if (!stream) {
-    co_return failure(stream.error().code == http::ErrorCode::too_large ? kImageUnavailable
+    co_return fail(stream.error().code == http::ErrorCode::too_large ? kImageUnavailable
                                                                         : kOperationFailed);
   }
   const int status = stream->head().status;
-  if (status < 200 || status > 299) co_return failure(kImageUnavailable);
+  if (status < 200 || status > 299) co_return fail(kImageUnavailable);
 
   std::vector<std::uint8_t> body;
   for (;;) {
     auto piece = co_await stream->next();
     if (!piece) {
-      co_return failure(piece.error().code == http::ErrorCode::too_large ? kInvalidImage
+      co_return fail(piece.error().code == http::ErrorCode::too_large ? kInvalidImage
                                                                          : kOperationFailed);
     }
     if (!*piece) break;
     body.insert(body.end(), (*piece)->begin(), (*piece)->end());
   }
-  if (!is_png_candidate(body)) co_return failure(kInvalidImage);
+  if (!is_png_candidate(body)) co_return fail(kInvalidImage);
   co_return body;
 }
 

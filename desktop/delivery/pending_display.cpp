@@ -11,7 +11,6 @@ namespace orvane::delivery {
 namespace {
 
 constexpr std::uint64_t kVisibleWithinMs = 3'000;
-constexpr std::uint64_t kMaxSampleGapMs = 3'000;
 constexpr std::uint64_t kDisplayingWithinMs = 10'000;
 
 void abort_task(PendingDisplay& pending) {

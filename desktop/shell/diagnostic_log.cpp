@@ -15,7 +15,7 @@ namespace orvane::shell {
 namespace {
 
 // Writes all of `text`, or gives up on the first error (the log swallows its own failures).
-void write_all(int fd, std::string_view text) {
+void write_whole_line(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n <= 0) return;
@@ -34,7 +34,7 @@ void append_line_to_file(const std::filesystem::path& path, const std::string& l
   char last = '\n';
   const bool cut_short = ::fstat(fd, &info) == 0 && info.st_size > 0 &&
                          ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
-  write_all(fd, (cut_short ? "\n" : "") + line + '\n');
+  write_whole_line(fd, (cut_short ? "\n" : "") + line + '\n');
   ::close(fd);
 }
 

@@ -3,6 +3,7 @@
 #include "desktop/updates/package_address.h"
 #include "desktop/updates/update_texts.h"
 #include "platform/json/parse.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/utf8.h"
 
 namespace orvane::updates {
@@ -10,9 +11,7 @@ namespace {
 
 using Answer = std::expected<nlohmann::json, std::string>;
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 // The first of "plugins" → "updater" → "endpoints", parsed.
 std::expected<url::Url, std::string_view> update_endpoint(std::string_view config_text) {

@@ -5,15 +5,14 @@
 #include "desktop/updates/progress_pacer.h"
 #include "desktop/updates/update_check.h"
 #include "desktop/updates/update_texts.h"
+#include "platform/runtime/failure.h"
 
 namespace orvane::updates {
 namespace {
 
 using Answer = std::expected<nlohmann::json, std::string>;
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 void drop_pending(shell::AppState& state) {
   state.updates.pending.with([](auto& pending) { pending.reset(); });

@@ -8,12 +8,12 @@
 
 namespace orvane::runtime {
 
-using Completion = detail::PendingCompletion<boost::system::error_code, AsyncMutex::Guard>;
+using GuardCompletion = detail::PendingCompletion<boost::system::error_code, AsyncMutex::Guard>;
 
 struct AsyncMutex::State {
   struct Waiter {
     std::uint64_t id;
-    Completion done;
+    GuardCompletion done;
   };
 
   std::mutex mutex;
@@ -22,7 +22,7 @@ struct AsyncMutex::State {
   std::deque<Waiter> waiters;
 
   void cancel(std::uint64_t id) {
-    Completion done;
+    GuardCompletion done;
     {
       std::lock_guard lock(mutex);
       for (auto it = waiters.begin(); it != waiters.end(); ++it) {
@@ -56,7 +56,7 @@ AsyncMutex::~AsyncMutex() = default;
 asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
   auto initiate = [this](auto handler) {
     auto slot = asio::get_associated_cancellation_slot(handler);
-    Completion done(std::move(handler));
+    GuardCompletion done(std::move(handler));
     std::unique_lock lock(state_->mutex);
     if (!state_->locked) {
       state_->locked = true;
@@ -81,7 +81,7 @@ std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
 }
 
 void AsyncMutex::release() {
-  Completion next;
+  GuardCompletion next;
   {
     std::lock_guard lock(state_->mutex);
     if (state_->waiters.empty()) {

@@ -15,11 +15,11 @@ constexpr Alphabet kStandard{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr Alphabet kUrlSafe{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_",
                             false};
 
-constexpr std::uint8_t kNotADigit = 0xff;
+constexpr std::uint8_t kNotABase64Digit = 0xff;
 
 constexpr std::array<std::uint8_t, 256> digit_values(const Alphabet& alphabet) {
   std::array<std::uint8_t, 256> values{};
-  values.fill(kNotADigit);
+  values.fill(kNotABase64Digit);
   for (std::size_t i = 0; i < alphabet.digits.size(); ++i) {
     values[static_cast<unsigned char>(alphabet.digits[i])] = static_cast<std::uint8_t>(i);
   }
@@ -68,7 +68,7 @@ std::expected<std::vector<std::uint8_t>, std::string> decode(std::string_view te
   int bit_count = 0;
   for (const char c : text) {
     const std::uint8_t value = values[static_cast<unsigned char>(c)];
-    if (value == kNotADigit) return std::unexpected(std::string("invalid Base64 character"));
+    if (value == kNotABase64Digit) return std::unexpected(std::string("invalid Base64 character"));
     bits = bits << 6 | value;
     bit_count += 6;
     if (bit_count >= 8) {

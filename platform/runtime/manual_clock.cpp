@@ -9,7 +9,7 @@
 
 namespace orvane::runtime {
 
-using Completion = detail::PendingCompletion<boost::system::error_code>;
+using SleepCompletion = detail::PendingCompletion<boost::system::error_code>;
 
 struct ManualClock::State {
   mutable std::mutex mutex;
@@ -19,10 +19,10 @@ struct ManualClock::State {
   Instant uptime_base{};
   std::chrono::minutes utc_offset{0};
   std::uint64_t next_id = 0;
-  std::map<std::pair<Instant, std::uint64_t>, Completion> sleeps;
+  std::map<std::pair<Instant, std::uint64_t>, SleepCompletion> sleeps;
 
   void cancel(std::uint64_t id) {
-    Completion done;
+    SleepCompletion done;
     {
       std::lock_guard lock(mutex);
       for (auto it = sleeps.begin(); it != sleeps.end(); ++it) {
@@ -37,7 +37,7 @@ struct ManualClock::State {
   }
 
   // The earliest sleep due by `target`, with the clock moved to its deadline.
-  Completion take_due(Instant target) {
+  SleepCompletion take_due(Instant target) {
     std::lock_guard lock(mutex);
     if (sleeps.empty() || sleeps.begin()->first.first > target) return {};
     auto first = sleeps.begin();
@@ -80,7 +80,7 @@ asio::awaitable<void> ManualClock::sleep_until(Instant deadline) {
                          Instant deadline) {  // `this`, not the state: see PendingCompletion
     auto& state = state_;
     auto slot = asio::get_associated_cancellation_slot(handler);
-    Completion done(std::move(handler));
+    SleepCompletion done(std::move(handler));
     std::unique_lock lock(state->mutex);
     if (deadline <= state->now) {
       lock.unlock();

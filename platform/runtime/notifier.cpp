@@ -12,12 +12,12 @@
 
 namespace orvane::runtime {
 
-using Completion = detail::PendingCompletion<boost::system::error_code>;
+using WaitCompletion = detail::PendingCompletion<boost::system::error_code>;
 
 struct Notifier::State {
   struct Waiter {
     std::uint64_t id;
-    Completion done;
+    WaitCompletion done;
   };
 
   std::mutex mutex;
@@ -26,7 +26,7 @@ struct Notifier::State {
   std::deque<Waiter> waiters;
 
   void cancel(std::uint64_t id) {
-    Completion done;
+    WaitCompletion done;
     {
       std::lock_guard lock(mutex);
       for (auto it = waiters.begin(); it != waiters.end(); ++it) {
@@ -46,7 +46,7 @@ Notifier::Notifier() : state_(std::make_shared<State>()) {}
 Notifier::~Notifier() = default;
 
 void Notifier::signal() {
-  Completion done;
+  WaitCompletion done;
   {
     std::lock_guard lock(state_->mutex);
     if (state_->waiters.empty()) {
@@ -64,7 +64,7 @@ auto Notifier::async_wait(Token&& token) {
   auto initiate = [this](auto handler) {  // `this`, not the state: see PendingCompletion
     auto& state = state_;
     auto slot = asio::get_associated_cancellation_slot(handler);
-    Completion done(std::move(handler));
+    WaitCompletion done(std::move(handler));
     std::unique_lock lock(state->mutex);
     if (state->stored) {
       state->stored = false;

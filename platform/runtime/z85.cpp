@@ -9,11 +9,11 @@ constexpr std::string_view kDigits =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
 static_assert(kDigits.size() == 85);
 
-constexpr std::uint8_t kNotADigit = 0xff;
+constexpr std::uint8_t kNotAZ85Digit = 0xff;
 
 constexpr std::array<std::uint8_t, 256> kValues = [] {
   std::array<std::uint8_t, 256> values{};
-  values.fill(kNotADigit);
+  values.fill(kNotAZ85Digit);
   for (std::size_t i = 0; i < kDigits.size(); ++i) {
     values[static_cast<unsigned char>(kDigits[i])] = static_cast<std::uint8_t>(i);
   }
@@ -49,7 +49,7 @@ std::expected<std::vector<std::uint8_t>, std::string> z85_decode(std::string_vie
     std::uint64_t value = 0;
     for (std::size_t k = 0; k < 5; ++k) {
       const std::uint8_t digit = kValues[static_cast<unsigned char>(text[i + k])];
-      if (digit == kNotADigit) return std::unexpected(std::string("invalid Z85 character"));
+      if (digit == kNotAZ85Digit) return std::unexpected(std::string("invalid Z85 character"));
       value = value * 85 + digit;
     }
     if (value > 0xffffffffu) return std::unexpected(std::string("Z85 group exceeds 32 bits"));

@@ -11,6 +11,7 @@
 #include "platform/http/client.h"
 #include "platform/json/parse.h"
 #include "platform/json/write.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/utf8.h"
 
 // The request is built outside the coroutine: g++ 12 draws false warnings from braced JSON
@@ -20,9 +21,7 @@ namespace {
 
 using AuthResult = std::expected<AuthReply, std::string>;
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 std::expected<http::Request, std::string> build_request(const shell::AppState& state,
                                                         AuthRequest auth) {

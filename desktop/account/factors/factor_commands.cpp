@@ -11,6 +11,7 @@
 #include "desktop/account/factors/session_check.h"
 #include "desktop/account/session_refresh.h"
 #include "desktop/shell/app_state.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/uuid.h"
 #include "platform/runtime/white_space.h"
 
@@ -21,9 +22,7 @@ namespace {
 
 using shell::CommandResult;
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 nlohmann::json enrol_body(std::string name) {
   return {{"factor_type", "totp"}, {"friendly_name", std::move(name)}};

@@ -10,7 +10,7 @@ namespace {
 
 using ListResult = std::expected<FactorList, std::string>;
 
-std::unexpected<std::string> invalid() {
+std::unexpected<std::string> invalid_list() {
   return std::unexpected(std::string(kAuthInvalidResponse));
 }
 
@@ -26,13 +26,13 @@ std::expected<nlohmann::json, std::string> factor_record(const nlohmann::json& e
   auto status = element.find("status");
   if (status == element.end() || !status->is_string() ||
       (*status != "verified" && *status != "unverified")) {
-    return invalid();
+    return invalid_list();
   }
   nlohmann::json name = nullptr;
   if (auto given = element.find("friendly_name"); given != element.end() && !given->is_null()) {
-    if (!given->is_string()) return invalid();
+    if (!given->is_string()) return invalid_list();
     const auto& text = given->get_ref<const std::string&>();
-    if (text.empty() || text.size() > kMaxFactorNameBytes) return invalid();
+    if (text.empty() || text.size() > kMaxFactorNameBytes) return invalid_list();
     name = text;
   }
   nlohmann::json record = nlohmann::json::object();
@@ -51,7 +51,7 @@ ListResult read_user_record(const nlohmann::json& user) {
   FactorList list{std::move(*user_id)};
   auto factors = user.find("factors");
   if (factors == user.end() || factors->is_null()) return list;
-  if (!factors->is_array()) return invalid();
+  if (!factors->is_array()) return invalid_list();
   for (const auto& element : *factors) {
     if (!is_totp(element)) continue;
     auto record = factor_record(element);

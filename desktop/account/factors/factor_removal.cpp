@@ -11,6 +11,7 @@
 #include "desktop/account/factors/session_check.h"
 #include "desktop/account/session_refresh.h"
 #include "desktop/shell/app_state.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/uuid.h"
 
 namespace orvane::account {
@@ -19,9 +20,7 @@ namespace {
 using shell::CommandResult;
 using Checked = std::expected<void, std::string>;
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 // The listed factor's status, or nothing when it is not listed.
 std::optional<std::string> listed_status(const FactorList& list, std::string_view id) {

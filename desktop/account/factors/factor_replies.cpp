@@ -2,13 +2,12 @@
 
 #include "desktop/account/factors/auth_reading.h"
 #include "desktop/account/factors/factor_texts.h"
+#include "platform/runtime/failure.h"
 
 namespace orvane::account {
 namespace {
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 // The member, or null when there is none (or `object` is no object).
 const nlohmann::json& member_or_null(const nlohmann::json& object, std::string_view name) {

@@ -14,6 +14,7 @@
 #include "desktop/account/session_store.h"
 #include "desktop/account/token_reply.h"
 #include "desktop/shell/app_state.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/one_shot.h"
 #include "platform/runtime/spawn.h"
 #include "platform/runtime/uuid.h"
@@ -24,9 +25,7 @@ namespace {
 using shell::CommandResult;
 using Checked = std::expected<void, std::string>;
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
+using runtime::fail;
 
 bool is_six_digits(std::string_view code) {
   return code.size() == 6 && std::ranges::all_of(code, [](char c) { return c >= '0' && c <= '9'; });

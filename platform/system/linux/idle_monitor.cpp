@@ -8,7 +8,7 @@ namespace {
 constexpr char monitor_name[] = "org.gnome.Mutter.IdleMonitor";
 // Read on the main thread whenever the status is: a compositor answers at once, one that hangs
 // costs this much at most.
-constexpr int call_timeout_ms = 250;
+constexpr int idle_call_timeout_ms = 250;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ std::optional<double> IdleMonitor::seconds() const {
   if (!bus_) return std::nullopt;
   GVariant* reply = g_dbus_connection_call_sync(
       bus_, monitor_name, "/org/gnome/Mutter/IdleMonitor/Core", monitor_name, "GetIdletime",
-      nullptr, G_VARIANT_TYPE("(t)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms, nullptr,
+      nullptr, G_VARIANT_TYPE("(t)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, idle_call_timeout_ms, nullptr,
       nullptr);
   if (!reply) return std::nullopt;
   guint64 milliseconds = 0;

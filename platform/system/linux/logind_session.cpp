@@ -12,7 +12,7 @@ namespace {
 constexpr char logind_name[] = "org.freedesktop.login1";
 constexpr char session_interface[] = "org.freedesktop.login1.Session";
 // Start-up waits this long at most for the login manager to name the session.
-constexpr int call_timeout_ms = 1000;
+constexpr int logind_call_timeout_ms = 1000;
 
 bool cached_bool(GDBusProxy* proxy, const char* name, bool fallback) {
   GVariant* value = g_dbus_proxy_get_cached_property(proxy, name);
@@ -42,7 +42,7 @@ GDBusProxy* proxy(GDBusConnection* bus, const char* path, const char* interface)
 std::string own_session_path(GDBusProxy* manager) {
   GVariant* reply =
       g_dbus_proxy_call_sync(manager, "GetSession", g_variant_new("(s)", "auto"),
-                             G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms, nullptr, nullptr);
+                             G_DBUS_CALL_FLAGS_NO_AUTO_START, logind_call_timeout_ms, nullptr, nullptr);
   if (!reply) return {};
   const char* path = nullptr;
   g_variant_get(reply, "(&o)", &path);

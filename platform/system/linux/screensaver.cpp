@@ -17,13 +17,13 @@ struct Service {
 constexpr Service services[] = {{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
                                 {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"}};
 // Start-up waits this long at most for a screensaver's answer.
-constexpr int call_timeout_ms = 1000;
+constexpr int screensaver_call_timeout_ms = 1000;
 
 // Whether the screensaver behind the service is active; none when it does not answer.
 std::optional<bool> get_active(GDBusConnection* bus, const Service& service) {
   GVariant* reply = g_dbus_connection_call_sync(
       bus, service.name, service.path, service.name, "GetActive", nullptr, G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, call_timeout_ms, nullptr, nullptr);
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, screensaver_call_timeout_ms, nullptr, nullptr);
   if (!reply) return std::nullopt;
   gboolean active = FALSE;
   g_variant_get(reply, "(b)", &active);
