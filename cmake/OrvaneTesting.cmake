@@ -2,6 +2,11 @@ include(GoogleTest)
 
 add_custom_target(orvane_tsan_tests)
 
+# A test program's own code compiled without optimisation builds in about half the time, and its
+# tests run a few per cent slower: the libraries under test keep the build's optimisation, and the
+# sanitizers check the same either way.
+option(ORVANE_UNOPTIMISED_TESTS "Compile the test programs' own sources with -O0" OFF)
+
 # orvane_add_test(NAME n SOURCES ... [LIBS ...] [TSAN] [LABELS ...] [ENVIRONMENT VAR=value ...])
 # A GoogleTest executable whose cases become separate ctest tests. TSAN marks it for the
 # thread-sanitizer run; a build with ORVANE_TEST_SUBSET=tsan registers only those.
@@ -18,6 +23,9 @@ function(orvane_add_test)
     set(sources ${T_SOURCES})
   endif()
   add_executable(${T_NAME} ${sources})
+  if(ORVANE_UNOPTIMISED_TESTS)
+    target_compile_options(${T_NAME} PRIVATE -O0)
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(labels ${T_LABELS})
   if(T_TSAN)
