@@ -26,8 +26,50 @@ const projectRoot = resolve(here, '../..');
 const python = '/usr/bin/python3';  // the system's, which has dbus and gi
 const run = promisify(execFile);
 
+// Sleeps without giving up the thread: a build is claimed before any scenario code runs.
+function sleepMs(ms) {
+  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+}
+
+// One of ORVANE_APP_BUILDS that no other live process holds, held by this process until it
+// ends (files that run side by side each need a stand-in port, and so a build, of their own).
+// A claim is a file naming its holder's process id; one whose holder has gone is free.
+let claimed = null;
+function claimBuild(builds) {
+  if (claimed) return claimed;
+  const deadline = Date.now() + 20 * 60_000;
+  for (;;) {
+    for (const dir of builds) {
+      const claim = join(dir, 'claimed-by');
+      try {
+        writeFileSync(claim, String(process.pid), { flag: 'wx' });
+        process.on('exit', () => rmSync(claim, { force: true }));
+        claimed = dir;
+        return dir;
+      } catch (e) {
+        if (e.code !== 'EEXIST') throw e;
+        let holder = 0;
+        try {
+          holder = Number(readFileSync(claim, 'utf8').trim());
+        } catch {
+          continue;  // given up just now: tried again on the next round
+        }
+        if (holder && !alive(holder)) rmSync(claim, { force: true });
+      }
+    }
+    if (Date.now() > deadline) throw new Error(`no free build among ${builds.join(', ')}`);
+    sleepMs(200);
+  }
+}
+
+function defaultBuild() {
+  if (process.env.ORVANE_APP_BUILD) return process.env.ORVANE_APP_BUILD;
+  const builds = process.env.ORVANE_APP_BUILDS?.split(' ').filter(Boolean) ?? [];
+  return builds.length ? claimBuild(builds) : join(projectRoot, 'build/app');
+}
+
 // The build the scenarios drive: configured for the stand-in as scripts/run configures one.
-export function appBuild(dir = process.env.ORVANE_APP_BUILD ?? join(projectRoot, 'build/app')) {
+export function appBuild(dir = defaultBuild()) {
   const cache = readFileSync(join(dir, 'CMakeCache.txt'), 'utf8');
   const setting = (name) => cache.match(new RegExp(`^${name}:[A-Z]+=(.*)$`, 'm'))?.[1] ?? '';
   const build = {
@@ -396,6 +438,6 @@ export class Desktop {
   async stop() {
     for (const launched of this.launches) await launched.close();
     await this.processes.stopAll();
-    if (!process.env.ORVANE_APP_KEEP) rmSync(this.root, { recursive: true, force: true });
+    if (!process.env.ORVANE_APP_KEEP) rmSync(this.root, { recursive: true, force: true, maxRetries: 5 });
   }
 }
