@@ -19,6 +19,20 @@ function untilElement(session, what, xpath) {
   return until(what, () => session.findElement('xpath', xpath).catch(() => null));
 }
 
+// What a wait for a button that never came to be enabled saw in the end: the buttons with that
+// label (each disabled or not) and the page's text, for a failure told elsewhere.
+async function buttonsNow(session, label, within) {
+  const quoted = JSON.stringify(label);
+  const all = `${within}//button[normalize-space()=${quoted} or @aria-label=${quoted}]`;
+  const states = await session.execute(`
+    const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+    return Array.from({ length: found.snapshotLength }, (_, i) => found.snapshotItem(i).disabled);`, all)
+    .catch(() => null);
+  const text = (await pageText(session).catch(() => '')).replace(/\s+/g, ' ').slice(0, 4000);
+  const buttons = states ? states.map((disabled) => (disabled ? 'disabled' : 'enabled')).join(', ') : 'unknown';
+  return `such buttons: [${buttons}]; the page read: ${text}`;
+}
+
 // Clicks the enabled button with that text or accessible label (an icon button, a tab of the
 // sidebar), as a person would (a WebDriver element click); `within` (an XPath) narrows the
 // search to a part of the page, an open dialog say.
@@ -27,7 +41,9 @@ export async function clickButton(session, label, { within = '' } = {}) {
   const xpath = `${within}//button[(normalize-space()=${quoted} or @aria-label=${quoted}) and ` +
     'not(@disabled)]';
   const what = `the "${label}" button`;
-  await untilElement(session, what, xpath);
+  await untilElement(session, what, xpath).catch(async (e) => {
+    throw new Error(`${e.message}; ${await buttonsNow(session, label, within)}`);
+  });
   // A person brings the button into view first, clear of the sticky header.
   await scrollToElement(session, xpath);
   await untilStill(session);
