@@ -30,13 +30,17 @@ before(async () => {
 });
 after(() => desktop?.stop());
 
-// Types into the field with that label, as React sees typing.
+// True when the field with that label reads `value`; else types it in, as React sees typing,
+// and answers false.
 function fill(session, label, value) {
   return session.execute(`
     const label = [...document.querySelectorAll('label')].find((l) => l.textContent.startsWith(arguments[0]));
-    const field = document.getElementById(label.htmlFor);
+    const field = label && document.getElementById(label.htmlFor);
+    if (!field) return false;
+    if (field.value === arguments[1]) return true;
     Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set.call(field, arguments[1]);
-    field.dispatchEvent(new Event('input', { bubbles: true }));`, label, value);
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    return false;`, label, value);
 }
 
 // "Refresh campaigns", brought clear of the workspace's top bar first.
@@ -45,10 +49,15 @@ async function refreshCampaigns(session) {
   await clickButton(session, 'Refresh campaigns');
 }
 
+// Fills the form until one round finds every field as filled (a headline typed once was lost
+// now and then, and the campaign made with the default one), then creates the campaign.
 async function createCampaign(session, { headline, details }, done) {
-  await fill(session, 'Headline', headline);
-  await fill(session, 'Offer details', details);
-  await fill(session, 'Destination URL', 'https://bakery.example.com/');
+  const fields = [['Headline', headline], ['Offer details', details], ['Destination URL', 'https://bakery.example.com/']];
+  await until('the campaign form filled in', async () => {
+    let filled = true;
+    for (const [label, value] of fields) filled = (await fill(session, label, value)) && filled;
+    return filled;
+  });
   await clickButton(session, 'Create campaign');
   await untilText(session, done);
 }
