@@ -2,8 +2,8 @@
 # (GoogleTest, JSON, Boost, coroutines, the fixtures) is compiled once per target instead of once
 # per file, which is most of a sanitizer build's compile time.
 # ORVANE_UNITY_TESTS does so for each test program; ORVANE_UNITY_LIBRARIES for each of the
-# project's static libraries too. The test command's TSan build leaves the libraries file by file,
-# as they ship, so that each source is still seen to compile on its own.
+# project's static libraries too. Both are for test builds: the program ships compiled file by
+# file (scripts/run and the release preset build it so).
 option(ORVANE_UNITY_TESTS "Compile each test program's sources as one translation unit" OFF)
 option(ORVANE_UNITY_LIBRARIES "Compile each static library's sources as one translation unit" OFF)
 
