@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/provider_hosts.h"
+#include "platform/runtime/failure.h"
 #include "platform/runtime/utf8.h"
 #include "platform/runtime/white_space.h"
 
@@ -15,9 +16,7 @@ constexpr std::size_t kMaxUrlBytes = 2048;
 constexpr std::array<std::string_view, 8> kSpecialUseNames = {
     "localhost", "local", "internal", "test", "invalid", "onion", "home", "lan"};
 
-std::unexpected<std::string> fail(std::string_view code) {
-  return std::unexpected(std::string(code));
-}
+using runtime::fail;
 
 bool is_refused_code_point(char32_t c) {
   const bool control = c <= 0x1F || (c >= 0x7F && c <= 0x9F);
