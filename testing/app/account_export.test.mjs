@@ -16,7 +16,7 @@ const kPanelTitle = '^Save account records$';
 
 let desktop;
 before(async () => {
-  desktop = await Desktop.start({ fullStacks: true });
+  desktop = await Desktop.start();
   mkdirSync(artifacts, { recursive: true });
 });
 after(() => desktop?.stop());
@@ -26,7 +26,6 @@ test('the seeded account exported through the save panel, and a cancelled export
   const app = await desktop.launch();
   const { session } = app;
   await signInWithGoogle(session);
-  // Recording every allocation's whole stack makes the first load slow on a busy machine.
   await untilText(session, 'TEST MODE', 120_000);
   await clickButton(session, 'Support');
   await untilText(session, 'Export account records');

@@ -1,6 +1,6 @@
-// A small GLib program for the leak suppressions' own tests (CMakeLists.txt here).
+// A small GLib program for the leak check's own tests (CMakeLists.txt here).
 //   lsan_probe quarks     makes 2,100 quarks: GLib then drops its first block of quark slots,
-//                         made while the library loaded (suppressed), and ends with status 0
+//                         made while the library loaded (not ours to check), and ends with 0
 //   lsan_probe own-leak   leaks a string it had GLib copy, as a fault of ours would (reported)
 #include <glib.h>
 
