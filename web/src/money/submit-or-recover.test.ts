@@ -58,6 +58,7 @@ describe("submit or recover", () => {
     ["another amount", { amount_micros: 6_000_000 }],
     ["another campaign", { campaign_id: KEY }],
     ["another provider", { provider: "whop" }],
+    ["a third provider", { provider: "paypal" }],
     ["another key", { idempotency_key: "b1b2c3d4-e5f6-4a7b-9c9d-0e1f2a3b4c5d" }],
   ])("stops on a receipt with %s and keeps the entry", async (_name, fields) => {
     const { call, calls, finish } = server({ financial_request_status: receiptOf(checkout, fields) });
@@ -77,5 +78,12 @@ describe("submit or recover", () => {
     const offline = server({ financial_request_status: null, checkout: new CommandError("Failed to fetch") });
     await expect(submitOrRecover(checkout, offline.call, offline.finish)).rejects.toThrow("Failed to fetch");
     expect(offline.finish).not.toHaveBeenCalled();
+  });
+
+  it("confirms a Stripe entry by a receipt that names Stripe or no provider", async () => {
+    for (const fields of [{}, { provider: "stripe" }]) {
+      const { call, finish } = server({ financial_request_status: receiptOf(checkout, { state: "paid", ...fields }) });
+      await expect(submitOrRecover(checkout, call, finish)).resolves.toHaveProperty("receipt");
+    }
   });
 });

@@ -26,9 +26,13 @@ function matches(receipt: unknown, entry: PaymentEntry): receipt is Receipt {
     receipt.idempotency_key === payload.idempotency_key &&
     (receipt.campaign_id ?? undefined) === payload.campaign_id &&
     receipt.amount_micros === payload.amount_micros &&
-    (receipt.provider === undefined || typeof receipt.provider === "string") &&
-    providerOf(receipt) === providerOf(payload)
+    receiptProvider(receipt) === providerOf(payload)
   );
+}
+
+/** Stripe when the receipt names no provider; any other text stands for itself. */
+function receiptProvider(receipt: Record<string, unknown>): unknown {
+  return receipt.provider === undefined ? "stripe" : receipt.provider;
 }
 
 export async function submitOrRecover(entry: PaymentEntry, call: Call, finish: (entry: PaymentEntry) => void): Promise<Submitted> {
