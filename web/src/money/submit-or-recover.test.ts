@@ -14,11 +14,13 @@ const checkout: PaymentEntry = {
 const withdrawal: PaymentEntry = { ...checkout, kind: "withdraw", payload: { idempotency_key: KEY, amount_micros: 20_000_000 } };
 const receiptOf = (entry: PaymentEntry, fields: Record<string, unknown> = {}) => ({ ...entry.payload, ...fields });
 
+/** Each action answers its reply; a list answers one item per call. */
 function server(replies: Record<string, unknown>) {
   const calls: [string, Record<string, unknown>][] = [];
   const call = vi.fn(async (action: string, payload: Record<string, unknown>) => {
     calls.push([action, payload]);
-    const reply = replies[action];
+    const given = replies[action];
+    const reply = Array.isArray(given) ? given.shift() : given;
     if (reply instanceof Error) throw reply;
     return reply;
   });
@@ -85,5 +87,62 @@ describe("submit or recover", () => {
       const { call, finish } = server({ financial_request_status: receiptOf(checkout, { state: "paid", ...fields }) });
       await expect(submitOrRecover(checkout, call, finish)).resolves.toHaveProperty("receipt");
     }
+  });
+});
+
+const entries: Record<PaymentEntry["kind"], PaymentEntry> = { withdraw: withdrawal, checkout, fund_test: { ...checkout, kind: "fund_test" } };
+const statusOf = (entry: PaymentEntry) => ["financial_request_status", { kind: entry.kind, idempotency_key: KEY }];
+
+describe("a refused request", () => {
+  it.each<[PaymentEntry["kind"], string]>([
+    ["withdraw", "insufficient_available_balance"],
+    ["withdraw", "payout_setup_required"],
+    ["withdraw", "payout_processing_disabled"],
+    ["withdraw", "payout_review_required"],
+    ["withdraw", "live_mode_not_ready"],
+    ["checkout", "live_mode_not_ready"],
+    ["checkout", "campaign_stopped"],
+    ["checkout", "funding_order_limit"],
+    ["fund_test", "campaign_archived"],
+    ["fund_test", "account_suspended"],
+  ])("%s refused with %s: the server still has no receipt, so the entry is finished", async (kind, refusal) => {
+    const entry = entries[kind];
+    const { call, calls, finish } = server({ financial_request_status: [null, null], [entry.kind]: new CommandError(refusal) });
+    await expect(submitOrRecover(entry, call, finish)).rejects.toThrow(refusal);
+    expect(calls).toEqual([statusOf(entry), [entry.kind, entry.payload], statusOf(entry)]);
+    expect(finish).toHaveBeenCalledWith(entry);
+  });
+
+  it("stays pending when the receipt appears after all, or cannot be read", async () => {
+    for (const second of [receiptOf(withdrawal, { campaign_id: null }), new CommandError("Failed to fetch")]) {
+      const { call, calls, finish } = server({
+        financial_request_status: [null, second],
+        withdraw: new CommandError("insufficient_available_balance"),
+      });
+      await expect(submitOrRecover(withdrawal, call, finish)).rejects.toThrow("insufficient_available_balance");
+      expect(calls).toHaveLength(3);
+      expect(finish).not.toHaveBeenCalled();
+    }
+  });
+
+  it.each<[PaymentEntry["kind"], string]>([
+    ["withdraw", "mfa_required"],
+    ["withdraw", "policy_required"],
+    ["withdraw", "policy_version_mismatch"],
+    ["withdraw", "idempotency_conflict"],
+    ["withdraw", "obsolete_request"],
+    ["withdraw", "invalid_session"],
+    ["withdraw", "Failed to fetch"],
+    ["withdraw", "waiting for the next server check"],
+    ["withdraw", "campaign_stopped"],
+    ["checkout", "insufficient_available_balance"],
+    ["checkout", "campaign_changed"],
+    ["checkout", "Something else went wrong."],
+  ])("%s failing with %s keeps the entry for recovery", async (kind, failure) => {
+    const entry = entries[kind];
+    const { call, calls, finish } = server({ financial_request_status: null, [entry.kind]: new CommandError(failure) });
+    await expect(submitOrRecover(entry, call, finish)).rejects.toThrow(failure);
+    expect(calls.map(([action]) => action)).toEqual(["financial_request_status", entry.kind]);
+    expect(finish).not.toHaveBeenCalled();
   });
 });
