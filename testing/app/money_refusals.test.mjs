@@ -25,6 +25,14 @@ after(() => desktop?.stop());
 const kHeadline = 'Rye loaves, stone milled';
 const kRow = `//tr[.//*[normalize-space()=${JSON.stringify(kHeadline)}] and .//button]`;
 
+// The XPath of the table row showing these cells, once the page shows it.
+async function untilRow(session, what, cells) {
+  const xpath = `//tr[${cells.map((cell) => `.//*[normalize-space()=${JSON.stringify(cell)}]`)
+    .join(' and ')}]`;
+  await until(what, () => session.findElement('xpath', xpath).catch(() => null));
+  return xpath;
+}
+
 const sentActions = async (...actions) => (await desktop.standIn.log('/functions/v1/api'))
   .filter((entry) => actions.includes(entry.action));
 
@@ -56,10 +64,8 @@ test('a refused withdrawal and a refused refund give way to new requests', { tim
     await typeInto(session, 'Amount in EUR', '12');
     await clickButton(session, 'Request withdrawal ↗');
     await untilText(session, 'Withdrawal requested. You can follow its status below.');
-    const listed = '//tr[.//*[normalize-space()="€12.00"] and .//*[normalize-space()="Requested"]]';
-    await until('the withdrawal in the history', () =>
-      session.findElement('xpath', listed).catch(() => null));
-    await scrollToElement(session, listed);
+    await scrollToElement(session,
+      await untilRow(session, 'the withdrawal in the history', ['€12.00', 'Requested']));
     await desktop.screenshot(join(artifacts, 'withdrawal-listed.png'));
     const withdrawals = await sentActions('withdraw');
     // Answered, so under a new key: the refused one's key with another amount is a conflict.
@@ -95,9 +101,8 @@ test('a refused withdrawal and a refused refund give way to new requests', { tim
     await typeInto(session, 'Refund amount in EUR', '1');
     await clickButton(session, 'Request refund');
     await untilText(session, 'Refund requested. Track its progress in Budget refunds.');
-    const refunded = '//tr[.//*[normalize-space()="€1.00"] and .//*[normalize-space()="Refund pending"]]';
-    await until('the refund under "Budget refunds"', () =>
-      session.findElement('xpath', refunded).catch(() => null));
+    const refunded = await untilRow(session, 'the refund under "Budget refunds"',
+      ['€1.00', 'Refund pending']);
     // The lists reload after the notice: the order now reads refunded in full.
     await until('the order refunded in the checkout history', async () =>
       (await pageText(session)).includes('Refunded'));

@@ -93,24 +93,40 @@ describe("submit or recover", () => {
 const entries: Record<PaymentEntry["kind"], PaymentEntry> = { withdraw: withdrawal, checkout, fund_test: { ...checkout, kind: "fund_test" } };
 const statusOf = (entry: PaymentEntry) => ["financial_request_status", { kind: entry.kind, idempotency_key: KEY }];
 
+const GIVEN_UP = "given up: the server still has no receipt after the refusal";
+const KEPT = "kept for recovery";
+
 describe("a refused request", () => {
-  it.each<[PaymentEntry["kind"], string]>([
-    ["withdraw", "insufficient_available_balance"],
-    ["withdraw", "payout_setup_required"],
-    ["withdraw", "payout_processing_disabled"],
-    ["withdraw", "payout_review_required"],
-    ["withdraw", "live_mode_not_ready"],
-    ["checkout", "live_mode_not_ready"],
-    ["checkout", "campaign_stopped"],
-    ["checkout", "funding_order_limit"],
-    ["fund_test", "campaign_archived"],
-    ["fund_test", "account_suspended"],
-  ])("%s refused with %s: the server still has no receipt, so the entry is finished", async (kind, refusal) => {
+  it.each<[PaymentEntry["kind"], string, string]>([
+    ["withdraw", "insufficient_available_balance", GIVEN_UP],
+    ["withdraw", "payout_setup_required", GIVEN_UP],
+    ["withdraw", "payout_processing_disabled", GIVEN_UP],
+    ["withdraw", "payout_review_required", GIVEN_UP],
+    ["withdraw", "live_mode_not_ready", GIVEN_UP],
+    ["checkout", "live_mode_not_ready", GIVEN_UP],
+    ["checkout", "campaign_stopped", GIVEN_UP],
+    ["checkout", "funding_order_limit", GIVEN_UP],
+    ["fund_test", "campaign_archived", GIVEN_UP],
+    ["fund_test", "account_suspended", GIVEN_UP],
+    ["withdraw", "mfa_required", KEPT],
+    ["withdraw", "policy_required", KEPT],
+    ["withdraw", "policy_version_mismatch", KEPT],
+    ["withdraw", "idempotency_conflict", KEPT],
+    ["withdraw", "obsolete_request", KEPT],
+    ["withdraw", "invalid_session", KEPT],
+    ["withdraw", "Failed to fetch", KEPT],
+    ["withdraw", "waiting for the next server check", KEPT],
+    ["withdraw", "campaign_stopped", KEPT],
+    ["checkout", "insufficient_available_balance", KEPT],
+    ["checkout", "campaign_changed", KEPT],
+    ["checkout", "Something else went wrong.", KEPT],
+  ])("%s failing with %s is %s", async (kind, failure, outcome) => {
     const entry = entries[kind];
-    const { call, calls, finish } = server({ financial_request_status: [null, null], [entry.kind]: new CommandError(refusal) });
-    await expect(submitOrRecover(entry, call, finish)).rejects.toThrow(refusal);
-    expect(calls).toEqual([statusOf(entry), [entry.kind, entry.payload], statusOf(entry)]);
-    expect(finish).toHaveBeenCalledWith(entry);
+    const { call, calls, finish } = server({ financial_request_status: [null, null], [entry.kind]: new CommandError(failure) });
+    await expect(submitOrRecover(entry, call, finish)).rejects.toThrow(failure);
+    const sent = [statusOf(entry), [entry.kind, entry.payload]];
+    expect(calls).toEqual(outcome === GIVEN_UP ? [...sent, statusOf(entry)] : sent);
+    expect(finish.mock.calls).toEqual(outcome === GIVEN_UP ? [[entry]] : []);
   });
 
   it("stays pending when the receipt appears after all, or cannot be read", async () => {
@@ -123,26 +139,5 @@ describe("a refused request", () => {
       expect(calls).toHaveLength(3);
       expect(finish).not.toHaveBeenCalled();
     }
-  });
-
-  it.each<[PaymentEntry["kind"], string]>([
-    ["withdraw", "mfa_required"],
-    ["withdraw", "policy_required"],
-    ["withdraw", "policy_version_mismatch"],
-    ["withdraw", "idempotency_conflict"],
-    ["withdraw", "obsolete_request"],
-    ["withdraw", "invalid_session"],
-    ["withdraw", "Failed to fetch"],
-    ["withdraw", "waiting for the next server check"],
-    ["withdraw", "campaign_stopped"],
-    ["checkout", "insufficient_available_balance"],
-    ["checkout", "campaign_changed"],
-    ["checkout", "Something else went wrong."],
-  ])("%s failing with %s keeps the entry for recovery", async (kind, failure) => {
-    const entry = entries[kind];
-    const { call, calls, finish } = server({ financial_request_status: null, [entry.kind]: new CommandError(failure) });
-    await expect(submitOrRecover(entry, call, finish)).rejects.toThrow(failure);
-    expect(calls.map(([action]) => action)).toEqual(["financial_request_status", entry.kind]);
-    expect(finish).not.toHaveBeenCalled();
   });
 });
