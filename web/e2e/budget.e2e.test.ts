@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { MockReply } from "../src/testing/mock-bridge";
 import { useHarness } from "./harness";
-import { ACCOUNT, bridge, button, opened, SIGNED_IN } from "./workspace-page";
+import { ACCOUNT, bridge, button, opened, sent as sentPayloads, SIGNED_IN } from "./workspace-page";
 
 const harness = useHarness();
 
@@ -80,6 +80,31 @@ describe("budget dialog", () => {
     await page.getByText("Payment status confirmed. Campaign balances reflect confirmed receipts.").waitFor();
     expect(await calls(page, "checkout")).toBe(1);
     await expect(page.evaluate((key) => localStorage.getItem(key), CHECKOUT_KEY)).resolves.toBeNull();
+    await finish();
+  });
+
+  it("gives up a Stripe checkout refused while Whop is offered; a Whop checkout is then a new request", async () => {
+    const whop = { enabled: true, checkout_available: true };
+    const { page, finish } = await campaignsTab({
+      "api_call:me": { ok: { ...ME, payments: { checkout_available: true, whop } } },
+      "api_call:checkout": { error: "live_mode_not_ready" },
+    });
+    await button(page, "Test checkout").click();
+    await button(page, "Continue to Stripe").click();
+    await dialog(page).getByText("Real-money transactions are not available in this build yet.").waitFor();
+    await expect(page.evaluate((key) => localStorage.getItem(key), CHECKOUT_KEY)).resolves.toBeNull();
+
+    await bridge.reply(page, "api_call:checkout", { ok: { url: PAGE_URL } });
+    await dialog(page).getByRole("combobox", { name: "Pay with" }).selectOption("whop");
+    await button(page, "Continue to Whop").click();
+    await page.getByText("Checkout is ready. After paying, refresh campaigns to see the confirmed budget.").waitFor();
+    const [refused, sent, ...more] = (await sentPayloads(page, "api_call:checkout")) as { idempotency_key: string }[];
+    expect(more).toEqual([]);
+    expect(refused).toEqual({ idempotency_key: expect.any(String), amount_micros: 5_000_000, campaign_id: CAMPAIGN_ID });
+    expect(sent).toEqual({ idempotency_key: expect.any(String), amount_micros: 5_000_000, campaign_id: CAMPAIGN_ID, provider: "whop" });
+    expect(sent.idempotency_key).not.toBe(refused.idempotency_key);
+    // The refused request's receipt was asked for once more before it was given up.
+    expect(await calls(page, "financial_request_status")).toBe(3);
     await finish();
   });
 
@@ -161,6 +186,26 @@ describe("refund dialog", () => {
     expect(await refundPayloads(page)).toEqual([
       { idempotency_key: expect.any(String), order_id: paid("stripe").id, payment_id: "pay_1", amount_micros: 10_000 },
     ]);
+    await finish();
+  });
+
+  it("gives up a refund refused for its amount that the server never recorded; another amount is a new request", async () => {
+    const { page, finish } = await refundTab("stripe");
+    await bridge.reply(page, "api_call:refund_request", { error: "Choose an available refund amount." });
+    await button(page, "Refund unused budget").click();
+    await expect.poll(() => refundAmount(page).inputValue()).toBe("5.00");
+    await button(page, "Request refund").click();
+    await dialog(page).getByText("Choose an available refund amount.").waitFor();
+    await expect.poll(() => calls(page, "refund_status")).toBe(2);
+    await expect(button(page, "Request refund").isEnabled()).resolves.toBe(true);
+
+    await bridge.reply(page, "api_call:refund_request", { ok: {} });
+    await refundAmount(page).fill("2");
+    await button(page, "Request refund").click();
+    await page.getByText("Refund requested. Track its progress in Budget refunds.").waitFor();
+    const refunds = (await refundPayloads(page)) as { idempotency_key: string; amount_micros: number }[];
+    expect(refunds.map((payload) => payload.amount_micros)).toEqual([5_000_000, 2_000_000]);
+    expect(refunds[1].idempotency_key).not.toBe(refunds[0].idempotency_key);
     await finish();
   });
 

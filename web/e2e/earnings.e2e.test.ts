@@ -88,6 +88,30 @@ describe("withdrawal form", () => {
     await finish();
   });
 
+  it("gives up a withdrawal refused for the balance that the server never recorded; a smaller one is a new request", async () => {
+    const { page, finish } = await earnings(summary(), undefined, {
+      "api_call:financial_request_status": { ok: null },
+      "api_call:withdraw": { error: "insufficient_available_balance" },
+    });
+    const amount = form(page).getByRole("textbox", { name: "Amount in EUR" });
+    await amount.fill("20");
+    await button(page, "Request withdrawal ↗").click();
+    await form(page).getByText("Your available balance is too low for this withdrawal. Choose a smaller amount.").waitFor();
+    // The receipt was asked for once more before the request was given up.
+    expect(await calls(page, "financial_request_status")).toHaveLength(2);
+    await expect(page.evaluate((key) => localStorage.getItem(key), WITHDRAW_KEY)).resolves.toBeNull();
+    await expect(amount.isDisabled()).resolves.toBe(false);
+
+    await bridge.reply(page, "api_call:withdraw", { ok: {} });
+    await amount.fill("15");
+    await button(page, "Request withdrawal ↗").click();
+    await page.getByText("Withdrawal requested. You can follow its status below.").waitFor();
+    const withdrawals = (await calls(page, "withdraw")) as { idempotency_key: string; amount_micros: number }[];
+    expect(withdrawals.map((payload) => payload.amount_micros)).toEqual([20_000_000, 15_000_000]);
+    expect(withdrawals[1].idempotency_key).not.toBe(withdrawals[0].idempotency_key);
+    await finish();
+  });
+
   it("holds a live account without a ready payout account", async () => {
     const { page, finish } = await earnings(summary({ environment: "live" }));
     await form(page).getByRole("textbox", { name: "Amount in EUR" }).fill("20");

@@ -84,7 +84,7 @@ function creativeOf(account, payload) {
   if (typeof url !== 'string' || !url.startsWith('https://')) refuse(400, 'invalid_destination');
   if (typeof background !== 'string' || !/^#[0-9a-fA-F]{6}$/.test(background)) refuse(400, 'invalid_request');
   const asset = payload.asset_id ?? null;
-  if (asset !== null && assets.get(asset) !== account.id) refuse(404, 'asset_not_found');
+  if (asset !== null && assets.get(asset) !== account.id) refuse(404, 'Image unavailable.');
   const category = payload.category_id ?? 'uncategorized';
   if (typeof category !== 'string' || !/^[a-z][a-z_]{0,39}$/.test(category)) refuse(400, 'campaign_category_invalid');
   return { headline, offer_description: typeof description === 'string' ? description : '',

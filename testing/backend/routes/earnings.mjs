@@ -157,14 +157,17 @@ export const earningsActions = {
     const payments = summary.payments ?? {};
     const payout = payoutOf(account.id);
     if (payload?.provider === 'whop') {
-      if (!payments.whop?.enabled || !payments.whop?.payouts_available) {
-        refuse('payouts_unavailable', 409);
+      if (!payments.whop?.enabled) refuse('Whop payments and payouts are not available yet.', 409);
+      if (!payments.whop.payouts_available) {
+        refuse('Whop payout setup is not enabled for this environment yet.', 409);
       }
       payout.whop_account = { ready: false, needs_review: false, linked: true,
         ...summary.whop_account };
       return { url: `https://${providerHosts.whop}/payouts/${randomUUID()}` };
     }
-    if (!payments.payouts_available) refuse('payouts_unavailable', 409);
+    if (!payments.payouts_available) {
+      refuse('Payout setup is temporarily unavailable. Contact Support.', 409);
+    }
     const fixed = summary.payout_account?.country ?? summary.payout_setup?.country;
     if (fixed !== undefined && payload?.country !== fixed) refuse('payout_country_locked', 409);
     if (fixed === undefined && !(payments.countries ?? []).includes(payload?.country)) {

@@ -16,6 +16,10 @@ import { withdrawalReceipt } from './earnings.mjs';
 
 const kCheckoutLifetimeSeconds = 86_400;
 const kRefundKey = /^[0-9a-f-]{36}$/;
+// The refusals a person reads as they stand (no error code names these cases).
+const kNoRefundablePayment =
+  'No refundable payment is available. Pending displays and earlier refund requests are excluded.';
+const kRefundAmountUnavailable = 'Choose an available refund amount.';
 
 const checkouts = new Map(); // id -> { id, user, campaign_id, created_at, amount_micros, ... }
 const credits = new Map(); // user id + key -> { campaign_id, amount_micros }
@@ -78,8 +82,8 @@ function ownCheckouts(userId) {
 
 function paidOrder(account, orderId) {
   const order = checkouts.get(orderId);
-  if (!order || order.user !== account.id) refuse('order_not_found', 404);
-  if (order.state !== 'paid' && order.state !== 'refunded') refuse('order_not_refundable', 409);
+  if (!order || order.user !== account.id) refuse(kNoRefundablePayment, 404);
+  if (order.state !== 'paid' && order.state !== 'refunded') refuse(kNoRefundablePayment, 409);
   return order;
 }
 
@@ -91,7 +95,7 @@ export const fundingActions = {
       const payments = summaryFields(account.id).payments ?? {};
       const available = provider === 'whop' ? payments.whop?.checkout_available
         : payments.checkout_available;
-      if (available !== true) refuse('checkout_unavailable', 409);
+      if (available !== true) refuse('live_mode_not_ready', 409);
       const made = { id: randomUUID(), user: account.id, campaign_id: payload.campaign_id,
         created_at: nowSeconds(), amount_micros: payload.amount_micros,
         environment: summaryFields(account.id).environment, provider, state: 'created',
@@ -100,13 +104,15 @@ export const fundingActions = {
       return made;
     });
     if (expired(checkout)) refuse('checkout_expired', 410);
-    if (checkout.state !== 'created') refuse('checkout_completed', 409);
+    // Paid meanwhile: its receipt now confirms it.
+    if (checkout.state !== 'created') refuse('campaign_changed', 409);
     return { url: pageUrl(checkout) };
   },
   fund_test: ({ account, payload }) => {
     checkRequest(payload);
     if (payload.provider !== undefined) refuse('invalid_request');
-    if (summaryFields(account.id).environment !== 'test') refuse('test_mode_only', 403);
+    // No page offers a test credit to a live account.
+    if (summaryFields(account.id).environment !== 'test') refuse('invalid_request', 403);
     requests.run(account.id, 'fund_test', payload, () => {
       credits.set(`${account.id}\n${payload.idempotency_key}`,
         { campaign_id: payload.campaign_id, amount_micros: payload.amount_micros });
@@ -145,7 +151,7 @@ export const fundingActions = {
       if (payment_id !== `pay_${order.id}` || !Number.isSafeInteger(amount_micros) ||
           amount_micros <= 0 || amount_micros % 10_000 !== 0 || amount_micros > left ||
           (whole && amount_micros !== left)) {
-        refuse('refund_amount_unavailable', 409);
+        refuse(kRefundAmountUnavailable, 409);
       }
       order.refunded_micros = (order.refunded_micros ?? 0) + amount_micros;
       if (order.refunded_micros === order.amount_micros) order.state = 'refunded';

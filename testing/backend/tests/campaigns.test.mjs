@@ -46,6 +46,10 @@ describe('campaigns', () => {
       assert.deepEqual(await sam.call('upload_asset', { png_base64: bytes.toString('base64') }),
         { status: 400, body: { error: 'asset_invalid' } });
     }
+    const kim = await standIn.signIn();
+    assert.deepEqual(await kim.call('create_campaign', { ...creative({ asset_id: stored.body.id }),
+      idempotency_key: crypto.randomUUID() }), { status: 404, body: { error: 'Image unavailable.' } },
+    'another account\'s image');
   });
 
   test('create_campaign answers a repeat with its first result and another payload with a conflict', async () => {

@@ -72,7 +72,7 @@ describe('money', () => {
     assert.match((await ok(sam, 'checkout', budget())).url, /^https:\/\/checkout\.stripe\.com\//,
       'a new checkout can be started');
     assert.equal(await refused(sam, 'checkout', budget(5_000_000, { provider: 'whop' })),
-      'checkout_unavailable');
+      'live_mode_not_ready');
   });
 
   test('a test credit confirms at once, in test mode only', async () => {
@@ -83,7 +83,7 @@ describe('money', () => {
     assert.equal((await ok(sam, 'financial_request_status',
       { kind: 'fund_test', idempotency_key: request.idempotency_key })).amount_micros, 7_500_000);
     await standIn.control('account', { user_id: sam.userId, summary: { environment: 'live' } });
-    assert.equal(await refused(sam, 'fund_test', budget()), 'test_mode_only');
+    assert.equal(await refused(sam, 'fund_test', budget()), 'invalid_request');
   });
 
   test('refunds: Stripe may refund part of a payment, Whop only all of it', async () => {
@@ -109,10 +109,42 @@ describe('money', () => {
 
     const partial = { idempotency_key: randomUUID(), order_id: whop, payment_id: `pay_${whop}`,
       amount_micros: 1_000_000 };
-    assert.equal(await refused(sam, 'refund_request', partial), 'refund_amount_unavailable');
+    assert.equal(await refused(sam, 'refund_request', partial), 'Choose an available refund amount.');
     await ok(sam, 'refund_request', { ...partial, amount_micros: 5_000_000 });
     assert.deepEqual((await ok(sam, 'refunds')).map((r) => [r.amount_micros, r.provider, r.state]),
       [[5_000_000, 'whop', 'pending'], [10_000, 'stripe', 'pending']]);
+  });
+
+  test('refusals without an error code read as sentences', async () => {
+    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    const paid = budget();
+    await ok(sam, 'checkout', paid);
+    const { id: order } = await standIn.control('checkout/paid', {});
+    await ok(sam, 'checkout', budget());
+    const { id: unpaid } = (await ok(sam, 'funding_page', { limit: 25 })).items
+      .find((c) => c.state === 'created');
+    const noRefund = 'No refundable payment is available. Pending displays and earlier refund ' +
+      'requests are excluded.';
+    const refund = (orderId) => ({ idempotency_key: randomUUID(), order_id: orderId,
+      payment_id: `pay_${orderId}`, amount_micros: 10_000 });
+    const cases = [
+      ['a paid checkout sent again', {}, 'checkout', paid, 'campaign_changed'],
+      ['an unknown order', {}, 'refund_options', { order_id: randomUUID() }, noRefund],
+      ['an unpaid order', {}, 'refund_request', refund(unpaid), noRefund],
+      ['an order paid in full', {}, 'refund_request', { ...refund(order), amount_micros: 5_010_000 },
+        'Choose an available refund amount.'],
+      ['Stripe payouts unavailable', { payouts_available: false }, 'payout_onboard',
+        { country: 'DE' }, 'Payout setup is temporarily unavailable. Contact Support.'],
+      ['Whop not enabled', {}, 'payout_onboard', { provider: 'whop' },
+        'Whop payments and payouts are not available yet.'],
+      ['Whop payouts unavailable', { whop: { enabled: true } }, 'payout_onboard',
+        { provider: 'whop' }, 'Whop payout setup is not enabled for this environment yet.'],
+    ];
+    for (const [name, payments, action, payload, refusal] of cases) {
+      await standIn.control('account', { user_id: sam.userId, summary: { payments: {
+        payouts_available: true, whop: { enabled: false }, ...payments } } });
+      assert.equal(await refused(sam, action, payload), refusal, name);
+    }
   });
 
   test('a completed paid display earns, released after the holding period', async () => {

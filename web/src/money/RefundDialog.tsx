@@ -10,6 +10,7 @@ import { AMOUNT_PATTERN, amountEntry, money, parseAmount } from "./amount";
 import { browserStorage } from "./browser-storage";
 import { formFailure } from "./form-failure";
 import { readRefund, removeRefund, saveRefund, type RefundEntry } from "./refund-journal";
+import { NO_REFUNDABLE_TEXT, REFUND_AMOUNT_TEXT, refusedUnrecorded } from "./refusals";
 
 export interface RefundOrder {
   id: string;
@@ -21,8 +22,6 @@ interface Payment {
   amount_micros: number;
   provider: string;
 }
-
-const AMOUNT_UNAVAILABLE = "Choose an available refund amount.";
 
 function readPayments(reply: unknown): Payment[] {
   if (!Array.isArray(reply)) throw new CommandError("The refundable payments could not be read. Retry in a moment.");
@@ -41,6 +40,8 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
   const [alert, setAlert] = useState("");
   const [ready, setReady] = useState(false);
   const [working, setWorking] = useState(false);
+  // Raised when a refused request is given up, so the refundable payments are read afresh.
+  const [reread, setReread] = useState(0);
   const whop = order.provider === "whop";
 
   useEffect(() => {
@@ -55,6 +56,7 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
           const options = readPayments(await api("refund_options", { order_id: order.id }));
           if (!current) return;
           setPayments(options);
+          setChosen(0);
           if (options[0]) setAmountText(amountEntry(options[0].amount_micros));
         }
         if (current) setReady(true);
@@ -65,7 +67,7 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
     return () => {
       current = false;
     };
-  }, [paymentScope, order.id, reportError]);
+  }, [paymentScope, order.id, reportError, reread]);
 
   const payment = payments[chosen];
   const submit = async () => {
@@ -78,19 +80,29 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
         const parsed = parseAmount(amountText);
         const amount = parsed.micros;
         if (!payment || amount === undefined || amount > payment.amount_micros || (payment.provider === "whop" && amount !== payment.amount_micros)) {
-          throw new CommandError(AMOUNT_UNAVAILABLE);
+          throw new CommandError(REFUND_AMOUNT_TEXT);
         }
         entry = { idempotency_key: crypto.randomUUID(), order_id: order.id, payment_id: payment.payment_id, amount_micros: amount };
         saveRefund(browserStorage, paymentScope, entry);
         setPending(entry);
       }
-      const receipt = await api("refund_status", { id: entry.idempotency_key });
+      const status = () => api("refund_status", { id: entry.idempotency_key });
+      const receipt = await status();
       if (receipt !== null) {
         if (!isRecord(receipt) || receipt.order_id !== entry.order_id || receipt.amount_micros !== entry.amount_micros) {
           throw new CommandError("Refund receipt does not match the saved request.");
         }
       } else {
-        await api("refund_request", { ...entry });
+        try {
+          await api("refund_request", { ...entry });
+        } catch (failure) {
+          if (await refusedUnrecorded("refund_request", failure, status)) {
+            removeRefund(browserStorage, paymentScope, order.id);
+            setPending(null);
+            setReread((count) => count + 1);
+          }
+          throw failure;
+        }
       }
       removeRefund(browserStorage, paymentScope, order.id);
       close();
@@ -147,7 +159,7 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
         />
       </Field>
       {ready && !pending && payments.length === 0 && (
-        <Text>No refundable payment is available. Pending displays and earlier refund requests are excluded.</Text>
+        <Text>{NO_REFUNDABLE_TEXT}</Text>
       )}
       <div className="modal-actions">
         <Button disabled={working} onClick={close}>

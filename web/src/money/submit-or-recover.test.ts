@@ -14,11 +14,13 @@ const checkout: PaymentEntry = {
 const withdrawal: PaymentEntry = { ...checkout, kind: "withdraw", payload: { idempotency_key: KEY, amount_micros: 20_000_000 } };
 const receiptOf = (entry: PaymentEntry, fields: Record<string, unknown> = {}) => ({ ...entry.payload, ...fields });
 
+/** Each action answers its reply; a list answers one item per call. */
 function server(replies: Record<string, unknown>) {
   const calls: [string, Record<string, unknown>][] = [];
   const call = vi.fn(async (action: string, payload: Record<string, unknown>) => {
     calls.push([action, payload]);
-    const reply = replies[action];
+    const given = replies[action];
+    const reply = Array.isArray(given) ? given.shift() : given;
     if (reply instanceof Error) throw reply;
     return reply;
   });
@@ -58,6 +60,7 @@ describe("submit or recover", () => {
     ["another amount", { amount_micros: 6_000_000 }],
     ["another campaign", { campaign_id: KEY }],
     ["another provider", { provider: "whop" }],
+    ["a third provider", { provider: "paypal" }],
     ["another key", { idempotency_key: "b1b2c3d4-e5f6-4a7b-9c9d-0e1f2a3b4c5d" }],
   ])("stops on a receipt with %s and keeps the entry", async (_name, fields) => {
     const { call, calls, finish } = server({ financial_request_status: receiptOf(checkout, fields) });
@@ -77,5 +80,64 @@ describe("submit or recover", () => {
     const offline = server({ financial_request_status: null, checkout: new CommandError("Failed to fetch") });
     await expect(submitOrRecover(checkout, offline.call, offline.finish)).rejects.toThrow("Failed to fetch");
     expect(offline.finish).not.toHaveBeenCalled();
+  });
+
+  it("confirms a Stripe entry by a receipt that names Stripe or no provider", async () => {
+    for (const fields of [{}, { provider: "stripe" }]) {
+      const { call, finish } = server({ financial_request_status: receiptOf(checkout, { state: "paid", ...fields }) });
+      await expect(submitOrRecover(checkout, call, finish)).resolves.toHaveProperty("receipt");
+    }
+  });
+});
+
+const entries: Record<PaymentEntry["kind"], PaymentEntry> = { withdraw: withdrawal, checkout, fund_test: { ...checkout, kind: "fund_test" } };
+const statusOf = (entry: PaymentEntry) => ["financial_request_status", { kind: entry.kind, idempotency_key: KEY }];
+
+const GIVEN_UP = "given up: the server still has no receipt after the refusal";
+const KEPT = "kept for recovery";
+
+describe("a refused request", () => {
+  it.each<[PaymentEntry["kind"], string, string]>([
+    ["withdraw", "insufficient_available_balance", GIVEN_UP],
+    ["withdraw", "payout_setup_required", GIVEN_UP],
+    ["withdraw", "payout_processing_disabled", GIVEN_UP],
+    ["withdraw", "payout_review_required", GIVEN_UP],
+    ["withdraw", "live_mode_not_ready", GIVEN_UP],
+    ["checkout", "live_mode_not_ready", GIVEN_UP],
+    ["checkout", "campaign_stopped", GIVEN_UP],
+    ["checkout", "funding_order_limit", GIVEN_UP],
+    ["fund_test", "campaign_archived", GIVEN_UP],
+    ["fund_test", "account_suspended", GIVEN_UP],
+    ["withdraw", "mfa_required", KEPT],
+    ["withdraw", "policy_required", KEPT],
+    ["withdraw", "policy_version_mismatch", KEPT],
+    ["withdraw", "idempotency_conflict", KEPT],
+    ["withdraw", "obsolete_request", KEPT],
+    ["withdraw", "invalid_session", KEPT],
+    ["withdraw", "Failed to fetch", KEPT],
+    ["withdraw", "waiting for the next server check", KEPT],
+    ["withdraw", "campaign_stopped", KEPT],
+    ["checkout", "insufficient_available_balance", KEPT],
+    ["checkout", "campaign_changed", KEPT],
+    ["checkout", "Something else went wrong.", KEPT],
+  ])("%s failing with %s is %s", async (kind, failure, outcome) => {
+    const entry = entries[kind];
+    const { call, calls, finish } = server({ financial_request_status: [null, null], [entry.kind]: new CommandError(failure) });
+    await expect(submitOrRecover(entry, call, finish)).rejects.toThrow(failure);
+    const sent = [statusOf(entry), [entry.kind, entry.payload]];
+    expect(calls).toEqual(outcome === GIVEN_UP ? [...sent, statusOf(entry)] : sent);
+    expect(finish.mock.calls).toEqual(outcome === GIVEN_UP ? [[entry]] : []);
+  });
+
+  it("stays pending when the receipt appears after all, or cannot be read", async () => {
+    for (const second of [receiptOf(withdrawal, { campaign_id: null }), new CommandError("Failed to fetch")]) {
+      const { call, calls, finish } = server({
+        financial_request_status: [null, second],
+        withdraw: new CommandError("insufficient_available_balance"),
+      });
+      await expect(submitOrRecover(withdrawal, call, finish)).rejects.toThrow("insufficient_available_balance");
+      expect(calls).toHaveLength(3);
+      expect(finish).not.toHaveBeenCalled();
+    }
   });
 });

@@ -1,8 +1,10 @@
 // Sends a journalled money request at most once: the server's receipt is asked for first, and
-// the request is sent only when the server never received it (or a checkout is still unpaid).
+// the request is sent only when the server never received it (or a checkout is still unpaid). A
+// request refused outright and still unknown to the server is finished: it did nothing.
 import { CommandError, toCommandError } from "../bridge/reason-text";
 import { isRecord } from "../client/records";
 import { providerOf, type PaymentEntry } from "./payment-journal";
+import { refusedUnrecorded } from "./refusals";
 
 export const RECEIPT_MISMATCH_TEXT =
   "The saved payment details do not match the server receipt. Contact support before starting another request.";
@@ -26,9 +28,13 @@ function matches(receipt: unknown, entry: PaymentEntry): receipt is Receipt {
     receipt.idempotency_key === payload.idempotency_key &&
     (receipt.campaign_id ?? undefined) === payload.campaign_id &&
     receipt.amount_micros === payload.amount_micros &&
-    (receipt.provider === undefined || typeof receipt.provider === "string") &&
-    providerOf(receipt) === providerOf(payload)
+    receiptProvider(receipt) === providerOf(payload)
   );
+}
+
+/** Stripe when the receipt names no provider; any other text stands for itself. */
+function receiptProvider(receipt: Record<string, unknown>): unknown {
+  return receipt.provider === undefined ? "stripe" : receipt.provider;
 }
 
 export async function submitOrRecover(entry: PaymentEntry, call: Call, finish: (entry: PaymentEntry) => void): Promise<Submitted> {
@@ -49,6 +55,8 @@ export async function submitOrRecover(entry: PaymentEntry, call: Call, finish: (
       finish(entry);
       return { expired: true };
     }
+    const status = () => call("financial_request_status", { kind, idempotency_key: payload.idempotency_key });
+    if (await refusedUnrecorded(kind, reason, status)) finish(entry);
     throw reason;
   }
   if (kind !== "checkout") {
