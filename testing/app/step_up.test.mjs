@@ -10,11 +10,11 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
-import { base32Decode, kStepSeconds, totpCode } from '../backend/totp.mjs';
+import { kStepSeconds } from '../backend/totp.mjs';
 import { artifacts } from './artifacts.mjs';
+import { currentCode, enterCode, shownSetupKey, untilField, wrongCode } from './authenticator.mjs';
 import { Desktop } from './desktop.mjs';
 import { clickButton, signInWithGoogle, untilText } from './page.mjs';
-import { until } from './processes.mjs';
 
 const run = promisify(execFile);
 
@@ -25,38 +25,6 @@ before(async () => {
 });
 after(() => desktop?.stop());
 
-// The code the authenticator app shows now, on the stand-in's clock.
-async function currentCode(setupKey) {
-  const { now } = await desktop.standIn.control('POST', 'clock', {});
-  return totpCode(base32Decode(setupKey), now);
-}
-
-// A mistyped code: none of the codes the stand-in accepts now.
-async function wrongCode(setupKey) {
-  const { now } = await desktop.standIn.control('POST', 'clock', {});
-  const accepted = [-1, 0, 1]
-    .map((step) => totpCode(base32Decode(setupKey), now + step * kStepSeconds));
-  let code = 0;
-  while (accepted.includes(String(code).padStart(6, '0'))) code += 1;
-  return String(code).padStart(6, '0');
-}
-
-// Types the code into the page's code field as a paste would.
-function enterCode(session, code) {
-  return session.execute(`
-    const field = document.querySelector('input[autocomplete="one-time-code"]');
-    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-    set.call(field, arguments[0]);
-    field.dispatchEvent(new Event('input', { bubbles: true }));`, code);
-}
-
-// A code field that takes a code: shown, enabled and empty, under its countdown.
-async function untilField(session) {
-  await untilText(session, 'This code request is valid for');
-  await until('an empty code field', () => session.execute(`
-    const field = document.querySelector('input[autocomplete="one-time-code"]');
-    return field !== null && !field.disabled && field.value === '';`).catch(() => false));
-}
 const wrongCodeText = 'That code is not correct. Enter the current six-digit code and try again.';
 const exportsAnswered = async () => (await desktop.standIn.log('/functions/v1/api'))
   .filter((e) => e.action === 'account_export').map((e) => e.status);
@@ -76,15 +44,14 @@ test('a first authenticator set up, then a sensitive action stepped up for', { t
   await clickButton(session, 'Continue');
   await untilText(session, 'Scan this code with your authenticator app');
   await untilField(session);
-  const setupKey = await session.execute(
-    'return document.querySelector(".security-setup-key").textContent');
+  const setupKey = await shownSetupKey(session);
   await desktop.screenshot(join(artifacts, 'step-up-setup.png'));
-  await enterCode(session, await wrongCode(setupKey));
+  await enterCode(session, await wrongCode(desktop.standIn, setupKey));
   await clickButton(session, 'Verify and finish setup');
   await untilText(session, wrongCodeText);
   await untilField(session);
   await desktop.screenshot(join(artifacts, 'step-up-setup-wrong-code.png'));
-  await enterCode(session, await currentCode(setupKey));
+  await enterCode(session, await currentCode(desktop.standIn, setupKey));
   await clickButton(session, 'Verify and finish setup');
   await untilText(session, 'Authenticator saved. Sensitive actions will ask for your code when the service requires it.');
   await untilText(session, 'Ready for sensitive actions');
@@ -100,12 +67,12 @@ test('a first authenticator set up, then a sensitive action stepped up for', { t
   // The program holds the service's fresh_until to its own clock (at most fresh_seconds ahead),
   // so the stand-in's clock comes back to the program's time before the code is checked.
   await desktop.standIn.control('POST', 'clock', { now: Math.floor(Date.now() / 1000) });
-  await enterCode(session, await wrongCode(setupKey));
+  await enterCode(session, await wrongCode(desktop.standIn, setupKey));
   await clickButton(session, 'Verify code');
   await untilText(session, wrongCodeText);
   await untilField(session);
   await desktop.screenshot(join(artifacts, 'step-up-wrong-code.png'));
-  await enterCode(session, await currentCode(setupKey));
+  await enterCode(session, await currentCode(desktop.standIn, setupKey));
   await desktop.screenshot(join(artifacts, 'step-up-dialog.png'));
   await clickButton(session, 'Verify code');
   await untilText(session, 'Verification complete for account export.');

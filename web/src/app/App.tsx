@@ -163,6 +163,7 @@ export function App() {
           verified={workspace.stepUpVerified}
           goToSecurity={workspace.goToSecurity}
           sessionError={workspace.reportError}
+          trigger={workspace.operationTrigger}
         />
       )}
       {(workspace.policyPrompt !== null || workspace.policyReviewOpen) && !sessionIssue && me !== null && (

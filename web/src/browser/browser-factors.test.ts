@@ -1,5 +1,5 @@
-import { createClient } from "@supabase/supabase-js";
-import { describe, expect, it } from "vitest";
+import { AuthSessionMissingError, createClient } from "@supabase/supabase-js";
+import { describe, expect, it, vi } from "vitest";
 import { checkedQrImage } from "../security/qr-image";
 import { verificationFailure } from "../security/verification-failure";
 import { accessToken, BACKEND, BACKEND_URL, reply } from "../testing/fake-auth-backend";
@@ -48,7 +48,7 @@ async function signedIn(routes: Routes = {}) {
   });
   await client.auth.setSession({ access_token: accessToken("user-1", "sess-1"), refresh_token: "r1" });
   seen.length = 0;
-  return { commands: browserFactorCommands(() => client), seen };
+  return { commands: browserFactorCommands(() => client), seen, client };
 }
 
 describe("browser factor commands", () => {
@@ -115,6 +115,17 @@ describe("browser factor commands", () => {
     const { commands } = await signedIn({ [`POST /auth/v1/factors/${FACTOR}/verify`]: answer });
     const failure = await commands.mfaVerify(FACTOR, "c0ffee00-0000-4000-8000-000000000000", "123456").catch((error: unknown) => error);
     expect(verificationFailure(failure)).toMatchObject({ ok: false, reason });
+  });
+
+  it.each<[string, Routes, boolean, object]>([
+    ["a refused session", { "POST /auth/v1/token": () => reply(401, { error_code: "bad_jwt", msg: "bad" }) }, false, { removed: true }],
+    ["a refused refresh token", { "POST /auth/v1/token": () => reply(400, { error_code: "refresh_token_not_found", msg: "gone" }) }, false, { removed: true }],
+    ["a session gone meanwhile", {}, true, { removed: true, session_error: "Sign in to continue." }],
+  ])("a removal whose session renewal meets %s is done", async (_name, routes, sessionGone, removed) => {
+    const { commands, client, seen } = await signedIn(routes);
+    if (sessionGone) vi.spyOn(client.auth, "refreshSession").mockResolvedValue({ data: { user: null, session: null }, error: new AuthSessionMissingError() });
+    expect(await commands.mfaUnenroll(FACTOR)).toEqual(removed);
+    expect(seen[0]).toBe(`DELETE /auth/v1/factors/${FACTOR}`);
   });
 
   it("refuse a factor list without its list of all factors", async () => {

@@ -7,6 +7,7 @@
 import { isAuthSessionMissingError, type SupabaseClient } from "@supabase/supabase-js";
 import { CommandError } from "../bridge/reason-text";
 import type { Operations } from "../client/operation-table";
+import { isSessionError } from "../messages/session-errors";
 
 export const NO_CLIENT_FOR_SECURITY = "Connect a Supabase project to manage security.";
 export const UNEXPECTED_FACTORS = "Unexpected factor response.";
@@ -111,10 +112,11 @@ export function browserFactorCommands(currentClient: () => BackendClient | null)
       const auth = await signedInAuth();
       const { error } = await auth.mfa.unenroll({ factorId });
       if (error) throw factorFailure(error);
-      // New tokens, so the session no longer carries the removed factor's assurance; the factor stays removed either way.
+      // New tokens, so the session no longer carries the removed factor's assurance. The factor is
+      // removed whatever the refresh gives; only a session it found gone is passed on.
       const refreshed = await auth.refreshSession();
-      if (refreshed.error) throw factorFailure(refreshed.error);
-      return { removed: true };
+      const failure = refreshed.error ? factorFailure(refreshed.error).message : "";
+      return isSessionError(failure) ? { removed: true, session_error: failure } : { removed: true };
     },
 
     // Saving a verification on the device happens only in the application; a browser has nothing to retry.

@@ -60,7 +60,8 @@ export const ERROR_MAP: Readonly<Record<string, string>> = {
   mfa_fresh_required: "Your verification has expired. Verify once more with your authenticator, then continue.",
   mfa_persistence_pending:
     "The service accepted your code, but this device could not save the update yet. Retry saving it.",
-  mfa_trust_status_invalid: "Your authenticator status could not be read. Refresh Security and try again.",
+  mfa_trust_status_invalid:
+    "Your authenticator status could not be read, so sensitive actions stay locked. Refresh Security and try again.",
   mfa_trusted_factor_required: "This action needs a trusted authenticator. Set one up under Security first.",
   trust_migration_required: "Your authenticators need an update. Open Security to finish it.",
   trust_recovery_required: "Your authenticators need recovery. Open Security to continue.",

@@ -154,17 +154,19 @@ describe("code entry", () => {
     rendered.unmount();
   });
 
-  it.each<[string, string, boolean]>([
-    ["signed out", "invalid_session", false],
-    ["reauthentication required", "mfa_reauthentication_required", true],
-  ])("%s clears the challenge and offers no button", async (_name, failure, reportsSession) => {
+  const setUp: Partial<CodeEntryProps> = { enrollment: true, authorizationExpiresAt: NOW + 600_000, submitLabel: "Verify code" };
+  it.each<[string, string, Partial<CodeEntryProps>, string]>([
+    ["signed out", "invalid_session", {}, "Your session has expired. Sign in again."],
+    ["signed out during a set-up", "invalid_session", setUp, "Your session has expired. Sign in again."],
+    ["reauthentication required", "mfa_reauthentication_required", {}, "invalid_session"],
+  ])("%s clears the challenge, offers no button and asks for a new sign-in", async (_name, failure, props, reported) => {
     bridge.reply("mfa_verify", { error: failure });
-    const { rendered, sessionError } = await openEntry({ onCancel: () => undefined });
+    const { rendered, sessionError } = await openEntry({ onCancel: () => undefined, ...props });
     await submitCode(rendered, "123456");
     expect(rendered.container.querySelector('[role="alert"]')?.textContent).not.toBe("");
     expect(rendered.container.querySelector("input")).toBeNull();
     expect(buttons(rendered)).toEqual([]);
-    expect(sessionError.mock.calls).toEqual(reportsSession ? [["invalid_session"]] : []);
+    expect(sessionError.mock.calls).toEqual([[reported]]);
     expect(commandCalls("mfa_challenge")).toHaveLength(1);
     rendered.unmount();
   });

@@ -141,8 +141,8 @@ export function CodeEntry(props: CodeEntryProps) {
         setStopped(true);
         setRetry(null);
         setMessage({ text, alert: true });
-        if (reason === "reauthentication_required") latest.current.sessionError("invalid_session");
-        else if (afterRetry) latest.current.sessionError(text);
+        // Without the sign-in prompt a set-up would be left with its code shown and no way on.
+        latest.current.sessionError(reason === "reauthentication_required" ? "invalid_session" : text);
         return;
       }
       if (afterRetry) return setMessage({ text, alert: true });

@@ -49,3 +49,18 @@ describe("factor operations and prepared payment links", () => {
     expect(linkKept()).toBe(kept);
   });
 });
+
+describe("removing a verified factor", () => {
+  it.each<[string, unknown, string | null]>([
+    ["the application's reply", null, null],
+    ["a browser's reply after a renewed session", { removed: true }, null],
+    ["a browser's reply after the session was found gone", { removed: true, session_error: "Sign in to continue." }, "Sign in to continue."],
+  ])("is done on %s, clears prepared links and passes a lost session on", async (_name, reply, lost) => {
+    bridge().reply("api_call:security_status", { ok: freshStatus() });
+    bridge().reply("mfa_unenroll", { ok: reply });
+    paymentLinks.issue("checkout", CHECKOUT, paymentLinks.generation);
+    const { sessionError } = await removeVerified(FACTOR);
+    expect(sessionError?.message ?? null).toBe(lost);
+    expect(linkKept()).toBe(false);
+  });
+});

@@ -125,14 +125,21 @@ export const verifySensitive = (factorId: string, challengeId: string, code: str
 /** Verifies the code of a new authenticator; its trust is settled by the set-up protocol. */
 export const verifyEnrollment = (factorId: string, challengeId: string, code: string) => verifyCode(factorId, challengeId, code, false);
 
+/** A done removal; a browser may have found the session gone while renewing it afterwards. */
+export interface RemovedFactor {
+  sessionError: CommandError | null;
+}
+
 /** Removes a verified authenticator; only a freshly verified session may. */
-export async function removeVerified(factorId: string): Promise<void> {
+export async function removeVerified(factorId: string): Promise<RemovedFactor> {
   const epoch = getSignInEpoch();
   const status = await readStatus();
   if (!isFresh(status, Date.now())) throw new CommandError("mfa_fresh_required");
   if (getSignInEpoch() !== epoch) throw new CommandError("obsolete_request");
-  await guarded(() => commands.mfaUnenroll(factorId));
+  const reply = await guarded(() => commands.mfaUnenroll(factorId));
   paymentLinks.clear();
+  const lost = isRecord(reply) ? reply.session_error : undefined;
+  return { sessionError: typeof lost === "string" && isSessionError(lost) ? new CommandError(lost) : null };
 }
 
 /** Removes an unfinished set-up; a factor verified meanwhile needs the fresh removal instead. */

@@ -96,4 +96,27 @@ describe("step-up dialog", () => {
     expect([...body.querySelectorAll("button")].map((button) => button.textContent)).toEqual(["Close", buttonLabel]);
     rendered.unmount();
   });
+
+  it.each<[string, boolean, string]>([
+    ["the page lost focus while the control was disabled", true, "Export account records"],
+    ["focus stayed where it was", false, "Other control"],
+  ])("closing gives focus back to the control that opened it when %s", async (_name, lost, focused) => {
+    bridge.reply("api_call:security_status", { ok: status({}) });
+    const trigger = document.createElement("button");
+    trigger.textContent = "Export account records";
+    const other = document.createElement("button");
+    other.textContent = "Other control";
+    document.body.append(trigger, other);
+    if (!lost) other.focus();
+    let open = true;
+    const rendered = render(
+      <StepUpDialog action="account_export" close={() => (open = false)} verified={() => undefined} goToSecurity={() => undefined} sessionError={() => undefined} trigger={{ current: trigger }} />,
+    );
+    await settle();
+    act(() => void document.querySelector("dialog")!.dispatchEvent(new Event("cancel")));
+    expect(open).toBe(false);
+    // Closed as the workspace closes it: the dialog leaves the page.
+    rendered.unmount();
+    expect(document.activeElement?.textContent).toBe(focused);
+  });
 });

@@ -1,6 +1,6 @@
 // "Verify it's you": opened by an action answered "mfa_required". It verifies a code and then
 // leaves the person to repeat the action; nothing is resent from here.
-import { useId, useState } from "react";
+import { useId, useState, type RefObject } from "react";
 import { Button, Dialog, Heading, Text } from "../../design";
 import { CodeEntry } from "../../security/CodeEntry";
 import { FactorSelect } from "../../security/FactorSelect";
@@ -13,10 +13,15 @@ export interface StepUpDialogProps {
   verified(): void;
   goToSecurity(): void;
   sessionError(failure: unknown): void;
+  /** The control whose operation was answered "mfa_required". */
+  trigger?: RefObject<HTMLElement | null>;
 }
 
-export function StepUpDialog({ action, close, verified, goToSecurity, sessionError }: StepUpDialogProps) {
+export function StepUpDialog({ action, close, verified, goToSecurity, sessionError, trigger }: StepUpDialogProps) {
   const titleId = useId();
+  // Focus goes back to that control when the page lost focus while it was disabled (some web
+  // views drop it), else to what has focus now.
+  const [opener] = useState(() => (document.activeElement === document.body ? (trigger?.current ?? null) : null));
   const label = actionLabel(action);
   const { loading, error, status, usable } = useStepUpFactors(sessionError);
   const [chosen, setChosen] = useState<string | null>(null);
@@ -78,7 +83,7 @@ export function StepUpDialog({ action, close, verified, goToSecurity, sessionErr
   };
 
   return (
-    <Dialog labelledBy={titleId} close={close} className="modal step-up">
+    <Dialog labelledBy={titleId} close={close} className="modal step-up" returnFocus={opener}>
       <Heading id={titleId}>Verify it's you</Heading>
       {body()}
     </Dialog>

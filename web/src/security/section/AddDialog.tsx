@@ -9,6 +9,7 @@ import { FactorSelect } from "../FactorSelect";
 import { CONFIRMATION_MISSING, CONFIRMATION_UNAVAILABLE } from "../factor-operations";
 import { readStatus } from "../trust-actions";
 import { isFresh } from "../trust-record";
+import { factorErrorText } from "../verification-failure";
 import * as texts from "./setup-texts";
 import type { SecurityOverview } from "./useSecurityOverview";
 import type { Setup } from "./useSetup";
@@ -33,11 +34,18 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
   const { addState, message, setMessage, working } = setup;
   const shownName = cleanName(name) || "the new one";
   const busy = working || checking;
+  // A status read under way counts as working: the step it leads to must not outlive the dialog.
+  const close = () => {
+    if (!busy) void setup.closeAdd();
+  };
 
   const backupChain = () => void setup.runChain(cleanName(name), "backup");
 
-  /** Reads the status and goes on by whether the session is freshly verified. */
-  const whenFresh = async (fresh: () => void, otherwise: () => void) => {
+  /**
+   * Reads the status and goes on by whether the session is freshly verified. A failed read shows
+   * its own text, where no code was entered; after a code, the check offers its retry.
+   */
+  const whenFresh = async (fresh: () => void, otherwise: () => void, afterCode = false) => {
     setChecking(true);
     setCheckFailed(false);
     try {
@@ -46,8 +54,8 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
       otherwise();
     } catch (reason) {
       if (isSessionError(reasonText(reason))) return sessionError(reason);
-      setCheckFailed(true);
-      setMessage(CONFIRMATION_UNAVAILABLE);
+      setCheckFailed(afterCode);
+      setMessage(afterCode ? CONFIRMATION_UNAVAILABLE : factorErrorText(reason));
     } finally {
       setChecking(false);
     }
@@ -81,6 +89,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
         setCheckFailed(true);
         setMessage(CONFIRMATION_MISSING);
       },
+      true,
     );
 
   const body = () => {
@@ -105,7 +114,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
               </>
             )}
             <div className="modal-actions">
-              <Button disabled={busy} onClick={() => void setup.closeAdd()}>
+              <Button disabled={busy} onClick={close}>
                 Cancel
               </Button>
               <Button type="submit" variant="primary" disabled={busy}>
@@ -131,7 +140,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
                 factorId={verifyWith}
                 submitLabel="Verify and continue"
                 onVerified={verified}
-                onCancel={() => void setup.closeAdd()}
+                onCancel={close}
                 sessionError={sessionError}
               />
             )}
@@ -158,7 +167,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
             <Text role="status">{texts.RETRY_LINES[setup.phaseShown]}</Text>
             {setup.hasEnrollment() && <Text>{texts.DETAILS_HIDDEN}</Text>}
             <div className="modal-actions">
-              <Button disabled={busy} onClick={() => void setup.closeAdd()}>
+              <Button disabled={busy} onClick={close}>
                 Cancel
               </Button>
               {setup.phaseShown === "bind" && setup.hasEnrollment() && (
@@ -180,7 +189,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
   };
 
   return (
-    <Dialog labelledBy={titleId} close={() => void setup.closeAdd()} className="modal security-add">
+    <Dialog labelledBy={titleId} close={close} className="modal security-add">
       <Heading id={titleId}>{enrolled ? "Add a backup authenticator" : "Set up an authenticator"}</Heading>
       {enrolled && <Text>{texts.BACKUP_INTRO}</Text>}
       {body()}

@@ -32,7 +32,9 @@ const LAST_REMOVED =
 export function RemovalDialog({ overview, request, close, removed, sessionError }: RemovalDialogProps) {
   const titleId = useId();
   const { verified, trusted, status } = overview;
-  const initial = verified.some((factor) => factor.id === request.factorId) ? request.factorId! : (verified[0]?.id ?? "");
+  // A named authenticator is never swapped for another: when it is not verified, nothing is offered.
+  const named = request.factorId;
+  const initial = named === null ? (verified[0]?.id ?? "") : verified.some((factor) => factor.id === named) ? named : "";
   const [target, setTarget] = useState(initial);
   const [freshRequired, setFreshRequired] = useState(request.freshRequired);
   const [allowedUntil, setAllowedUntil] = useState<number | null>(null);
@@ -75,8 +77,9 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
     setWorking(true);
     setError("");
     try {
-      await removeVerified(target);
+      const { sessionError: lost } = await removeVerified(target);
       removed(verified.length > 1 ? OTHERS_REMAIN : LAST_REMOVED);
+      if (lost !== null) sessionError(lost);
     } catch (reason) {
       const text = reasonText(reason);
       if (text === "mfa_fresh_required") {
@@ -121,7 +124,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
   return (
     <Dialog labelledBy={titleId} close={() => !working && close()} className="modal security-remove">
       <Heading id={titleId}>Remove your authenticator?</Heading>
-      {verified.length === 0 ? (
+      {target === "" ? (
         <Text>No active authenticator was found. Refresh to update the status.</Text>
       ) : (
         <>

@@ -73,12 +73,15 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
   const [working, setWorking] = useState(false);
   const [alert, setAlert] = useState("");
   const [now, setNow] = useState(() => Date.now());
-  const setup = useSetup({
-    reportError,
-    setNotice,
-    refresh,
-    removeWithFreshVerification: (factorId) => setRemoval({ factorId, freshRequired: true }),
-  });
+  // The factor may have been verified since the lists were read: the dialog opens on fresh ones.
+  const removeWithFreshVerification = useCallback(
+    async (factorId: string) => {
+      await refresh();
+      setRemoval({ factorId, freshRequired: true });
+    },
+    [refresh],
+  );
+  const setup = useSetup({ reportError, setNotice, refresh, removeWithFreshVerification });
 
   useEffect(() => {
     void refresh();
@@ -105,14 +108,14 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
         void refresh();
       } catch (reason) {
         const text = reasonText(reason);
-        if (text === "mfa_fresh_required") setRemoval({ factorId: factor.id, freshRequired: true });
+        if (text === "mfa_fresh_required") await removeWithFreshVerification(factor.id);
         else if (isSessionError(text)) reportError(reason);
         else if (text !== "obsolete_request") setAlert(factorErrorText(reason));
       } finally {
         setWorking(false);
       }
     },
-    [refresh, reportError, setNotice],
+    [refresh, removeWithFreshVerification, reportError, setNotice],
   );
 
   const busy = working || setup.working || overview.loading;

@@ -53,7 +53,7 @@ export interface SetupContext {
   setNotice(text: string): void;
   refresh(): Promise<void>;
   /** Opens the removal dialog for a factor that was verified meanwhile. */
-  removeWithFreshVerification(factorId: string): void;
+  removeWithFreshVerification(factorId: string): Promise<void>;
 }
 
 const code = (reason: unknown) => reasonText(reason);
@@ -260,12 +260,14 @@ export function useSetup(context: SetupContext) {
     if (working) return;
     dialogGeneration.current += 1;
     const current = attempt.current;
-    const authorizationId = toCancel.current ?? current?.authorization?.authorization_id;
+    let authorizationId = toCancel.current ?? current?.authorization?.authorization_id;
     clearAttempt();
     setMessage("");
     setAddState("closed");
-    if (!authorizationId) return;
     try {
+      // A begin whose reply was lost may have granted an authorisation: its replay answers it again.
+      if (!authorizationId && current?.phase === "begin") authorizationId = (await beginTrust(current.beginId)).authorization_id;
+      if (!authorizationId) return;
       await cancelOnce(authorizationId);
       if (current?.enrollment) await removeUnfinished(current.enrollment.factorId).catch(() => undefined);
     } catch {
@@ -345,7 +347,7 @@ export function useSetup(context: SetupContext) {
         if (code(reason) === "mfa_fresh_required") {
           setOnScreen(null);
           setExpired(null);
-          latest.current.removeWithFreshVerification(setup.factorId);
+          await latest.current.removeWithFreshVerification(setup.factorId);
         } else {
           sessionOr(reason, setAlert);
         }
