@@ -2,7 +2,7 @@
 import { act } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { Rendered } from "../testing/render";
-import { ACCOUNT, accountBadge, button, openWorkspace, pageText, press, PROMO, region, settle } from "../testing/workspace-page";
+import { ACCOUNT, accountBadge, button, openWorkspace, pageText, press, PROMO, region, releaseAndRestore, settle } from "../testing/workspace-page";
 
 const bridge = window.__mockBridge!;
 const TOUCHED = [
@@ -41,10 +41,7 @@ function signedIn() {
 afterEach(() => {
   view?.unmount();
   view = null;
-  for (const target of TOUCHED) {
-    bridge.release(target);
-    bridge.restore(target);
-  }
+  releaseAndRestore(TOUCHED);
   history.replaceState(null, "", "/");
 });
 

@@ -3,7 +3,7 @@ import { act } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { Rendered } from "../../testing/render";
 import { typeInto } from "../../testing/render";
-import { ACCOUNT, button, openWorkspace, PROMO, region, settle } from "../../testing/workspace-page";
+import { ACCOUNT, button, openWorkspace, PROMO, region, releaseAndRestore, settle } from "../../testing/workspace-page";
 
 const bridge = window.__mockBridge!;
 const TOUCHED = ["api_call:me", "api_call:promo_status", "api_call:campaigns", "api_call:create_campaign"];
@@ -13,10 +13,7 @@ let view: Rendered | null = null;
 afterEach(() => {
   view?.unmount();
   view = null;
-  for (const target of TOUCHED) {
-    bridge.release(target);
-    bridge.restore(target);
-  }
+  releaseAndRestore(TOUCHED);
   history.replaceState(null, "", "/");
 });
 
