@@ -115,7 +115,8 @@ describe("collectAccountExport", () => {
     await expect(collect(over.fetchPage).running).rejects.toThrow(TOO_LARGE);
   });
 
-  describe("the document's text, indented, against the 25,000,000 bytes the native side saves", () => {
+  // Each case writes documents of about 25 MB: seconds alone, far more on a loaded machine.
+  describe("the document's text, indented, against the 25,000,000 bytes the native side saves", { timeout: 180_000 }, () => {
     // A list of 100,000 zeros is 200,001 bytes of compact JSON and about 1,100,000 in the
     // document, a zero on each line: 23 such pages pass the native limit long before 15,000,000.
     const zeros = Array.from({ length: 100_000 }, () => 0);
