@@ -29,7 +29,9 @@ test('sign in, cards chosen, resume ads, a card recorded, sign out', { timeout: 
     { completed_at_sequence: 2, display_lease_seconds: 5, lease_seconds: 5 });
 
   const { session } = await desktop.launch();
-  await untilText(session, 'One account, both sides.');
+  const signInPage = await untilText(session, 'One account, both sides.');
+  // A newcomer meets the sign-in panel first, the update panel below it.
+  assert.ok(signInPage.indexOf('One account, both sides.') < signInPage.indexOf('App updates'), signInPage);
   await desktop.screenshot(join(artifacts, 'main-road-sign-in.png'));
 
   await signInWithGoogle(session);

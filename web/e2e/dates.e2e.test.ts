@@ -1,6 +1,6 @@
 // One date display across the workspace, in chromium: a time that no view gives a format of its
-// own (the contact inbox, a sponsor benefit, the histories) reads exactly as the sessions table
-// shows the same time, in the local medium date and short time.
+// own (a sponsor benefit, the histories) reads exactly as the sessions table shows the same time,
+// in the local medium date and short time; the contact inbox shows that date alone.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { useHarness } from "./harness";
@@ -65,8 +65,11 @@ describe("dates", () => {
     const shown = (await created.textContent()) ?? "";
     expect(shown).toMatch(/2026/);
 
+    // The contact inbox gives the day of a request only: the sessions' date without its time.
+    const day = shown.slice(0, shown.lastIndexOf(", "));
+    expect(day).toMatch(/2026$/);
     await goTo(page, "Offers");
-    await region(page, "Contact inbox").getByText(`Your request · ${shown}`, { exact: true }).waitFor();
+    await region(page, "Contact inbox").getByText(`Your request · ${day}`, { exact: true }).waitFor();
     await bridge.reply(page, "api_call:offer_open", { ok: OFFER });
     await bridge.reply(page, "take_offer_request", { ok: { placement: "placement-1", demo: false } });
     await bridge.emit(page, "Offer requested.");

@@ -138,7 +138,7 @@ describe("account deletion", () => {
 });
 
 describe("a restricted account", () => {
-  it("asking for the Overview sees the Support content with Security, its sessions and sign-out", async () => {
+  it("asking for the Overview sees the Support page with Security, its sessions and sign-out", async () => {
     const { page, finish } = await openSupport(
       { "api_call:me": { error: "account_suspended" }, "api_call:account_access": { ok: { ...ACCOUNT, restricted: true } } },
       "Overview",
@@ -148,7 +148,9 @@ describe("a restricted account", () => {
     await region(page, "Sign-in sessions").waitFor();
     await region(page, "Contact support").waitFor();
     await region(page, "Your account data").waitFor();
-    expect(await button(page, "New campaign").count()).toBe(1);
+    // Support's heading, without Overview's "New campaign".
+    await page.getByRole("heading", { level: 1, name: "Help when you need it." }).waitFor();
+    expect(await button(page, "New campaign").count()).toBe(0);
     expect(await region(page, "Your account is paused").getByRole("button", { name: "Sign out" }).count()).toBe(1);
     await finish();
   });

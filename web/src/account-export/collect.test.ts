@@ -6,6 +6,7 @@ import {
   COLLECTIONS,
   collectAccountExport,
   documentText,
+  MAX_DOCUMENT_BYTES,
   MAX_ITEMS,
   PAGINATION_STOPPED,
   TOO_LARGE,
@@ -112,6 +113,33 @@ describe("collectAccountExport", () => {
 
     const over = backend({ support: [page([text + "é"], "b"), page([text], null)] });
     await expect(collect(over.fetchPage).running).rejects.toThrow(TOO_LARGE);
+  });
+
+  // Each case writes documents of about 25 MB: seconds alone, far more on a loaded machine.
+  describe("the document's text, indented, against the 25,000,000 bytes the native side saves", { timeout: 180_000 }, () => {
+    // A list of 100,000 zeros is 200,001 bytes of compact JSON and about 1,100,000 in the
+    // document, a zero on each line: 23 such pages pass the native limit long before 15,000,000.
+    const zeros = Array.from({ length: 100_000 }, () => 0);
+    const pages = (count: number, last: unknown[] = [[0]]) =>
+      backend({ displays: [...Array.from({ length: count }, (_, index) => page([zeros], `d-${index + 1}`)), page(last, null)] });
+    const bytesOf = (document: Parameters<typeof documentText>[0]) => new TextEncoder().encode(documentText(document)).length;
+
+    it("stops at the page that passes it, before asking for another", async () => {
+      const { requests, fetchPage } = pages(30);
+      await expect(collect(fetchPage).running).rejects.toThrow(TOO_LARGE);
+      expect(requests.filter(([collection]) => collection === "displays")).toHaveLength(23);
+      expect(requests.at(-1)?.[0]).toBe("displays");
+    });
+
+    it("saves a document of exactly 25,000,000 bytes and refuses one a byte longer", async () => {
+      const short = (await collect(pages(22, ["é"]).fetchPage).running)!;
+      const missing = MAX_DOCUMENT_BYTES - bytesOf(short);
+      expect(missing).toBeGreaterThan(0);
+
+      const exact = (await collect(pages(22, ["é" + "x".repeat(missing)]).fetchPage).running)!;
+      expect(bytesOf(exact)).toBe(MAX_DOCUMENT_BYTES);
+      await expect(collect(pages(22, ["é" + "x".repeat(missing + 1)]).fetchPage).running).rejects.toThrow(TOO_LARGE);
+    });
   });
 
   it("stops after the current page once the export is no longer wanted", async () => {

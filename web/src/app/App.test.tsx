@@ -2,7 +2,7 @@
 import { act } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { Rendered } from "../testing/render";
-import { ACCOUNT, accountBadge, button, openWorkspace, pageText, press, PROMO, region, settle } from "../testing/workspace-page";
+import { ACCOUNT, accountBadge, button, openWorkspace, pageText, press, PROMO, region, releaseAndRestore, settle } from "../testing/workspace-page";
 
 const bridge = window.__mockBridge!;
 const TOUCHED = [
@@ -15,6 +15,8 @@ const TOUCHED = [
   "api_call:campaign_outcomes",
   "api_call:growth_advertiser_status",
   "api_call:growth_account_status",
+  "api_call:account_access",
+  "api_call:campaigns",
 ];
 const OTHER_ACCOUNT = { ...ACCOUNT, user_id: "user-2" };
 const REPORT = { from: "2026-03-01", to: "2026-03-30", summary: { completed: 0, clicked: 0, spend_micros: 0, earnings_micros: 0 } };
@@ -39,10 +41,7 @@ function signedIn() {
 afterEach(() => {
   view?.unmount();
   view = null;
-  for (const target of TOUCHED) {
-    bridge.release(target);
-    bridge.restore(target);
-  }
+  releaseAndRestore(TOUCHED);
   history.replaceState(null, "", "/");
 });
 
@@ -158,5 +157,67 @@ describe("the Offers view after a session change", () => {
     await press("Continue with Google");
     expect(region("Saved offers")?.textContent).toContain("Loading offers…");
     expect(pageText()).not.toContain("Service temporarily unavailable.");
+  });
+});
+
+describe("a restricted account", () => {
+  it.each(["Overview", "Campaigns", "Earnings", "Preferences"])("asking for %s sees Support's page: heading, no heading action, active entry", async (tab) => {
+    bridge.reply("api_call:me", { error: "account_suspended" });
+    bridge.reply("api_call:account_access", { ok: { ...ACCOUNT, restricted: true } });
+    await open(`/?tab=${tab}`);
+    const supportPage = () => {
+      expect(document.querySelector("h1")?.textContent).toBe("Help when you need it.");
+      expect(document.querySelector(".page-heading .eyebrow")?.textContent).toBe("Support");
+      expect(button("New campaign")).toBeNull();
+      expect(document.querySelector('nav [aria-current="page"]')?.getAttribute("aria-label")).toBe("Support");
+    };
+    supportPage();
+
+    // Another entry of the sidebar leads to the same page.
+    await press("Reports", document.querySelector("nav")!);
+    supportPage();
+  });
+});
+
+describe("the Reports tab", () => {
+  const CAMPAIGN = { id: "3f1c2b4a-5d6e-4f70-8a91-b2c3d4e5f607", headline: "Fresh coffee", state: "paused", funding_source: "paid", funded_micros: 0 };
+  const CREDIT = { can_claim: true, promotion: { credit_micros: 50_000_000 }, claim: null };
+  const campaignChoices = () => [...document.querySelectorAll('[aria-label="Report filters"] select')].flatMap((select) => [...select.querySelectorAll("option")].map((option) => option.textContent));
+  const actions = () => bridge.calls().filter((call) => call.command === "api_call").map((call) => call.args.action);
+
+  it("lists the campaigns without the Campaigns tab, then the launch credit; a failed list is retried", async () => {
+    bridge.reply("api_call:me", { ok: ACCOUNT });
+    bridge.reply("api_call:promo_status", { ok: CREDIT });
+    bridge.reply("api_call:ad_report", { ok: REPORT });
+    bridge.reply("api_call:campaigns", { error: "Service temporarily unavailable." });
+    const before = actions().length;
+    await open("/?tab=Reports");
+    expect(pageText()).toContain("Service temporarily unavailable.");
+    expect(actions().slice(before)).not.toContain("promo_status");
+
+    bridge.reply("api_call:campaigns", { ok: [CAMPAIGN] });
+    const retried = actions().length;
+    await press("Retry loading");
+    expect(campaignChoices()).toContain("Fresh coffee");
+    const loaded = actions().slice(retried);
+    expect(loaded.indexOf("campaigns")).toBeGreaterThanOrEqual(0);
+    expect(loaded.indexOf("promo_status")).toBeGreaterThan(loaded.indexOf("campaigns"));
+    expect(button("Claim credit")).not.toBeNull();
+  });
+});
+
+describe("a newcomer's page", () => {
+  it("shows the sign-in panel above the update panel, which start-up only disables", async () => {
+    bridge.reply("api_call:me", { error: "invalid_session" });
+    bridge.hold("app_info");
+    await open();
+    expect(region("App updates")).not.toBeNull();
+    expect(button("Check for updates", region("App updates")!)?.disabled).toBe(true);
+
+    bridge.release("app_info");
+    await settle();
+    const [signIn, updates] = [region("Sign in")!, region("App updates")!];
+    expect(signIn.compareDocumentPosition(updates) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(button("Check for updates", updates)?.disabled).toBe(false);
   });
 });

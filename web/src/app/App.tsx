@@ -33,9 +33,11 @@ export function App() {
   // Until the saved sign-in is confirmed, the page shows that and no view that says otherwise.
   const restoring = restoringSavedSignIn(workspace);
   const opening = initializing || restoring;
-  // A restricted account sees the Support view whatever tab it asks for.
+  // A restricted account sees the Support page whatever tab it asks for; the tab it asked for
+  // comes back once the restriction ends.
   const restricted = me?.restricted === true;
-  const heading = tabHeading(tab, me);
+  const page = restricted ? "Support" : tab;
+  const heading = tabHeading(page, me);
   const revealKey = `${me?.user_id ?? "signed-out"}${me?.restricted ? ":restricted" : ""}`;
   const promotion = workspace.promo?.promotion;
   const sidebarPromo =
@@ -55,7 +57,7 @@ export function App() {
       <WorkspaceShell
         navigation={NAVIGATION}
         desktop={desktop}
-        activePage={tab}
+        activePage={page}
         navigate={(name) => {
           if (isTab(name)) setTab(name);
         }}
@@ -67,12 +69,12 @@ export function App() {
         accountLabel={accountLabel(info, me, restoring)}
       >
         <PageHeading
-          label={tab}
-          icon={tabIcon(tab)}
+          label={page}
+          icon={tabIcon(page)}
           title={heading.title}
           description={heading.description}
           action={
-            tab === "Overview" && (
+            page === "Overview" && (
               <Button variant="primary" onClick={() => setTab("Campaigns")}>
                 <Icon name="plus" />
                 New campaign
@@ -141,9 +143,9 @@ export function App() {
             {loadError}
           </Notice>
         )}
-        {loading && <Text role="status">{`Updating ${tab.toLowerCase()}…`}</Text>}
-        {desktop && !initializing && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
+        {loading && <Text role="status">{`Updating ${page.toLowerCase()}…`}</Text>}
         {showsSignIn(workspace) && <SignInPanel workspace={workspace} />}
+        {desktop && (tab === "Preferences" || me === null || me.restricted) && <UpdatePanel workspace={workspace} />}
         {tab === "Reports" && !restricted && !restoring && <ReportsView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
         {tab === "Offers" && !restricted && !restoring && <OffersView key={me?.user_id ?? "signed-out"} workspace={workspace} />}
         {tab === "Campaigns" && !restricted && !opening && <CampaignsView workspace={workspace} />}

@@ -2,6 +2,7 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../client/api";
 import { render, type Rendered } from "../testing/render";
+import { releaseAndRestore } from "../testing/workspace-page";
 import { useWorkspace } from "./useWorkspace";
 import type { Workspace } from "../workspace/workspace";
 
@@ -46,10 +47,7 @@ beforeEach(() => {
 afterEach(() => {
   view?.unmount();
   view = null;
-  for (const target of TOUCHED) {
-    bridge.release(target);
-    bridge.restore(target);
-  }
+  releaseAndRestore(TOUCHED);
 });
 
 describe("a reply that arrives after the sign-out", () => {

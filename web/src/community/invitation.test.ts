@@ -45,3 +45,20 @@ describe("the address's ref", () => {
     expect(location.search).toBe("?ref=friend");
   });
 });
+
+describe("sign-out and sign-in", () => {
+  it("keeps an account's invitation while nobody is signed in, for that account only, until another signs in", () => {
+    history.replaceState(null, "", `/?ref=${CODE}`);
+    expect(captureInvitation(null, NOW)).toBe(CODE);
+    expect(captureInvitation("a", NOW + 1)).toBe(CODE);
+
+    expect(captureInvitation(null, NOW + 2)).toBe(null);
+    expect(JSON.parse(sessionStorage.getItem(INVITATION_KEY)!)).toEqual({ code: CODE, owner: "a", expires: NOW + INVITATION_LIFETIME_MS });
+    expect(captureInvitation("a", NOW + 3)).toBe(CODE);
+
+    captureInvitation(null, NOW + 4);
+    expect(captureInvitation("b", NOW + 5)).toBe(null);
+    expect(sessionStorage.getItem(INVITATION_KEY)).toBeNull();
+    expect(captureInvitation("a", NOW + 6)).toBe(null);
+  });
+});

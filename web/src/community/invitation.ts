@@ -1,5 +1,6 @@
 // The pending invitation: captured from the address's `ref`, kept for seven days in this browser
-// session for one owner (or none yet, before sign-in, until the first account takes it).
+// session for one owner (or none yet, before sign-in, until the first account takes it), signed
+// out and in again, until another account signs in.
 import { isUuid } from "../client/community";
 
 export const INVITATION_KEY = "orvane:invitation:v1";
@@ -38,7 +39,7 @@ function removeRef(): void {
   history.replaceState(history.state, "", `${url.pathname}${url.search}${url.hash}`);
 }
 
-/** The pending invitation's code for `owner` (null before sign-in), or null. */
+/** The pending invitation's code for `owner` (null while signed out), or null. */
 export function captureInvitation(owner: string | null, now: number = Date.now()): string | null {
   const fromStorage = stored();
   let invitation = readable(fromStorage !== undefined ? fromStorage : remembered, now);
@@ -47,7 +48,9 @@ export function captureInvitation(owner: string | null, now: number = Date.now()
     invitation = { code: ref, owner, expires: now + INVITATION_LIFETIME_MS };
     removeRef();
   }
-  if (invitation && invitation.owner !== null && invitation.owner !== owner) invitation = null;
+  // Signed out, an invitation of an account waits for it to sign in again; only another account
+  // that signs in ends it.
+  if (invitation && invitation.owner !== null && owner !== null && invitation.owner !== owner) invitation = null;
   if (invitation && invitation.owner === null) invitation = { ...invitation, owner };
   remembered = invitation;
   try {
@@ -56,7 +59,7 @@ export function captureInvitation(owner: string | null, now: number = Date.now()
   } catch {
     // Memory still holds it for this page.
   }
-  return invitation?.code ?? null;
+  return invitation !== null && invitation.owner === owner ? invitation.code : null;
 }
 
 /** Forgets the invitation: storage, memory and the address's `ref`. */

@@ -12,7 +12,7 @@ export { ICON_NAMES, type IconName } from "./icons/glyphs";
 export { Dialog } from "./dialog/Dialog";
 export { CreativeShowcase, type CreativeMode } from "./creative/CreativeShowcase";
 export { creativeTextColour } from "./creative/text-colour";
-export { localDateTime } from "./date-time";
+export { localDate, localDateTime } from "./date-time";
 export { CreditTicket } from "./credit-ticket/CreditTicket";
 export { WorkspaceShell, type SidebarPromo } from "./shell/WorkspaceShell";
 export { scrollClearOfHeader } from "./shell/clear-of-header";

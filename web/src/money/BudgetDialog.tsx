@@ -13,8 +13,11 @@ import { submitOrRecover } from "./submit-or-recover";
 import { usePaymentJournal } from "./usePaymentJournal";
 
 export function BudgetDialog({ workspace }: { workspace: Workspace }) {
-  if (workspace.budget === null) return null;
-  return <BudgetForm workspace={workspace} request={workspace.budget} />;
+  const { budget, me, paymentScope } = workspace;
+  if (budget === null || me === null) return null;
+  // Another account, campaign or kind of payment is a new form: nothing typed or chosen carries over.
+  const key = JSON.stringify([paymentScope, String(budget.campaign.id ?? ""), budget.checkout]);
+  return <BudgetForm key={key} workspace={workspace} request={budget} />;
 }
 
 function BudgetForm({ workspace, request }: { workspace: Workspace; request: BudgetRequest }) {

@@ -2,7 +2,7 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { paymentLinks } from "../money/payment-links";
 import type { MockReply } from "../testing/mock-bridge";
-import { click, render, type Rendered } from "../testing/render";
+import { click, render, typeInto, type Rendered } from "../testing/render";
 import { trustedStatus } from "../testing/security-status";
 import { CodeEntry, type CodeEntryProps } from "./CodeEntry";
 import { CONFIRMATION_MISSING } from "./factor-operations";
@@ -18,14 +18,6 @@ const challengeReply = (id: string): MockReply => ({ ok: { id, expires_at: NOW /
 
 async function flush() {
   for (let i = 0; i < 8; i += 1) await act(async () => undefined);
-}
-
-function typeInto(input: HTMLInputElement, value: string) {
-  act(() => {
-    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-    setter.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  });
 }
 
 beforeEach(() => {

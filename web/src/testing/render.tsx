@@ -33,3 +33,22 @@ export function click(element: Element | null): void {
     (element as HTMLElement).click();
   });
 }
+
+/** Types a whole value into a text field as a person's input would. */
+export function typeInto(input: HTMLInputElement | HTMLTextAreaElement, value: string): void {
+  act(() => {
+    const prototype = input instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(prototype, "value")!.set!.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+/** jsdom has no modal dialogs; an open dialog is all the page tests need. */
+export function allowModalDialogs(): void {
+  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) {
+    this.open = true;
+  };
+  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) {
+    this.open = false;
+  };
+}

@@ -5,6 +5,15 @@ import { App } from "../app/App";
 import { WorkspaceBoundary } from "../app/WorkspaceBoundary";
 import { render, type Rendered } from "./render";
 
+/** After a test: answers what it held and forgets the replies it set. */
+export function releaseAndRestore(targets: readonly string[]): void {
+  const bridge = window.__mockBridge!;
+  for (const target of targets) {
+    bridge.release(target);
+    bridge.restore(target);
+  }
+}
+
 export const ACCOUNT = { user_id: "user-1", environment: "test", restricted: false, closure_requested_at: null };
 export const PROMO = { can_claim: false, promotion: null, claim: null };
 

@@ -48,7 +48,8 @@ export function useAccount() {
       failure = reason;
     }
     try {
-      const next = desktop ? await commands.appInfo() : { ...current, preferences: merged };
+      // A browser has no record to reload: a refused change keeps the one from before it.
+      const next = desktop ? await commands.appInfo() : failure === null ? { ...current, preferences: merged } : current;
       setInfo(next);
       if (engineLines.current === linesBefore) setStatus(next.preferences.enabled ? READY_STATUS : PAUSED_STATUS);
     } catch (reason) {

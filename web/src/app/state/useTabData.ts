@@ -67,7 +67,8 @@ export function useTabLoad({ data, tab, me, generation, refresh, reportError }: 
     async function run() {
       if (tab === "Earnings") await refresh();
       if (restricted.current) return;
-      if (tab === "Campaigns") {
+      // Reports chooses among the same campaigns.
+      if (tab === "Campaigns" || tab === "Reports") {
         const list = await loadCampaigns();
         if (!current()) return;
         setCampaigns(list);

@@ -2,7 +2,7 @@ import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { api } from "../../client/api";
 import { registerStepUpHandler } from "../../client/prompt-handlers";
-import { render } from "../../testing/render";
+import { allowModalDialogs, render } from "../../testing/render";
 import { StepUpDialog } from "./StepUpDialog";
 
 const bridge = window.__mockBridge!;
@@ -44,15 +44,7 @@ async function refusedAction(action: "withdraw" | "campaigns"): Promise<string> 
   return received;
 }
 
-// jsdom has no modal dialogs; an open dialog is all these tests need.
-beforeAll(() => {
-  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) {
-    this.open = true;
-  };
-  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) {
-    this.open = false;
-  };
-});
+beforeAll(allowModalDialogs);
 
 afterEach(() => {
   bridge.restore("api_call:security_status");

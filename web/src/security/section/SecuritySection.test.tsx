@@ -1,7 +1,7 @@
 import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MockReply } from "../../testing/mock-bridge";
-import { click, render, type Rendered } from "../../testing/render";
+import { allowModalDialogs, click, render, typeInto, type Rendered } from "../../testing/render";
 import { NOT_SET_UP, trustedStatus } from "../../testing/security-status";
 import { SecuritySection } from "./SecuritySection";
 import { BEGIN_AMBIGUOUS, EXPIRED_BLOCK, EXPIRED_ON_SCREEN } from "./setup-texts";
@@ -54,11 +54,7 @@ function choose(select: HTMLSelectElement, value: string) {
 }
 
 function typeCode(code: string) {
-  const input = body().querySelector<HTMLInputElement>('input[autocomplete="one-time-code"]')!;
-  act(() => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, code);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  });
+  typeInto(body().querySelector<HTMLInputElement>('input[autocomplete="one-time-code"]')!, code);
 }
 
 const setNotice = vi.fn();
@@ -79,15 +75,7 @@ async function startFirstSetup() {
   await flush();
 }
 
-// jsdom has no modal dialogs; an open dialog is all these tests need.
-beforeAll(() => {
-  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) {
-    this.open = true;
-  };
-  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) {
-    this.open = false;
-  };
-});
+beforeAll(allowModalDialogs);
 
 beforeEach(() => {
   setNotice.mockClear();

@@ -1,4 +1,5 @@
-// The new-campaign form and, beside it, the live preview of the draft creative.
+// The new-campaign form and, beside it, the live preview of the draft creative. The draft's fields
+// are closed while an operation runs, so that a creation's success clears only what it sent.
 import type { Workspace } from "../../workspace/workspace";
 import { Button, CreativeShowcase, Field, Form, Heading, Icon, Input, Panel, SectionLabel, Select, Text } from "../../design";
 import { money } from "../../money/amount";
@@ -46,7 +47,7 @@ export function CampaignForm({ workspace, features }: { workspace: Workspace; fe
       >
         <SectionLabel>NEW CAMPAIGN</SectionLabel>
         <Heading level={2}>Your message, at a glance.</Heading>
-        <HeadlineField placeholder="One clear idea" value={w.headline} change={edit(w.setHeadline)} />
+        <HeadlineField placeholder="One clear idea" value={w.headline} change={edit(w.setHeadline)} disabled={w.busy} />
         <Field
           label="Offer details"
           help="Shown inside the app. Use plain text without links, contact details or installation instructions."
@@ -54,6 +55,7 @@ export function CampaignForm({ workspace, features }: { workspace: Workspace; fe
           <textarea
             className="input"
             maxLength={1200}
+            disabled={w.busy}
             value={w.offerDescription}
             onChange={(event) => edit(w.setOfferDescription)(event.target.value)}
           />
@@ -66,15 +68,16 @@ export function CampaignForm({ workspace, features }: { workspace: Workspace; fe
             type="url"
             pattern="https://.*"
             placeholder="https://www.example.com"
+            disabled={w.busy}
             value={w.url}
             onChange={(event) => edit(w.setUrl)(event.target.value)}
           />
         </Field>
         {(features || w.offerPerk !== null) && (
-          <SponsorBenefitFields perk={w.offerPerk} change={edit(w.setOfferPerk)} disabled={!features} />
+          <SponsorBenefitFields perk={w.offerPerk} change={edit(w.setOfferPerk)} disabled={!features || w.busy} />
         )}
         <Field label="Ad category">
-          <Select value={w.category} onChange={(event) => edit(w.setCategory)(event.target.value)}>
+          <Select value={w.category} disabled={w.busy} onChange={(event) => edit(w.setCategory)(event.target.value)}>
             {categories.map((category) => (
               <option key={category.id} value={category.id}>
                 {category.label}
@@ -84,10 +87,10 @@ export function CampaignForm({ workspace, features }: { workspace: Workspace; fe
         </Field>
         <div className="campaign-look">
           <Field label="Background">
-            <Input type="color" value={w.color} onChange={(event) => edit(w.setColor)(event.target.value)} />
+            <Input type="color" value={w.color} disabled={w.busy} onChange={(event) => edit(w.setColor)(event.target.value)} />
           </Field>
           <Field label="Image fit">
-            <Select value={w.fit} onChange={(event) => edit(w.setFit)(event.target.value as "contain" | "cover")}>
+            <Select value={w.fit} disabled={w.busy} onChange={(event) => edit(w.setFit)(event.target.value as "contain" | "cover")}>
               <option value="contain">Fit whole logo</option>
               <option value="cover">Fill image area</option>
             </Select>

@@ -12,9 +12,10 @@ interface HeadlineFieldProps {
   change: (value: string) => void;
   placeholder?: string;
   autoFocus?: boolean;
+  disabled?: boolean;
 }
 
-export function HeadlineField({ value, change, placeholder, autoFocus }: HeadlineFieldProps) {
+export function HeadlineField({ value, change, placeholder, autoFocus, disabled }: HeadlineFieldProps) {
   // The headline a cut produced: the note stays while the field still holds it.
   const [shortened, setShortened] = useState<string | null>(null);
   return (
@@ -25,6 +26,7 @@ export function HeadlineField({ value, change, placeholder, autoFocus }: Headlin
     >
       <Input
         autoFocus={autoFocus}
+        disabled={disabled}
         maxLength={80}
         placeholder={placeholder}
         value={value}

@@ -1,7 +1,7 @@
 // One conversation of the contact inbox: the request, the reply, and what the account may do.
 import { useState } from "react";
 import { REPLY_KINDS, REQUEST_KINDS, type Contact, type ReplyKind } from "../../client/offers";
-import { Button, Field, localDateTime, Select, Text } from "../../design";
+import { Button, Field, localDate, Select, Text } from "../../design";
 
 export interface ContactActions {
   busy: boolean;
@@ -23,7 +23,7 @@ export function ContactItem({ contact, actions }: { contact: Contact; actions: C
   const [kind, setKind] = useState<ReplyKind>("received");
   const advertiser = contact.role === "advertiser";
   const open = contact.state === "open";
-  const date = localDateTime(contact.created_at) ?? "Date unavailable";
+  const date = localDate(contact.created_at) ?? "Date unavailable";
   const reply =
     contact.reply_kind === null ? "Awaiting a reply." : (phrase(REPLY_KINDS, contact.reply_kind) ?? "Reply unavailable.");
   const state = stateLine(contact);
