@@ -124,8 +124,12 @@ MenuBarSlotFacts NativeLayer::menu_bar_slot_facts() {
   const surface::Window& window = button->window();
   facts.window_visible = window.visible();
   facts.window_occlusion_visible = window.occlusion_visible();
-  facts.menu_bar_hides_automatically = system_->menu_bar_hides_automatically();
   facts.screen = window.screen();
+  // Where no panel reserves a band, the bar hides itself or floats over the windows (and a
+  // strip there would cover a maximised window's controls).
+  facts.menu_bar_hides_automatically =
+      system_->menu_bar_hides_automatically() ||
+      (facts.screen && surface::panel_band(*facts.screen).is_empty());
   facts.button_hidden = button->view().hidden_or_inside_hidden();
   facts.button_on_screen = {window.frame().origin, button->bounds().size};
   return facts;
