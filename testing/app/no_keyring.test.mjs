@@ -37,9 +37,10 @@ test('no keyring service: sign-in is reached, refused with its reason, then kept
     await untilText(session, NO_KEYRING);
     await untilText(session, 'Continue with Google');
     await desktop.screenshot(join(artifacts, 'no-keyring-refused.png'));
-    // The tokens went with the refusal: nobody is signed in.
+    // The tokens went with the refusal: nobody is signed in, and each request reads the keyring
+    // again.
     assert.deepEqual(await invoke(session, 'api_call', { action: 'me', payload: {} }),
-      { error: 'Sign in to continue.' });
+      { error: NO_KEYRING });
     assert.doesNotMatch(desktop.log(), /session saved in Keychain/);
 
     await desktop.startKeyring();
