@@ -41,6 +41,14 @@ bool is_special_use(std::string_view host) {
   });
 }
 
+// The trimmed host is judged, not the parsed one: "1.2.3.4.." parses as a domain, since its
+// last label is empty, yet names an address once its dots are gone.
+bool is_ip_address_text(std::string_view host) {
+  auto parsed = url::parse("https://" + std::string(host) + "/");
+  return parsed &&
+         (parsed->host_kind() == url::HostKind::ipv4 || parsed->host_kind() == url::HostKind::ipv6);
+}
+
 bool admits(std::string_view action, std::string_view host) {
   const bool whop = host == kWhopHost || host == kWhopSandboxHost;
   if (action == "checkout") return whop || host == kStripeCheckoutHost;
@@ -71,8 +79,7 @@ std::expected<url::Url, std::string> validate_browser_url(std::string_view text)
   const std::string_view host = url.hostname();
   std::string_view trimmed = host;
   while (trimmed.ends_with('.')) trimmed.remove_suffix(1);
-  const bool ip = url.host_kind() == url::HostKind::ipv4 || url.host_kind() == url::HostKind::ipv6;
-  if (trimmed.find('.') == std::string_view::npos || ip ||
+  if (trimmed.find('.') == std::string_view::npos || is_ip_address_text(trimmed) ||
       trimmed.find(':') != std::string_view::npos || is_special_use(trimmed)) {
     return fail(kInvalidUrl);
   }

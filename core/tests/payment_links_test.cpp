@@ -57,6 +57,10 @@ TEST(ValidateBrowserUrl, JudgesEachStepInOrder) {
       {"https://127.0.0.1/x", "invalid_url"},
       {"https://0x7f.1/x", "invalid_url"},
       {"https://[::1]/x", "invalid_url"},
+      // An address once the trailing dots are trimmed.
+      {"https://1.2.3.4../", "invalid_url"},
+      {"https://127.0.0.1.../pay", "invalid_url"},
+      {"https://0x7f.1../x", "invalid_url"},
       {"https://example.com/x", "unsupported_browser_destination"},
       {"https://latest.test.example/x", "unsupported_browser_destination"},
       {https(host + "."), "unsupported_browser_destination"},

@@ -16,8 +16,10 @@ std::expected<std::optional<Session>, std::string> load_saved_session(
   if (stored == nullptr) {
     switch (static_cast<native::KeychainStatus>(status)) {
       case native::KeychainStatus::no_item:
-      case native::KeychainStatus::no_service:
         return std::nullopt;
+      case native::KeychainStatus::no_service:
+        // A keyring may still come (one started after the program): not a read of nothing.
+        return std::unexpected(std::string(kNoKeyringService));
       case native::KeychainStatus::cannot_read_now:
         return std::unexpected(std::string(kKeychainLocked));
       default:

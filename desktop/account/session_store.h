@@ -24,8 +24,8 @@ inline constexpr std::string_view kNoKeyringService =
     "No keyring service is running, so orvane cannot keep your sign-in. Start your desktop's "
     "keyring (for example GNOME Keyring) and try again.";
 
-// The saved session, none (no item, a session of another backend, or no keyring service at
-// all, so nothing can have been kept), or an error text.
+// The saved session, none (no item, or a session of another backend), or an error text; no
+// keyring service on the bus is such an error, since one may start later and hold the item.
 std::expected<std::optional<Session>, std::string> load_saved_session(
     std::string_view backend_base);
 

@@ -1,13 +1,18 @@
 #include "desktop/native/account_export_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 
 namespace orvane::native {
 namespace {
+
+// Tries before giving up on finding a free temporary name (each clash is one in 2^64).
+constexpr int temporary_name_tries = 8;
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
@@ -27,21 +32,33 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+// "<destination>.<16 random hex digits>.tmp", or none when no randomness can be had.
+std::optional<std::filesystem::path> temporary_name(const std::filesystem::path& destination) {
+  std::uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, 0) != sizeof random) return std::nullopt;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random));
+  std::filesystem::path name = destination;
+  name += suffix;
+  return name;
+}
+
 }  // namespace
 
 bool write_file_atomically(const std::filesystem::path& destination,
                            std::span<const std::uint8_t> bytes) {
-  std::filesystem::path temporary = destination;
-  temporary += ".tmp";
-  // Non-blocking so that a FIFO planted at the name cannot hold the main thread.
-  int fd = ::open(temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);  // not a file this function made: left alone
-    return false;
+  std::filesystem::path temporary;
+  int fd = -1;
+  // Made new, never opened: whatever stands at a name already (a file, a link, a FIFO) is left
+  // alone.
+  for (int i = 0; i < temporary_name_tries && fd < 0; ++i) {
+    std::optional<std::filesystem::path> name = temporary_name(destination);
+    if (!name) return false;
+    temporary = std::move(*name);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return false;
   }
+  if (fd < 0) return false;
   bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
   if (written && ::rename(temporary.c_str(), destination.c_str()) == 0) {

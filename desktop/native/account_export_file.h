@@ -6,10 +6,11 @@
 
 namespace orvane::native {
 
-// Writes the bytes to a file of the same name with ".tmp" appended, flushes it to disk and
-// moves it over the destination, so the destination holds either its old content or all of
-// the new. A link at the temporary name is refused, not followed. The file is the user's only
-// (0600). False on any failure, with the destination unchanged and the temporary file gone.
+// Writes the bytes to a new file beside the destination, under a random name that nothing
+// holds yet, flushes it to disk and moves it over the destination, so the destination holds
+// either its old content or all of the new, and no other file is touched. The file is the
+// user's only (0600). False on any failure, with the destination unchanged and the temporary
+// file gone.
 bool write_file_atomically(const std::filesystem::path& destination,
                            std::span<const std::uint8_t> bytes);
 

@@ -67,7 +67,7 @@ bool ov_keychain_set(const char* text, int32_t* status) {
                       : std::expected<void, orvane::secrets::Status>(
                             std::unexpected(orvane::secrets::Status::other));
   if (!written) {
-    log_line("orvane Keychain save failed (OSStatus " + std::to_string(os_status(written.error())) +
+    log_system_line("orvane Keychain save failed (OSStatus " + std::to_string(os_status(written.error())) +
              ")");
   }
   KeychainStatus code = written ? KeychainStatus::read : keychain_status(written.error());
@@ -78,7 +78,7 @@ bool ov_keychain_set(const char* text, int32_t* status) {
 bool ov_keychain_delete(void) {
   auto removed = keychain_store()->remove();
   if (!removed) {
-    log_line("orvane Keychain delete failed (OSStatus " +
+    log_system_line("orvane Keychain delete failed (OSStatus " +
              std::to_string(os_status(removed.error())) + ")");
   }
   return removed.has_value();

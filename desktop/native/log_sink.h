@@ -14,4 +14,11 @@ void set_log_sink(LogSink sink);
 
 void log_line(std::string_view line);
 
+// Replaces where the lines for the system log go; an empty function restores syslog (the
+// journal, where one runs). Any thread.
+void set_system_log_sink(LogSink sink);
+
+// A line for the system log, which the log sink gets too.
+void log_system_line(std::string_view line);
+
 }  // namespace orvane::native

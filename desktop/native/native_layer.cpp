@@ -1,6 +1,9 @@
 #include "desktop/native/native_layer.h"
 
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,8 +19,15 @@ constexpr surface::Size status_icon_size{22, 22};
 surface::SavePanel account_export_panel() {
   return {.title = "Save account records",
           .proposed_name = "orvane-account.json",
+          .folder = std::nullopt,
           .allowed_types = {{"JSON", "application/json", "*.json"}},
           .can_create_folders = true};
+}
+
+bool has_json_extension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".json";
 }
 
 }  // namespace
@@ -114,8 +124,12 @@ MenuBarSlotFacts NativeLayer::menu_bar_slot_facts() {
   const surface::Window& window = button->window();
   facts.window_visible = window.visible();
   facts.window_occlusion_visible = window.occlusion_visible();
-  facts.menu_bar_hides_automatically = system_->menu_bar_hides_automatically();
   facts.screen = window.screen();
+  // Where no panel reserves a band, the bar hides itself or floats over the windows (and a
+  // strip there would cover a maximised window's controls).
+  facts.menu_bar_hides_automatically =
+      system_->menu_bar_hides_automatically() ||
+      (facts.screen && surface::panel_band(*facts.screen).is_empty());
   facts.button_hidden = button->view().hidden_or_inside_hidden();
   facts.button_on_screen = {window.frame().origin, button->bounds().size};
   return facts;
@@ -208,8 +222,24 @@ void NativeLayer::dismiss_panel() {
 
 ExportResult NativeLayer::save_account_export(const std::uint8_t* bytes, std::size_t length) {
   if (!bytes && length > 0) return ExportResult::write_failed;
-  std::optional<std::filesystem::path> chosen = surface_->run_save_panel(account_export_panel());
-  if (!chosen) return ExportResult::cancelled;
+  surface::SavePanel panel = account_export_panel();
+  std::optional<std::filesystem::path> chosen;
+  while (true) {
+    chosen = surface_->run_save_panel(panel);
+    if (!chosen) return ExportResult::cancelled;
+    if (has_json_extension(*chosen)) break;
+    // The records are saved as JSON only: the name gets its extension, and a file of that name
+    // is replaced only after the panel's own question, asked of the name shown again.
+    std::filesystem::path named = *chosen;
+    named += ".json";
+    std::error_code unused;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(named, unused))) {
+      chosen = std::move(named);
+      break;
+    }
+    panel.proposed_name = named.filename().string();
+    panel.folder = named.parent_path();
+  }
   bool written = write_file_atomically(*chosen, {bytes, length});
   return written ? ExportResult::saved : ExportResult::write_failed;
 }

@@ -24,6 +24,9 @@ WallTime RealClock::wall_now() const { return std::chrono::system_clock::now(); 
 int RealClock::local_hour() const {
   std::time_t seconds = std::chrono::system_clock::to_time_t(wall_now());
   std::tm local{};
+  // localtime_r alone reads the zone once per process: a change of the computer's zone since
+  // would never be seen.
+  tzset();
   if (localtime_r(&seconds, &local) == nullptr) return 0;
   return local.tm_hour;
 }

@@ -90,7 +90,10 @@ void HeadlessDriver::run_frame() {
 
 std::optional<std::filesystem::path> HeadlessDriver::run_save_panel(const SavePanel& panel) {
   save_panels_.push_back(panel);
-  return save_choice_;
+  if (save_choices_.empty()) return std::nullopt;
+  std::optional<std::filesystem::path> choice = save_choices_.front();
+  if (save_choices_.size() > 1) save_choices_.erase(save_choices_.begin());
+  return choice;
 }
 
 bool HeadlessDriver::open_url(const std::string& url) {

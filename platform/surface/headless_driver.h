@@ -70,7 +70,11 @@ class HeadlessDriver : public Driver {
   const std::vector<std::string>& sounds() const { return sounds_; }
 
   // The answer of the next save panels: a location, or none for a cancel (the default).
-  void set_save_choice(std::optional<std::filesystem::path> choice) { save_choice_ = choice; }
+  void set_save_choice(std::optional<std::filesystem::path> choice) { save_choices_ = {choice}; }
+  // The answers of the next panels, one each; the last one answers every panel after it.
+  void set_save_choices(std::vector<std::optional<std::filesystem::path>> choices) {
+    save_choices_ = std::move(choices);
+  }
   // The panels shown so far.
   const std::vector<SavePanel>& save_panels() const { return save_panels_; }
 
@@ -93,7 +97,7 @@ class HeadlessDriver : public Driver {
   double media_time_ = 0;
   std::vector<PoppedMenu> popped_menus_;
   std::vector<std::string> sounds_;
-  std::optional<std::filesystem::path> save_choice_;
+  std::vector<std::optional<std::filesystem::path>> save_choices_;
   std::vector<SavePanel> save_panels_;
   bool open_answer_ = true;
   std::vector<std::string> opened_urls_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,12 @@ struct FileType {
   std::string pattern;    // "*.json"
 };
 
-// What the save panel asks: its title, the proposed file name and the only types it allows.
+// What the save panel asks: its title, the proposed file name (in this folder, when given) and
+// the only types it allows.
 struct SavePanel {
   std::string title;
   std::string proposed_name;
+  std::optional<std::filesystem::path> folder;
   std::vector<FileType> allowed_types;
   bool can_create_folders = true;
 };

@@ -17,4 +17,15 @@ struct Screen {
   double backing_scale_factor = 1;
 };
 
+// The band a panel reserves outside the work area, across the screen: the top panel's, else the
+// bottom panel's; empty when no panel reserves either (one that hides itself or floats).
+inline Rect panel_band(const Screen& screen) {
+  const Rect& frame = screen.frame;
+  const double top = screen.visible_frame.min_y() - frame.min_y();
+  if (top > 0) return {{frame.min_x(), frame.min_y()}, {frame.size.width, top}};
+  const double bottom = frame.max_y() - screen.visible_frame.max_y();
+  if (bottom > 0) return {{frame.min_x(), screen.visible_frame.max_y()}, {frame.size.width, bottom}};
+  return {};
+}
+
 }  // namespace orvane::surface

@@ -53,18 +53,15 @@ void StatusButton::place(double length, bool item_visible) {
   if (auto screen = window_.screen()) {
     // A status notifier item learns nothing of where its tray is, so the strip takes a panel's
     // band: the top panel's, else the bottom panel's, never the work area, where maximised
-    // windows keep their controls. At the screen's top edge only when neither band exists.
-    double top = screen->visible_frame.min_y() - screen->frame.min_y();
-    double bottom = screen->frame.max_y() - screen->visible_frame.max_y();
-    double band_top = screen->frame.min_y(), band = 0;
-    if (top > 0) {
-      band = top;
-    } else if (bottom > 0) {
-      band_top = screen->visible_frame.max_y();
-      band = bottom;
+    // windows keep their controls. At the screen's top edge only when neither band exists
+    // (the slot then reads unavailable).
+    const Rect band = panel_band(*screen);
+    double band_top = screen->frame.min_y(), inset = 0;
+    if (!band.is_empty()) {
+      frame.size.height = std::min(StatusItem::thickness, band.size.height);
+      band_top = band.min_y();
+      inset = (band.size.height - frame.size.height) / 2;
     }
-    if (band > 0) frame.size.height = std::min(StatusItem::thickness, band);
-    double inset = band > 0 ? (band - frame.size.height) / 2 : 0;
     frame.origin = {screen->visible_frame.max_x() - width, band_top + inset};
   }
   if (frame != window_.frame()) window_.set_frame(frame);

@@ -178,9 +178,9 @@ export class Desktop {
   // With `releases`, the stand-in's updates/publish-next packs `releaseTree` (made by the
   // scenario) and signs it with the build's update key. Without `keyring` the bus has no Secret
   // Service and cannot start one, and without `tray` no panel watches for status items, until
-  // `startKeyring()` or `startTray()`. With `fullStacks` the program records each allocation's
-  // whole stack (slower), so that a leak from inside a library built without frame pointers
-  // still shows who asked for the memory.
+  // `startKeyring()` or `startTray()` (the keyring also after `stopKeyring()`). With
+  // `fullStacks` the program records each allocation's whole stack (slower), so that a leak
+  // from inside a library built without frame pointers still shows who asked for the memory.
   static async start({ build = appBuild(), releases = false, keyring = true, tray = true,
     fullStacks = false } = {}) {
     const desktop = new Desktop(build);
@@ -318,6 +318,14 @@ export class Desktop {
     await until('the default keyring', async () => (await this.#gdbus('--dest',
       'org.freedesktop.secrets', '--object-path', '/org/freedesktop/secrets', '--method',
       'org.freedesktop.Secret.Service.ReadAlias', 'default')).stdout.includes('collection'));
+  }
+
+  // The keyring goes (a desktop whose keyring starts only after the program); its keyrings stay
+  // in the home for the next startKeyring().
+  async stopKeyring() {
+    await this.processes.stop('keyring');
+    await until('the Secret Service to go',
+      async () => !(await this.#nameOwned('org.freedesktop.secrets')));
   }
 
   async #startLogind() {

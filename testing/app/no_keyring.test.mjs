@@ -1,7 +1,7 @@
 // A desktop whose bus has no Secret Service and cannot start one. From an empty home the
-// program opens at the sign-in panel; a Google sign-in then cannot be kept and says how to
-// start a keyring, nobody being signed in; once a keyring runs, the same button signs in and
-// the session is kept there.
+// program opens at the sign-in panel, which says how to start a keyring; a Google sign-in then
+// cannot be kept and says so, nobody being signed in; once a keyring runs, the same button signs
+// in and the session is kept there.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -27,17 +27,20 @@ test('no keyring service: sign-in is reached, refused with its reason, then kept
     const app = await desktop.launch();
     const { session } = app;
     await untilText(session, 'One account, both sides.');
+    await untilText(session, NO_KEYRING);
     assert.doesNotMatch(await pageText(session), /could not open/);
-    assert.match(desktop.log(), /no saved Keychain session/);
+    // Not a keyring that holds nothing: one may still start.
+    assert.match(desktop.log(), /Keychain is unavailable; preserving saved preferences for retry/);
     await desktop.screenshot(join(artifacts, 'no-keyring-sign-in.png'));
 
     await signInWithGoogle(session);
     await untilText(session, NO_KEYRING);
     await untilText(session, 'Continue with Google');
     await desktop.screenshot(join(artifacts, 'no-keyring-refused.png'));
-    // The tokens went with the refusal: nobody is signed in.
+    // The tokens went with the refusal: nobody is signed in, and each request reads the keyring
+    // again.
     assert.deepEqual(await invoke(session, 'api_call', { action: 'me', payload: {} }),
-      { error: 'Sign in to continue.' });
+      { error: NO_KEYRING });
     assert.doesNotMatch(desktop.log(), /session saved in Keychain/);
 
     await desktop.startKeyring();

@@ -59,6 +59,16 @@ export class Processes {
     return Promise.race([line, timer]);
   }
 
+  // Stops the latest child started under the name, as stopAll does.
+  async stop(name) {
+    const found = this.started.findLast((entry) => entry.name === name);
+    if (!found || found.child.exitCode !== null || found.child.signalCode !== null) return;
+    found.child.kill('SIGTERM');
+    const late = setTimeout(() => found.child.kill('SIGKILL'), 5000);
+    await found.exited;
+    clearTimeout(late);
+  }
+
   // The latest started ends first; a child that ignores TERM for 5 s is killed.
   async stopAll() {
     for (const { child, exited } of this.started.reverse()) {

@@ -159,17 +159,29 @@ TEST_F(RefreshTest, ARejectedTokenIsExchangedOnceAndOnlyForItsOwnSession) {
   EXPECT_EQ(exchanges(), 1u);
 }
 
-TEST_F(RefreshTest, AKeychainLockedAtStartUpIsReadAgainOnceUnlocked) {
-  Session session = sign_in();
-  build_state(std::nullopt, 0, [](shell::AppStateInit& init) { init.keychain_read_failed = true; });
-  keychain_->fail_reads(secrets::Status::locked);
-  EXPECT_EQ(refresh(), std::unexpected(std::string(kKeychainLocked)));
-  EXPECT_TRUE(state_->keychain_read_failed);
+TEST_F(RefreshTest, AKeychainLockedOrAbsentAtStartUpIsReadAgainOnceItAnswers) {
+  struct Case {
+    secrets::Status failure;
+    std::string_view text;
+  } cases[] = {
+      {secrets::Status::locked, kKeychainLocked},
+      // No keyring on the bus yet: every token request reads again until one answers.
+      {secrets::Status::absent, kNoKeyringService},
+  };
+  for (const Case& c : cases) {
+    Session session = sign_in();
+    build_state(std::nullopt, 0,
+                [](shell::AppStateInit& init) { init.keychain_read_failed = true; });
+    keychain_->fail_reads(c.failure);
+    EXPECT_EQ(refresh(), std::unexpected(std::string(c.text)));
+    EXPECT_EQ(refresh(), std::unexpected(std::string(c.text)));
+    EXPECT_TRUE(state_->keychain_read_failed);
 
-  keychain_->fail_reads(std::nullopt);
-  EXPECT_EQ(refresh(), (SessionStamp{session.access_token, 0}));
-  EXPECT_FALSE(state_->keychain_read_failed);
-  EXPECT_EQ(cache().session, session);
+    keychain_->fail_reads(std::nullopt);
+    EXPECT_EQ(refresh(), (SessionStamp{session.access_token, 0}));
+    EXPECT_FALSE(state_->keychain_read_failed);
+    EXPECT_EQ(cache().session, session);
+  }
 
   // Read again and found nothing: the question is settled.
   build_state(std::nullopt, 0, [](shell::AppStateInit& init) { init.keychain_read_failed = true; });

@@ -47,8 +47,8 @@ TEST_F(SessionStoreTest, LoadsWhatTheItemHoldsForThisBackendOnly) {
        std::unexpected(std::string("Your keyring is locked. Unlock it to restore your saved "
                                    "sign-in."))},
       {"x", secrets::Status::unavailable, std::unexpected(std::string(kKeychainLocked))},
-      // Without a keyring nothing can have been kept: nobody is signed in.
-      {"x", secrets::Status::absent, std::nullopt},
+      // A keyring may still start and hold the item: a read that failed, not an empty one.
+      {"x", secrets::Status::absent, std::unexpected(std::string(kNoKeyringService))},
       {"x", secrets::Status::other, std::unexpected(std::string(kKeychainUnreadable))},
       {"\xff not text", {}, std::unexpected(std::string(kKeychainUnreadable))},
   };
@@ -130,8 +130,8 @@ TEST_F(SessionStoreTest, StartUpRestoresTheSessionAndSaysHow) {
        "no saved Keychain session; sign in once to save this development app"},
       {"x", secrets::Status::locked, false, true,
        "Keychain is unavailable; preserving saved preferences for retry"},
-      {"x", secrets::Status::absent, false, false,
-       "no saved Keychain session; sign in once to save this development app"},
+      {"x", secrets::Status::absent, false, true,
+       "Keychain is unavailable; preserving saved preferences for retry"},
       {"not json",
        {},
        false,

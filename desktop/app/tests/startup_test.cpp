@@ -29,6 +29,7 @@
 #include "platform/runtime/manual_clock.h"
 #include "platform/runtime/uuid.h"
 #include "platform/secrets/memory_store.h"
+#include "platform/secrets/tests/private_keyring.h"
 #include "platform/surface/headless_driver.h"
 #include "platform/system/headless_driver.h"
 #include "testing/backend/stand_in.h"
@@ -51,13 +52,16 @@ class StartUp : public ::testing::Test {
     clock.set_wall_time(std::chrono::sys_days{2026y / 3 / 4} + 5h + 6min + 7s);
   }
 
-  // A fresh native layer over new headless drivers, with the same Keychain.
-  void install_native_layer() {
+  // A fresh native layer over new headless drivers, with the same Keychain (or this one; none:
+  // the desktop's Secret Service).
+  void install_native_layer() { install_native_layer(keychain); }
+  void install_native_layer(std::shared_ptr<secrets::Store> store) {
     auto surface_driver = std::make_unique<surface::HeadlessDriver>();
     auto system_driver = std::make_unique<system::HeadlessDriver>();
     surface = surface_driver.get();
     system = system_driver.get();
-    native::install_native_drivers({std::move(surface_driver), std::move(system_driver), keychain});
+    native::install_native_drivers(
+        {std::move(surface_driver), std::move(system_driver), std::move(store)});
   }
 
   // A backend nobody answers at.
@@ -440,6 +444,47 @@ TEST_F(StartedApp, AKeychainThatCannotBeReadAtStartRestoresDeliveryOnceItOpens) 
   ASSERT_TRUE(registered) << registered.error();
   ASSERT_EQ(registered->size(), 1u);
   EXPECT_EQ(registered->front()["id"], "kept-id");
+}
+
+// A desktop whose Secret Service starts after the program (on a private bus): the saved choice
+// stays enabled, and once the keyring answers the recovery uses the saved session, without a
+// new sign-in.
+TEST_F(StartedApp, AKeyringThatStartsAfterTheProgramRestoresDeliveryWithTheSavedSession) {
+  auto keyring = PrivateKeyring::start();
+  if (!keyring) GTEST_SKIP() << "no Secret Service could be started: " << keyring.error();
+  install_native_layer(nullptr);
+  ov_init(kIcon.data(), kIcon.size());
+  auto started = test_backend::StandIn::start();
+  ASSERT_TRUE(started) << started.error();
+  auto backend = std::move(*started);
+  ASSERT_TRUE(backend->set_action_reply("reserve", 200, nlohmann::json::object()));
+  auto tokens = backend->create_session();
+  ASSERT_TRUE(tokens) << tokens.error();
+  save(true, tokens->user_id);
+  const std::string saved_session =
+      session_text(backend->base_url(), tokens->access_token, tokens->refresh_token);
+  ASSERT_TRUE(ov_keychain_set(saved_session.c_str(), nullptr));
+  (*keyring)->stop_daemon();
+
+  start_app(backend->config());
+  EXPECT_TRUE(logged("app started; restoring the account's saved enabled choice"));
+  EXPECT_TRUE(logged("Keychain is unavailable; preserving saved preferences for retry"));
+  ASSERT_TRUE(run_until([&] { return engine_said(account::kNoKeyringService); }));
+  EXPECT_TRUE(
+      shell::read_saved_record_file(folder / "production-preferences.json")->preferences.enabled)
+      << "the saved choice is kept";
+  EXPECT_TRUE(state->keychain_read_failed);
+  EXPECT_EQ(pause_item_title(), "Pause ads");
+
+  ASSERT_TRUE((*keyring)->restart_unlocked());
+  clock.advance(2s);  // the recovery's first back-off
+  ASSERT_TRUE(run_until([&] { return engine_said("Ads enabled."); }));
+  EXPECT_TRUE(shell::DeliveryGeneration::is_enabled(state->delivery_generation.read()));
+  EXPECT_FALSE(state->keychain_read_failed);
+  EXPECT_EQ(state->session_cache.try_lock().value()->session->access_token, tokens->access_token)
+      << "the saved session, not a new sign-in";
+  EXPECT_TRUE(
+      shell::read_saved_record_file(folder / "production-preferences.json")->preferences.enabled);
 }
 
 TEST(DataFolder, IsMadePrivateAndMustBeAFolder) {

@@ -9,10 +9,15 @@ class KeychainTest : public NativeTest {
   void SetUp() override {
     NativeTest::SetUp();
     set_log_sink([this](std::string_view line) { lines.emplace_back(line); });
+    set_system_log_sink([this](std::string_view line) { system_lines.emplace_back(line); });
   }
-  void TearDown() override { set_log_sink({}); }
+  void TearDown() override {
+    set_log_sink({});
+    set_system_log_sink({});
+  }
 
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;         // the diagnostic log's
+  std::vector<std::string> system_lines;  // the system log's
 };
 
 TEST_F(KeychainTest, ReadsTheTextWithOrWithoutAStatus) {
@@ -52,6 +57,7 @@ TEST_F(KeychainTest, FailedReadsGiveNullAndTheirStatus) {
     EXPECT_EQ(ov_keychain_get(nullptr), nullptr);
   }
   EXPECT_TRUE(lines.empty()) << "reads log nothing";
+  EXPECT_TRUE(system_lines.empty());
 }
 
 TEST_F(KeychainTest, SavesAddThenUpdateAndFailuresLogTheirCodeNeverTheText) {
@@ -77,6 +83,7 @@ TEST_F(KeychainTest, SavesAddThenUpdateAndFailuresLogTheirCodeNeverTheText) {
                                              "orvane Keychain save failed (OSStatus -25291)",
                                              "orvane Keychain save failed (OSStatus -2070)",
                                              "orvane Keychain save failed (OSStatus -2070)"}));
+  EXPECT_EQ(system_lines, lines) << "each failure goes to the system log as well";
 }
 
 TEST_F(KeychainTest, DeletingAnAbsentItemSucceedsSilently) {
@@ -85,10 +92,12 @@ TEST_F(KeychainTest, DeletingAnAbsentItemSucceedsSilently) {
   EXPECT_TRUE(ov_keychain_delete());
   EXPECT_EQ(keychain->bytes(), std::nullopt);
   EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(system_lines.empty());
 
   keychain->fail_removals(secrets::Status::unavailable);
   EXPECT_FALSE(ov_keychain_delete());
   EXPECT_EQ(lines, std::vector<std::string>{"orvane Keychain delete failed (OSStatus -25291)"});
+  EXPECT_EQ(system_lines, lines);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,48 @@ TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   EXPECT_FALSE(
       near_color(screenshot(card, "/tmp/orvane-after-sleep.png", {200, 75}), 0x1A, 0x73, 0xE8))
       << "the card is gone from the screen";
+}
+
+// The screen locker's screensaver crashes while active: the screens count as awake again and
+// the next placement shows, without a suspend and resume.
+TEST_F(PlacementOnDisplay, APlacementShowsAgainOnceAnActiveScreensaverHasGone) {
+  constexpr char saver[] = "org.gnome.ScreenSaver";
+  auto owned = [&] {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", saver), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    gboolean has_owner = FALSE;
+    if (reply) g_variant_get(reply, "(b)", &has_owner);
+    if (reply) g_variant_unref(reply);
+    return has_owner == TRUE;
+  };
+  auto screensaver = std::make_unique<StubProcess>();
+  ASSERT_TRUE(screensaver->spawn(
+      {ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session", "--template", "gnome_screensaver"}));
+  ASSERT_TRUE(spin_until(owned, std::chrono::seconds(10)));
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus_, saver, "/org/gnome/ScreenSaver", saver, "SetActive", g_variant_new("(b)", TRUE),
+      nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  ASSERT_NE(reply, nullptr);
+  g_variant_unref(reply);
+  ASSERT_TRUE(spin_until([] { return (ov_status() & NativeStatus::awake) == 0; },
+                         std::chrono::seconds(5)))
+      << "the active screensaver puts the screens to sleep";
+  EXPECT_FALSE(ov_show_image("card-1", "Fresh coffee, delivered", "#1A73E8", nullptr, true, false,
+                             false, false, false));
+
+  screensaver.reset();  // crashed
+  ASSERT_TRUE(spin_until(
+      [] {
+        return (ov_status() & (NativeStatus::awake | NativeStatus::unlocked)) ==
+               (NativeStatus::awake | NativeStatus::unlocked);
+      },
+      std::chrono::seconds(10)))
+      << "awake and usable again";
+  ASSERT_TRUE(ov_show_image("card-1", "Fresh coffee, delivered", "#1A73E8", nullptr, true, false,
+                            false, false, false));
+  EXPECT_TRUE(spin_until(visible, std::chrono::seconds(3)));
 }
 
 TEST_F(PlacementOnDisplay, TheStripSitsOverThePanelOutsideTheWorkArea) {

@@ -1,8 +1,12 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "desktop/native/tests/native_fixture.h"
 
@@ -35,6 +39,15 @@ class AccountExportTest : public NativeTest {
   void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
+  // The names in the folder, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   fs::path folder;
   fs::path destination;
@@ -59,29 +72,85 @@ TEST_F(AccountExportTest, SavingReplacesAnExistingFileWhole) {
   EXPECT_EQ(contents(destination), "{\"format\":\"orvane-account-v1\"}");
   EXPECT_EQ(fs::status(destination).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_FALSE(fs::exists(folder / "orvane-account.json.tmp"));
+  EXPECT_EQ(entries(), std::vector<std::string>{"orvane-account.json"}) << "no temporary file left";
 }
 
-TEST_F(AccountExportTest, AFailedWriteAnswersMinusOneAndLeavesTheFileUnchanged) {
-  write(destination, "previous");
-  // The temporary file cannot be made where a folder stands.
-  fs::create_directory(folder / "orvane-account.json.tmp");
+TEST_F(AccountExportTest, AFailedWriteAnswersMinusOneAndLeavesTheFolderUnchanged) {
+  // A folder at the chosen name cannot be replaced by a file.
+  fs::create_directory(destination);
+  write(destination / "inside", "previous");
   surface->set_save_choice(destination);
   EXPECT_EQ(save("new"), -1);
-  EXPECT_EQ(contents(destination), "previous");
-  EXPECT_TRUE(fs::is_directory(folder / "orvane-account.json.tmp"));
+  EXPECT_EQ(contents(destination / "inside"), "previous");
+  EXPECT_EQ(entries(), std::vector<std::string>{"orvane-account.json"}) << "no temporary file left";
 
   surface->set_save_choice(folder / "missing" / "orvane-account.json");
   EXPECT_EQ(save("new"), -1);
 }
 
-TEST_F(AccountExportTest, ALinkAtTheTemporaryNameIsNotFollowed) {
-  write(folder / "elsewhere", "untouched");
-  fs::create_symlink(folder / "elsewhere", folder / "orvane-account.json.tmp");
-  surface->set_save_choice(destination);
-  EXPECT_EQ(save("new"), -1);
-  EXPECT_EQ(contents(folder / "elsewhere"), "untouched");
-  EXPECT_FALSE(fs::exists(destination));
+// Only the chosen file is replaced: whatever stands beside it under a name the export could
+// have picked is neither opened, nor followed, nor moved.
+TEST_F(AccountExportTest, AFileBesideTheChosenOneIsLeftAlone) {
+  const fs::path beside = folder / "orvane-account.json.tmp";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"a file", [&] { write(beside, "someone's notes"); },
+       [&] { EXPECT_EQ(contents(beside), "someone's notes"); }},
+      {"a link",
+       [&] {
+         write(folder / "elsewhere", "untouched");
+         fs::create_symlink(folder / "elsewhere", beside);
+       },
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(beside));
+         EXPECT_EQ(contents(folder / "elsewhere"), "untouched");
+       }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(beside.c_str(), 0600), 0); },
+       [&] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(beside))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+    c.plant();
+    surface->set_save_choice(destination);
+    EXPECT_EQ(save("{}"), 1);
+    EXPECT_EQ(contents(destination), "{}");
+    c.check();
+    std::vector<std::string> expected{"orvane-account.json", "orvane-account.json.tmp"};
+    if (fs::exists(folder / "elsewhere")) expected.insert(expected.begin(), "elsewhere");
+    EXPECT_EQ(entries(), expected);
+  }
+}
+
+TEST_F(AccountExportTest, ANameWithoutJsonGetsItAndAFileOfThatNameIsAskedAboutInThePanel) {
+  surface->set_save_choice(folder / "records");
+  EXPECT_EQ(save("{}"), 1);
+  EXPECT_EQ(contents(folder / "records.json"), "{}");
+  EXPECT_EQ(entries(), std::vector<std::string>{"records.json"});
+
+  // records.json exists now: the panel comes again with it proposed, and its own question
+  // asks before the file is replaced.
+  surface->set_save_choices({folder / "records", folder / "records.json"});
+  EXPECT_EQ(save("[1]"), 1);
+  ASSERT_EQ(surface->save_panels().size(), 3u);
+  const surface::SavePanel& again = surface->save_panels()[2];
+  EXPECT_EQ(again.proposed_name, "records.json");
+  EXPECT_EQ(again.folder, folder);
+  EXPECT_EQ(contents(folder / "records.json"), "[1]");
+
+  // Cancelled there: nothing is written.
+  surface->set_save_choices({folder / "records", std::nullopt});
+  EXPECT_EQ(save("[2]"), 0);
+  EXPECT_EQ(contents(folder / "records.json"), "[1]");
+
+  // A name with the extension, in any case, is kept as chosen.
+  surface->set_save_choice(folder / "Records.JSON");
+  EXPECT_EQ(save("[3]"), 1);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Records.JSON", "records.json"}));
 }
 
 using SystemServicesTest = NativeTest;

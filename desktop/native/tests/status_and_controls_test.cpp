@@ -84,6 +84,28 @@ TEST_F(StatusAfterInitTest, FirstStatusReportsTheSystemAndNeverVisible) {
   }
 }
 
+TEST_F(StatusAfterInitTest, TheSlotNeedsABandThatAPanelReserves) {
+  struct Case {
+    const char* name;
+    surface::Rect work_area;  // of a 1440 x 900 screen
+    bool available;
+  } cases[] = {
+      {"a top panel", {{0, 32}, {1440, 868}}, true},
+      {"a bottom panel alone", {{0, 0}, {1440, 852}}, true},
+      {"a dock at the side alone", {{48, 0}, {1392, 900}}, false},
+      {"no panel that reserves anything (it hides itself or floats)", {{0, 0}, {1440, 900}}, false},
+  };
+  for (const Case& c : cases) {
+    install_headless();
+    surface::Screen screen;
+    screen.frame = {{0, 0}, {1440, 900}};
+    screen.visible_frame = c.work_area;
+    surface->set_main_screen(screen);
+    init();
+    EXPECT_EQ(ov_status() & slot, c.available ? slot : 0u) << c.name;
+  }
+}
+
 TEST_F(StatusAfterInitTest, UsabilityIsSampledAtInitAndAgainOnlyWhenArmed) {
   system->set_session_usable(false);
   init();

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -172,6 +179,47 @@ TEST(RealClockTest, SleepsAndTimesOutOnTheWorkers) {
   EXPECT_GE(clock.now() - before, 10ms);
   EXPECT_GE(clock.local_hour(), 0);
   EXPECT_LE(clock.local_hour(), 23);
+}
+
+// The computer's zone changes while the program runs, TZ unset: in a mount namespace of a
+// child, one zone file and then another is bound over /etc/localtime, and each reading of the
+// local hour follows.
+TEST(RealClock, TheLocalHourFollowsAChangeOfTheComputersZone) {
+  const char* east = "/usr/share/zoneinfo/Etc/GMT-5";  // UTC+5
+  const char* west = "/usr/share/zoneinfo/Etc/GMT+7";  // UTC-7
+  if (!std::filesystem::exists(east) || !std::filesystem::exists(west) ||
+      !std::filesystem::exists("/etc/localtime")) {
+    GTEST_SKIP() << "no zone files to bind";
+  }
+  constexpr int cannot_unshare = 77;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
+      _exit(cannot_unshare);
+    }
+    unsetenv("TZ");
+    auto hour_in = [](const char* zone, int offset) {
+      if (mount(zone, "/etc/localtime", nullptr, MS_BIND, nullptr) != 0) _exit(cannot_unshare);
+      std::time_t now = std::time(nullptr);
+      std::tm utc{};
+      gmtime_r(&now, &utc);
+      const int hour = RealClock().local_hour();
+      // The hour may turn between the two readings.
+      const int expected = (utc.tm_hour + offset + 24) % 24;
+      return hour == expected || hour == (expected + 1) % 24;
+    };
+    if (!hour_in(east, 5)) _exit(1);
+    if (!hour_in(west, -7)) _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == cannot_unshare) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_NE(WEXITSTATUS(status), 1) << "the first zone's hour";
+  EXPECT_NE(WEXITSTATUS(status), 2) << "the second zone was never read";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

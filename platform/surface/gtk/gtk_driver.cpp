@@ -92,6 +92,7 @@ class GtkDriver : public Driver {
     gtk_file_chooser_set_local_only(as_chooser, TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(as_chooser, TRUE);
     gtk_file_chooser_set_create_folders(as_chooser, panel.can_create_folders);
+    if (panel.folder) gtk_file_chooser_set_current_folder(as_chooser, panel.folder->c_str());
     gtk_file_chooser_set_current_name(as_chooser, panel.proposed_name.c_str());
     for (const FileType& type : panel.allowed_types) {
       GtkFileFilter* filter = gtk_file_filter_new();

@@ -54,29 +54,61 @@ std::string own_session_path(GDBusProxy* manager) {
 }  // namespace
 
 LogindSession::LogindSession(std::function<void(Event)> post) : post_(std::move(post)) {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
-  if (!bus) return;
-  manager_ = proxy(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager");
-  if (manager_) {
-    g_signal_connect(manager_, "g-signal", G_CALLBACK(on_manager_signal), this);
-    std::string path = own_session_path(manager_);
-    if (!path.empty()) session_ = proxy(bus, path.c_str(), session_interface);
-  }
-  if (session_) {
-    g_signal_connect(session_, "g-signal", G_CALLBACK(on_session_signal), this);
-    g_signal_connect(session_, "g-properties-changed", G_CALLBACK(on_session_properties), this);
-    locked_hint_ = cached_bool(session_, "LockedHint", false);
-    active_ = cached_bool(session_, "Active", false);
-  }
-  g_object_unref(bus);
+  bus_ = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+  if (!bus_) return;
+  resolve();
+  watch_ = g_bus_watch_name_on_connection(
+      bus_, logind_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      reinterpret_cast<GBusNameAppearedCallback>(on_appeared),
+      reinterpret_cast<GBusNameVanishedCallback>(on_vanished), this, nullptr);
 }
 
 LogindSession::~LogindSession() {
-  for (GDBusProxy* p : {manager_, session_}) {
-    if (!p) continue;
-    g_signal_handlers_disconnect_by_data(p, this);
-    g_object_unref(p);
+  if (watch_) g_bus_unwatch_name(watch_);
+  drop();
+  if (bus_) g_object_unref(bus_);
+}
+
+bool LogindSession::resolve() {
+  manager_ = proxy(bus_, "/org/freedesktop/login1", "org.freedesktop.login1.Manager");
+  if (!manager_) return false;
+  g_signal_connect(manager_, "g-signal", G_CALLBACK(on_manager_signal), this);
+  std::string path = own_session_path(manager_);
+  if (!path.empty()) session_ = proxy(bus_, path.c_str(), session_interface);
+  if (!session_) return false;
+  g_signal_connect(session_, "g-signal", G_CALLBACK(on_session_signal), this);
+  g_signal_connect(session_, "g-properties-changed", G_CALLBACK(on_session_properties), this);
+  locked_hint_ = cached_bool(session_, "LockedHint", false);
+  active_ = cached_bool(session_, "Active", false);
+  return true;
+}
+
+void LogindSession::drop() {
+  for (GDBusProxy** p : {&manager_, &session_}) {
+    if (!*p) continue;
+    g_signal_handlers_disconnect_by_data(*p, this);
+    g_object_unref(*p);
+    *p = nullptr;
   }
+  lock_requested_ = false;
+  locked_hint_ = false;
+  active_ = false;
+}
+
+void LogindSession::on_appeared(GDBusConnection*, const char*, const char*, void* self) {
+  auto* session = static_cast<LogindSession*>(self);
+  if (session->session_) return;  // found at start
+  session->drop();
+  // The layer keeps the session's usability from the last event: this one has it sampled.
+  if (session->resolve() && session->active_) session->post_(Event::session_become_active);
+}
+
+void LogindSession::on_vanished(GDBusConnection*, const char*, void* self) {
+  auto* session = static_cast<LogindSession*>(self);
+  if (!session->manager_) return;
+  const bool was_usable = session->usable();
+  session->drop();
+  if (was_usable) session->post_(Event::session_resign_active);
 }
 
 bool LogindSession::usable() const {

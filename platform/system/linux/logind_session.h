@@ -6,6 +6,7 @@
 #include "platform/system/driver.h"
 
 typedef struct _GDBusProxy GDBusProxy;
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace orvane::system {
 
@@ -14,7 +15,8 @@ namespace orvane::system {
 // the session's Active property into session activity, and its idle hint into the time since
 // the last input. A Lock request holds until Unlock,
 // the locked hint turning false or the screensaver turning inactive: many screen lockers
-// never keep the hint.
+// never keep the hint. The login manager's name is watched: one that comes after start (or
+// comes back) has the session resolved then, and one that goes takes the session with it.
 class LogindSession {
  public:
   explicit LogindSession(std::function<void(Event)> post);
@@ -35,11 +37,16 @@ class LogindSession {
   void screensaver_inactive() { set_lock_requested(false); }
 
  private:
+  static void on_appeared(GDBusConnection*, const char*, const char*, void* self);
+  static void on_vanished(GDBusConnection*, const char*, void* self);
   static void on_manager_signal(GDBusProxy*, const char*, const char* signal, void* args,
                                 void* self);
   static void on_session_signal(GDBusProxy*, const char*, const char* signal, void* args,
                                 void* self);
   static void on_session_properties(GDBusProxy*, void* changed, char**, void* self);
+  // Finds the caller's session; false without one.
+  bool resolve();
+  void drop();
   void set_lock_requested(bool requested);
   void set_locked_hint(bool hint);
   // Posts lock or unlock when the two together changed.
@@ -47,6 +54,8 @@ class LogindSession {
   bool locked() const { return lock_requested_ || locked_hint_; }
 
   std::function<void(Event)> post_;
+  GDBusConnection* bus_ = nullptr;
+  unsigned watch_ = 0;
   GDBusProxy* manager_ = nullptr;
   GDBusProxy* session_ = nullptr;
   bool lock_requested_ = false;  // a Lock signal not yet answered

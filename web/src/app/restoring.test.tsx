@@ -84,6 +84,27 @@ describe("restoring the saved sign-in while the backend does not answer", () => 
     expect(text()).not.toContain(locked);
   });
 
+  it("shows the sign-in panel and why while no keyring runs, then the saved account once one does", async () => {
+    const noKeyring =
+      "No keyring service is running, so orvane cannot keep your sign-in. Start your desktop's keyring (for example GNOME Keyring) and try again.";
+    bridge.reply("api_call:me", { error: noKeyring });
+    view?.unmount();
+    view = render(<App />);
+    await settle();
+    expect(document.querySelector('[aria-label="Sign in"]')?.textContent).toContain(noKeyring);
+    expect(text()).not.toContain(COULD_NOT_OPEN);
+
+    // The recovery's retry meets the keyring that started meanwhile.
+    act(() => bridge.emit("engine", { message: noKeyring, data: null }));
+    replyInfo({ restoring_delivery: false }, true);
+    bridge.reply("api_call:me", { ok: ACCOUNT });
+    act(() => bridge.emit("engine", { message: "Ads enabled.", data: null }));
+    await settle();
+    expect(accountBadge()).toBe("Test account");
+    expect(text()).not.toContain(noKeyring);
+    expect(document.querySelector('[aria-label="Sign in"]')).toBeNull();
+  });
+
   it.each([
     ["a pause from the status menu", "Ads paused."],
     ["a saved account that did not match", "Sign in to the saved account before resuming ads."],

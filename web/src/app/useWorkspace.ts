@@ -187,6 +187,7 @@ export function useWorkspace(): Workspace {
     loading: data.loading,
     initializing: startup.initializing,
     startupError: startup.startupError,
+    signInReason: startup.signInReason,
     setStartupAttempt: startup.setStartupAttempt,
     sessionIssue: account.sessionIssue,
     loadError: data.loadError,

@@ -6,7 +6,7 @@ import * as commands from "../client/commands";
 import { Button, Heading, IconTile, Panel, Text } from "../design";
 
 export function SignInPanel({ workspace }: { workspace: Workspace }) {
-  const { verified, googleWaiting, busy, work, reportError, setGoogleWaiting, setVerified, setInfo, refresh } = workspace;
+  const { verified, googleWaiting, busy, work, reportError, setGoogleWaiting, setVerified, setInfo, refresh, signInReason, error } = workspace;
 
   const open = () =>
     work(async () => {
@@ -41,6 +41,8 @@ export function SignInPanel({ workspace }: { workspace: Workspace }) {
             ? "Your account is connected. Retry opening your workspace to continue."
             : "Create an account or sign in with Google to earn from ads or create your own."}
         </Text>
+        {/* A failed sign-in's banner says the same already. */}
+        {signInReason !== "" && signInReason !== error && <Text role="alert">{signInReason}</Text>}
         <div className="account-flow-actions">
           <Button variant="primary" className="google-button" disabled={busy} onClick={open}>
             {verified ? "Retry opening workspace" : googleWaiting ? "Waiting for Google…" : "Continue with Google"}

@@ -40,6 +40,8 @@ export interface Workspace extends CampaignDraft {
   loading: boolean;
   initializing: boolean;
   startupError: string;
+  /** Why nobody can be signed in yet (no keyring runs); "" when nothing stands in the way. */
+  signInReason: string;
   setStartupAttempt: Setter<number>;
   sessionIssue: boolean;
   loadError: string;

@@ -59,6 +59,7 @@ gboolean answer_when_shown(gpointer data) {
 SavePanel panel() {
   return {.title = "Save account records",
           .proposed_name = "orvane-account.json",
+          .folder = std::nullopt,
           .allowed_types = {{"JSON", "application/json", "*.json"}},
           .can_create_folders = true};
 }

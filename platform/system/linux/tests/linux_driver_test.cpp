@@ -56,19 +56,33 @@ class LinuxDriverOnBus : public ::testing::Test {
     g_unsetenv("WAYLAND_DISPLAY");  // an X11 session, or none, unless a test says otherwise
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_NE(bus_, nullptr);
-    ASSERT_TRUE(logind_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "logind"}));
-    ASSERT_TRUE(screensaver_.spawn(
-        {ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session", "--template", "gnome_screensaver"}));
+    if (logind_at_start()) start_logind();
+    ASSERT_TRUE(start_screensaver());
     // Before the first driver: GIO chooses its network monitor once, and NetworkManager's only
     // when NetworkManager is on the bus.
     ASSERT_TRUE(
         network_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "networkmanager"}));
-    for (const char* name : {logind_name, "org.gnome.ScreenSaver", network_manager_name}) {
-      ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, name); }, 10s)) << name;
-    }
-    ASSERT_TRUE(call(logind_name, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock",
-                     "AddSession",
-                     g_variant_new("(ssusb)", "auto", "seat0", getuid(), "tester", TRUE)));
+    ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, network_manager_name); }, 10s));
+  }
+
+  virtual bool logind_at_start() const { return true; }
+
+  // The stand-in logind with the caller's session, there from the moment its name is.
+  void start_logind() {
+    ASSERT_TRUE(logind_.emplace().spawn(
+        {ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", ORVANE_LOGIND_TEMPLATE}));
+    ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, logind_name); }, 10s));
+  }
+  // GNOME's screensaver stand-in, inactive.
+  bool start_screensaver() {
+    return screensaver_.emplace().spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session",
+                                         "--template", "gnome_screensaver"}) &&
+           spin_until([&] { return name_has_owner(bus_, "org.gnome.ScreenSaver"); }, 10s);
+  }
+  // Stops a stand-in, as a crash would, until its name is gone.
+  bool stop(std::optional<StandIn>& stand_in, const char* name) {
+    stand_in.reset();
+    return spin_until([&] { return !name_has_owner(bus_, name); }, 10s);
   }
 
   void TearDown() override {
@@ -116,10 +130,17 @@ class LinuxDriverOnBus : public ::testing::Test {
     spin_for(time);
     return std::exchange(events_, {});
   }
+  // The next events, once at least one came (none after a generous limit).
+  std::vector<Event> next_events() {
+    spin_until([&] { return !events_.empty(); }, 10s);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return std::exchange(events_, {});
+  }
 
   GDBusConnection* bus_ = nullptr;
-  StandIn logind_;
-  StandIn screensaver_;
+  std::optional<StandIn> logind_;
+  std::optional<StandIn> screensaver_;
   StandIn network_;
   std::unique_ptr<Driver> driver_;
   std::vector<Event> events_;
@@ -220,6 +241,48 @@ TEST_F(LinuxDriverOnBus, TheScreensaverPutsTheScreensToSleepAndWakesThem) {
   EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_sleep});
   ASSERT_TRUE(set_screensaver(false));
   EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_wake});
+  EXPECT_TRUE(system.session_screen_usable());
+}
+
+// A screensaver that crashes while active, and the one that replaces it.
+TEST_F(LinuxDriverOnBus, AScreensaverThatGoesAwayWhileActiveWakesTheScreens) {
+  Driver& system = driver();
+  ASSERT_TRUE(set_screensaver(true));
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::screens_did_sleep});
+  EXPECT_FALSE(system.session_screen_usable());
+
+  ASSERT_TRUE(stop(screensaver_, "org.gnome.ScreenSaver"));
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::screens_did_wake});
+  EXPECT_TRUE(system.session_screen_usable()) << "usable again without a suspend";
+
+  // The replacement starts inactive (nothing to tell) and is followed from then on.
+  ASSERT_TRUE(start_screensaver());
+  ASSERT_TRUE(set_screensaver(true));
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::screens_did_sleep});
+  ASSERT_TRUE(set_screensaver(false));
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::screens_did_wake});
+  EXPECT_TRUE(system.session_screen_usable());
+}
+
+// On GNOME the two names are answered by two processes: each keeps its own state, and the
+// screensaver is active while either is.
+TEST_F(LinuxDriverOnBus, EachScreensaverNameKeepsItsOwnState) {
+  constexpr char freedesktop_name[] = "org.freedesktop.ScreenSaver";
+  Driver& system = driver();
+  std::optional<StandIn> freedesktop;
+  ASSERT_TRUE(freedesktop.emplace().spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--session",
+                                           "--template", ORVANE_SCREENSAVER_TEMPLATE,
+                                           "--parameters", R"({"active": true})"}));
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::screens_did_sleep})
+      << "read when the name appeared";
+  EXPECT_FALSE(system.session_screen_usable());
+
+  // GNOME's turns active too, then the other one goes: still active, nothing to tell; the
+  // first event after that is GNOME's own end.
+  ASSERT_TRUE(set_screensaver(true));
+  ASSERT_TRUE(stop(freedesktop, freedesktop_name));
+  ASSERT_TRUE(set_screensaver(false));
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::screens_did_wake});
   EXPECT_TRUE(system.session_screen_usable());
 }
 
@@ -364,6 +427,31 @@ TEST_F(LinuxDriverOnBus, WithoutInputTheIdleTimeIsKnownWithoutAskingTheServer) {
   input.first_line();
   EXPECT_TRUE(spin_until([&] { return system.seconds_since_last_input() < 1; }, 3s))
       << "reset by the input";
+}
+
+// A login manager that is not on the bus when the program starts, or that restarts.
+class LinuxDriverWithoutLogindAtStart : public LinuxDriverOnBus {
+ protected:
+  bool logind_at_start() const override { return false; }
+};
+
+TEST_F(LinuxDriverWithoutLogindAtStart, TheSessionIsFoundWhenLogindComesAndLostWhenItGoes) {
+  Driver& system = driver();
+  EXPECT_FALSE(system.session_screen_usable()) << "no session yet";
+
+  start_logind();
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::session_become_active});
+  EXPECT_TRUE(system.session_screen_usable()) << "found without a restart";
+
+  ASSERT_TRUE(stop(logind_, logind_name));
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::session_resign_active});
+  EXPECT_FALSE(system.session_screen_usable());
+
+  start_logind();
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::session_become_active});
+  ASSERT_TRUE(session("Lock"));
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::screen_locked}) << "the new one is followed";
+  EXPECT_FALSE(system.session_screen_usable());
 }
 
 }  // namespace

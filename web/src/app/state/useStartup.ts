@@ -6,7 +6,7 @@ import { loadAccountSummary, type AccountSummary } from "../../client/account";
 import * as commands from "../../client/commands";
 import type { AppInfo } from "../../client/types";
 import { errorText } from "../../messages/error-text";
-import { isSessionError } from "../../messages/session-errors";
+import { isSessionError, NO_KEYRING_SERVICE } from "../../messages/session-errors";
 import { RESTORING_STATUS } from "../restoring";
 import type { Setter } from "../../workspace/workspace";
 
@@ -20,6 +20,8 @@ interface StartupInputs {
 export function useStartup({ generation, setInfo, setMe, setStatus }: StartupInputs) {
   const [initializing, setInitializing] = useState(true);
   const [startupError, setStartupError] = useState("");
+  // Why nobody can be signed in yet, shown with the sign-in panel.
+  const [signInReason, setSignInReason] = useState("");
   const [startupAttempt, setStartupAttempt] = useState(0);
 
   useEffect(() => {
@@ -27,6 +29,7 @@ export function useStartup({ generation, setInfo, setMe, setStatus }: StartupInp
     const current = () => generation.current === captured;
     setInitializing(true);
     setStartupError("");
+    setSignInReason("");
 
     async function run() {
       let info: AppInfo;
@@ -46,8 +49,12 @@ export function useStartup({ generation, setInfo, setMe, setStatus }: StartupInp
         const summary = await loadAccountSummary();
         if (current()) setMe(summary);
       } catch (reason) {
-        // A session that is gone leaves nobody signed in: the sign-in panel shows.
-        if (current() && !isSessionError(toCommandError(reason).message)) setStartupError(errorText(reason));
+        // A session that is gone, or a keyring that is not there yet, leaves nobody signed in:
+        // the sign-in panel shows.
+        const message = toCommandError(reason).message;
+        if (!current() || isSessionError(message)) return;
+        if (message === NO_KEYRING_SERVICE) setSignInReason(message);
+        else setStartupError(errorText(reason));
       }
     }
 
@@ -56,5 +63,5 @@ export function useStartup({ generation, setInfo, setMe, setStatus }: StartupInp
     });
   }, [startupAttempt, generation, setInfo, setMe, setStatus]);
 
-  return { initializing, setInitializing, startupError, setStartupError, setStartupAttempt };
+  return { initializing, setInitializing, startupError, setStartupError, setStartupAttempt, signInReason };
 }
