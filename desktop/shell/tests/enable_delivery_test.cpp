@@ -167,6 +167,38 @@ TEST_F(EnableDeliveryTest, APauseJustAfterTheSwitchTurnedOnWins) {
   EXPECT_EQ(pause_item().title(), "Resume ads");
 }
 
+// An interruption (lock, sleep) right after the switch turned on, before the record says so,
+// moves the generation but leaves delivery on: the enabling stands, is saved, and the next
+// start, which reads the record, restores it. The interruption comes from another thread
+// while the saved lock is held, as a pause does above.
+TEST_F(EnableDeliveryTest, AnInterruptionJustAfterTheSwitchTurnedOnLeavesDeliveryOnAndSaved) {
+  hold_registration();
+  auto answer = start_enable(0);
+  wait_until_held();
+  std::latch locked{1};
+  std::thread gate([&] {
+    auto held = state->saved.lock();
+    locked.count_down();
+    while (!DeliveryGeneration::is_enabled(state->delivery_generation.read())) {
+      std::this_thread::yield();
+    }
+    std::thread([&] { state->delivery_generation.interrupt(); }).join();
+  });
+  locked.wait();
+  release();
+  finish(answer);
+  gate.join();
+  app->dispatcher.run_pending();
+
+  EXPECT_EQ(*answer, Answer{});
+  EXPECT_EQ(state->delivery_generation.read(), 5u);
+  EXPECT_TRUE(saved_enabled());
+  EXPECT_EQ(pause_item().title(), "Pause ads");
+  auto next_start = read_saved_record_file(state->saved_path);
+  ASSERT_TRUE(next_start);
+  EXPECT_TRUE(next_start->preferences.enabled) << "the next start restores delivery";
+}
+
 TEST_F(EnableDeliveryTest, AFailedRegistrationAnswersItsTextAndRestoresTheSavedControls) {
   hold_registration({{"status", 503}, {"body", nlohmann::json::object()}});
   auto answer = start_enable(0);
