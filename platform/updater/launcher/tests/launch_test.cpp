@@ -103,7 +103,7 @@ struct Installed {
     auto folder = root.new_version_folder("0.1.7");
     if (!folder) throw std::runtime_error("no install");
     place_version(*folder);
-    if (!root.make_current(*folder)) throw std::runtime_error("no install");
+    if (!root.make_current(*folder, "0.1.6-aaaa")) throw std::runtime_error("no install");
     installed = folder->filename().string();
   }
 
