@@ -193,7 +193,9 @@ InstallRoot::Start InstallRoot::begin_start(std::string_view own) const {
   const std::vector<std::string> lines = read_lines(trial);
   if (lines.empty() || lines[0] != own) return Start::settled;
   if (lines.size() == 1) {
-    replace_file(trial, std::string(own) + "\n" + std::string(kStartedLine) + "\n");
+    const std::string marked = std::string(own) + "\n" + std::string(kStartedLine) + "\n";
+    // A mark renamed into place whose flush failed still counts: it is what the file says.
+    if (!replace_file(trial, marked) && read_lines(trial).size() == 1) return Start::unmarked;
     return Start::on_trial;
   }
   const bool went_back = roll_back(own);

@@ -49,6 +49,7 @@ class InstallRoot {
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path launcher() const { return root_ / kProgramPath; }
   std::filesystem::path program() const { return root_ / "current" / kProgramPath; }
+  std::filesystem::path previous_program() const { return root_ / "previous" / kProgramPath; }
   // The folder name `current` points at; nothing when it points nowhere under versions/.
   std::optional<std::string> current_name() const;
 
@@ -65,8 +66,10 @@ class InstallRoot {
 
   // At start, for the version named `own` (its folder's name): what the trial file says. A
   // version that failed its trial without a previous version that can start (no_previous)
-  // ends its trial and starts as settled: there is nothing else to run.
-  enum class Start { settled, on_trial, rolled_back, no_previous };
+  // ends its trial and starts as settled: there is nothing else to run. unmarked: on trial,
+  // but its start could not be marked (a full disk, say), so a failure of this start would
+  // go unnoticed; the trial stays for a later start.
+  enum class Start { settled, on_trial, rolled_back, no_previous, unmarked };
   Start begin_start(std::string_view own) const;
   // Whether `own` is still on trial: neither confirmed nor given up.
   bool on_trial(std::string_view own) const;
