@@ -67,7 +67,7 @@ asio::awaitable<std::optional<tcp::socket>> accept_connection(tcp::acceptor& acc
 }
 
 // The bytes of one request head: read until they hold CR LF CR LF, the peer closes its side,
-// or 8192 bytes or more are in. Nothing when a read fails.
+// or kMaxCallbackHead bytes or more are in. Nothing when a read fails.
 asio::awaitable<std::optional<std::string>> read_head(tcp::socket& connection) {
   std::string head;
   std::string piece(kReadPiece, '\0');

@@ -10,8 +10,10 @@
 
 namespace orvane::account {
 
-// A head is judged over at most this many bytes; longer ones are not found.
-inline constexpr std::size_t kMaxCallbackHead = 8192;
+// A head is judged over at most this many bytes; longer ones are not found. The browser sends
+// every cookie it holds for 127.0.0.1, whatever the port that set it, so local tools of the
+// person's own can make a genuine callback's head many kilobytes long.
+inline constexpr std::size_t kMaxCallbackHead = 65'536;
 inline constexpr std::size_t kMaxAuthorizationCode = 2048;
 
 struct CallbackReceived {

@@ -69,7 +69,8 @@ std::expected<std::string, std::string> write_session_text(const Session& sessio
 }
 
 json::Result<Session> read_session_text(std::string_view text) {
-  auto value = json::parse(text);
+  // Keys other than the four are skipped with their values, whatever those hold.
+  auto value = json::parse_keeping(text, kKeys);
   if (!value) return std::unexpected(value.error());
   if (value->is_object()) return from_object(*value);
   if (value->is_array()) return from_array(*value);

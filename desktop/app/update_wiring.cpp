@@ -14,15 +14,16 @@ namespace {
 
 std::expected<void, std::string> install_into(const updater::InstallRoot& root,
                                               std::span<const std::uint8_t> package,
-                                              std::string_view version) {
+                                              std::string_view version, std::string_view own) {
   auto folder = root.new_version_folder(version);
   if (!folder) return std::unexpected(folder.error());
   auto installed = [&]() -> std::expected<void, std::string> {
     if (auto unpacked = updater::unpack_package(package, *folder); !unpacked) return unpacked;
     // It becomes current only when it holds the program and its decoder.
-    return root.make_current(*folder);
+    return root.make_current(*folder, own);
   }();
-  if (!installed) {
+  // A folder that `current` names is what the next start runs.
+  if (!installed && root.current_name() != folder->filename().string()) {
     std::error_code ignored;
     fs::remove_all(*folder, ignored);
   }
@@ -59,8 +60,9 @@ updates::UpdateSettings update_settings(shell::Application& shell, const AppCont
   // A copy that runs from elsewhere has nothing to install into, and nothing was rolled back.
   if (!install) return settings;
   const updater::InstallRoot& root = install->root;
-  settings.ports.install = [root](std::span<const std::uint8_t> package, std::string_view version) {
-    return install_into(root, package, version);
+  settings.ports.install = [root, own = install->own](std::span<const std::uint8_t> package,
+                                                      std::string_view version) {
+    return install_into(root, package, version, own);
   };
   // Through the launcher, which watches the new version's first start.
   settings.ports.restart = [&shell, launcher = root.launcher().string()] {

@@ -39,10 +39,13 @@ void await_visibility(PendingDisplay& pending, const EnginePass& pass) {
 }
 
 // Conditions changed: cancelled and hidden (unless a test delivery took over), no back-off.
-asio::awaitable<PendingStep> abandon(PendingDisplay& pending, EnginePass& pass) {
+// While the creative is still being prepared nothing of it is on the screen, so a held strip
+// is left to its hold, which hides it when it must go.
+asio::awaitable<PendingStep> abandon(PendingDisplay& pending, EnginePass& pass,
+                                     const std::optional<MenuHold>& hold) {
   abort_task(pending);
   pass.cancel(pending.device_id, pending.placement);
-  if (!pass.test_delivery()) co_await pass.hide();
+  if (!pass.test_delivery() && !hold) co_await pass.hide();
   co_return PendingGone{};
 }
 
@@ -144,7 +147,9 @@ PendingDisplay prepare_reserved(std::string device_id, std::string mode, std::ui
 
 asio::awaitable<PendingStep> advance_pending_display(PendingDisplay& pending, EnginePass& pass,
                                                      std::optional<MenuHold>& hold) {
-  if (pass.placement_must_go(pending.mode, pending.generation)) return abandon(pending, pass);
+  if (pass.placement_must_go(pending.mode, pending.generation)) {
+    return abandon(pending, pass, hold);
+  }
   switch (pending.stage.index()) {
     case 0:
       return advance_preparing(pending, pass, hold);

@@ -42,11 +42,11 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
   if (!state->delivery_generation.conditional_enable(expected_generation)) {
     co_return std::unexpected(std::string(kSettingsChanged));
   }
-  // So does one from here on: it moves the generation before it takes the lock to save
-  // "disabled", so "enabled" is saved only while the generation still is the one enabled here.
-  const std::uint64_t enabled = DeliveryGeneration::enabled_value(expected_generation);
+  // So does one from here on: it clears the switch before it takes the lock to save
+  // "disabled", so "enabled" is saved only while the switch is still on. An interruption
+  // (lock, sleep) moves the generation too but leaves delivery on, so it is no reason to stop.
   const bool saved_enabled = state->saved.with([&](Saved& saved) {
-    if (state->delivery_generation.read() != enabled) return false;
+    if (!DeliveryGeneration::is_enabled(state->delivery_generation.read())) return false;
     saved.preferences.enabled = true;
     return true;
   });
@@ -55,7 +55,7 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
     static_cast<void>(pause_delivery(state));
     co_return std::unexpected(std::move(written.error()));
   }
-  bridge::set_controls_on_main(state, enabled, true);
+  set_native_controls(state, true);
   state->engine_notifier.signal();
   co_return std::expected<void, std::string>{};
 }

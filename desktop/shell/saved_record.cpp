@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 
 #include "desktop/shell/whole_file.h"
@@ -14,6 +15,10 @@ namespace {
 
 constexpr std::string_view kCouldNotComplete = "The operation could not be completed.";
 
+// What the record is made of; any other member is skipped whatever its value.
+constexpr std::array<std::string_view, 4> kMembers = {"device_id", "account_id", "preferences",
+                                                      "last_ad_shown_at_ms"};
+
 std::unexpected<std::string> could_not_complete() {
   return std::unexpected(std::string(kCouldNotComplete));
 }
@@ -21,7 +26,7 @@ std::unexpected<std::string> could_not_complete() {
 }  // namespace
 
 std::optional<Saved> read_saved_record(std::string_view text) {
-  auto value = json::parse(text);
+  auto value = json::parse_keeping(text, kMembers);
   if (!value) return std::nullopt;
   auto object = json::ObjectReader::open(*value);
   if (!object) return std::nullopt;

@@ -1,6 +1,8 @@
 #include "platform/json/parse.h"
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -10,8 +12,13 @@ namespace {
 using nlohmann::json;
 
 // Builds the value from nlohmann's SAX events, refusing what its own DOM builder lets through.
+// With `kept` given, a top-level object keeps only the members named there; the others are
+// read past without being built or judged.
 class StrictBuilder final : public nlohmann::json_sax<json> {
  public:
+  explicit StrictBuilder(std::optional<std::span<const std::string_view>> kept = std::nullopt)
+      : kept_(kept) {}
+
   json take() { return std::move(root_); }
   Error error() const { return error_; }
 
@@ -31,7 +38,15 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
   bool end_array() override { return close(); }
 
   bool key(std::string& name) override {
+    if (skipping_) return true;
     Frame& frame = frames_.back();
+    if (kept_ && frames_.size() == 1 && frame.container->is_object() &&
+        std::ranges::find(*kept_, name) == kept_->end()) {
+      const bool repeated = !skipped_.insert(name).second;
+      frame.key = std::move(name);
+      skipping_ = true;
+      return repeated ? fail(path(), "duplicate key") : true;
+    }
     const bool repeated = frame.container->contains(name);
     frame.key = std::move(name);
     return repeated ? fail(path(), "duplicate key") : true;
@@ -60,11 +75,19 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
   }
 
   bool put(json value) {
+    if (skipping_) {
+      skipping_ = skip_depth_ > 0;
+      return true;
+    }
     *next_slot() = std::move(value);
     return true;
   }
 
   bool open(json empty) {
+    if (skipping_) {
+      ++skip_depth_;
+      return true;
+    }
     if (frames_.size() == kMaxDepth) return fail(path(), "nested too deeply");
     json* slot = next_slot();
     *slot = std::move(empty);
@@ -73,6 +96,10 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
   }
 
   bool close() {
+    if (skipping_) {
+      skipping_ = --skip_depth_ > 0;
+      return true;
+    }
     frames_.pop_back();
     return true;
   }
@@ -98,19 +125,20 @@ class StrictBuilder final : public nlohmann::json_sax<json> {
   json root_;
   std::vector<Frame> frames_;
   Error error_;
+  std::optional<std::span<const std::string_view>> kept_;
+  std::set<std::string, std::less<>> skipped_;  // the top-level names read past so far
+  bool skipping_ = false;
+  std::size_t skip_depth_ = 0;  // containers open inside the member read past
 };
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-}  // namespace
-
-Result<nlohmann::json> parse(std::string_view text) {
+Result<nlohmann::json> parse_with(std::string_view text, StrictBuilder& builder) {
   if (text.starts_with(kByteOrderMark)) return std::unexpected(Error{"", "byte order mark"});
   // nlohmann's lexer takes a NUL byte for the end of the input and ignores what follows.
   if (auto nul = text.find('\0'); nul != std::string_view::npos) {
     return std::unexpected(Error{"", "NUL at byte " + std::to_string(nul)});
   }
-  StrictBuilder builder;
   try {
     if (!json::sax_parse(text.begin(), text.end(), &builder))
       return std::unexpected(builder.error());
@@ -118,6 +146,19 @@ Result<nlohmann::json> parse(std::string_view text) {
     return std::unexpected(Error{"", "invalid JSON"});
   }
   return builder.take();
+}
+
+}  // namespace
+
+Result<nlohmann::json> parse(std::string_view text) {
+  StrictBuilder builder;
+  return parse_with(text, builder);
+}
+
+Result<nlohmann::json> parse_keeping(std::string_view text,
+                                     std::span<const std::string_view> members) {
+  StrictBuilder builder(members);
+  return parse_with(text, builder);
 }
 
 }  // namespace orvane::json

@@ -137,6 +137,13 @@ bool InstallRoot::replace_file(const fs::path& path, std::string_view text) cons
 
 std::expected<void, std::string> InstallRoot::point(std::string_view link,
                                                     std::string_view name) const {
+  if (auto swapped = swap_link(link, name); !swapped) return swapped;
+  if (!flush_folder(*writes_, root_)) return std::unexpected("cannot flush the install root");
+  return {};
+}
+
+std::expected<void, std::string> InstallRoot::swap_link(std::string_view link,
+                                                        std::string_view name) const {
   auto id = random_id();
   if (!id) return std::unexpected(id.error());
   const fs::path fresh = root_ / (std::string(link) + ".new-" + *id);
@@ -148,29 +155,37 @@ std::expected<void, std::string> InstallRoot::point(std::string_view link,
     ::unlink(fresh.c_str());
     return std::unexpected("cannot swap a link");
   }
-  if (!flush_folder(*writes_, root_)) return std::unexpected("cannot flush the install root");
   return {};
 }
 
-std::expected<void, std::string> InstallRoot::make_current(const fs::path& version_folder) const {
+std::expected<void, std::string> InstallRoot::make_current(const fs::path& version_folder,
+                                                           std::string_view running) const {
   const std::string name = version_folder.filename().string();
   if (!holds_a_version(version_folder)) {
     return std::unexpected("the package holds no program and decoder");
   }
-  const std::optional<std::string> running = current_name();
-  if (!running) return std::unexpected("the install root has no current version");
+  // `current` may name a version that never ran (an install that did not restart): the
+  // version to go back to is the one known to start.
+  if (!holds_a_version(root_ / "versions" / running)) {
+    return std::unexpected("the running version is not in the install root");
+  }
   // The new folder's own entry reaches the disk before anything points at it (its content was
   // flushed as it was unpacked).
   if (!flush_folder(*writes_, root_ / "versions")) {
     return std::unexpected("cannot flush the versions folder");
   }
-  if (auto kept = point("previous", *running); !kept) return kept;
+  if (auto kept = point("previous", running); !kept) return kept;
   // The trial starts before the swap: a crash between them leaves the old version current and
   // a trial file that names another version, which its start ignores.
   if (!replace_file(root_ / kTrialFile, name + "\n")) {
     return std::unexpected("cannot write the trial file");
   }
-  return point("current", name);
+  if (auto swapped = swap_link("current", name); !swapped) return swapped;
+  // Once renamed, `current` names the new version: it is installed, and its folder must stay.
+  // A flush that fails is tried again; should it never reach the disk, a power cut brings the
+  // old `current` back, with a trial of another version that its start ignores.
+  if (!flush_folder(*writes_, root_)) static_cast<void>(flush_folder(*writes_, root_));
+  return {};
 }
 
 InstallRoot::Start InstallRoot::begin_start(std::string_view own) const {
@@ -178,7 +193,9 @@ InstallRoot::Start InstallRoot::begin_start(std::string_view own) const {
   const std::vector<std::string> lines = read_lines(trial);
   if (lines.empty() || lines[0] != own) return Start::settled;
   if (lines.size() == 1) {
-    replace_file(trial, std::string(own) + "\n" + std::string(kStartedLine) + "\n");
+    const std::string marked = std::string(own) + "\n" + std::string(kStartedLine) + "\n";
+    // A mark renamed into place whose flush failed still counts: it is what the file says.
+    if (!replace_file(trial, marked) && read_lines(trial).size() == 1) return Start::unmarked;
     return Start::on_trial;
   }
   const bool went_back = roll_back(own);

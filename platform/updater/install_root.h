@@ -49,6 +49,7 @@ class InstallRoot {
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path launcher() const { return root_ / kProgramPath; }
   std::filesystem::path program() const { return root_ / "current" / kProgramPath; }
+  std::filesystem::path previous_program() const { return root_ / "previous" / kProgramPath; }
   // The folder name `current` points at; nothing when it points nowhere under versions/.
   std::optional<std::string> current_name() const;
 
@@ -57,13 +58,18 @@ class InstallRoot {
       std::string_view version) const;
 
   // Puts the version folder (under versions/, holding a version) on trial and makes it
-  // current; the one current before becomes `previous`.
-  std::expected<void, std::string> make_current(const std::filesystem::path& version_folder) const;
+  // current; `running` (the folder name of the version that runs the install) becomes
+  // `previous`. Succeeds once `current` was renamed, even when its flush failed: the version
+  // is installed then. An error leaves `current` as it was.
+  std::expected<void, std::string> make_current(const std::filesystem::path& version_folder,
+                                                std::string_view running) const;
 
   // At start, for the version named `own` (its folder's name): what the trial file says. A
   // version that failed its trial without a previous version that can start (no_previous)
-  // ends its trial and starts as settled: there is nothing else to run.
-  enum class Start { settled, on_trial, rolled_back, no_previous };
+  // ends its trial and starts as settled: there is nothing else to run. unmarked: on trial,
+  // but its start could not be marked (a full disk, say), so a failure of this start would
+  // go unnoticed; the trial stays for a later start.
+  enum class Start { settled, on_trial, rolled_back, no_previous, unmarked };
   Start begin_start(std::string_view own) const;
   // Whether `own` is still on trial: neither confirmed nor given up.
   bool on_trial(std::string_view own) const;
@@ -110,7 +116,10 @@ class InstallRoot {
   // The trial file removed, durably.
   void end_trial(const std::filesystem::path& file) const;
 
+  // The link renamed to name versions/<name>, then the root flushed.
   std::expected<void, std::string> point(std::string_view link, std::string_view name) const;
+  // The same without the flush.
+  std::expected<void, std::string> swap_link(std::string_view link, std::string_view name) const;
   // Writes `text` to a fresh file, flushed, and renames it over `path`, flushed too.
   bool replace_file(const std::filesystem::path& path, std::string_view text) const;
 

@@ -73,14 +73,25 @@ bool RawConnection::poll_closed() {
   return true;
 }
 
-std::string browser_request_head(std::string_view target, std::string_view host) {
-  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + std::string(host) +
-         "\r\n"
-         "User-Agent: Mozilla/5.0 (X11; Linux x86_64) TestBrowser/1.0\r\n"
-         "Accept: text/html,application/xhtml+xml;q=0.9,*/*;q=0.8\r\n"
-         "Accept-Language: en\r\n"
-         "Connection: keep-alive\r\n"
-         "\r\n";
+std::string cookies_of_bytes(std::size_t bytes) {
+  std::string cookies;
+  for (std::size_t i = 0; cookies.size() < bytes; ++i) {
+    if (!cookies.empty()) cookies += "; ";
+    cookies += "tool" + std::to_string(i) + "_session=" + std::string(96, 'v');
+  }
+  cookies.resize(bytes);
+  return cookies;
+}
+
+std::string browser_request_head(std::string_view target, std::string_view host,
+                                 std::string_view cookie) {
+  std::string head = "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + std::string(host) +
+                     "\r\n"
+                     "User-Agent: Mozilla/5.0 (X11; Linux x86_64) TestBrowser/1.0\r\n"
+                     "Accept: text/html,application/xhtml+xml;q=0.9,*/*;q=0.8\r\n"
+                     "Accept-Language: en\r\n";
+  if (!cookie.empty()) head += "Cookie: " + std::string(cookie) + "\r\n";
+  return head + "Connection: keep-alive\r\n\r\n";
 }
 
 Result<Redirect> TestBrowser::authorize(const std::string& authorization_url) {
@@ -102,11 +113,12 @@ Result<Redirect> TestBrowser::authorize(const std::string& authorization_url) {
 }
 
 Result<RawConnection> TestBrowser::visit(const Redirect& redirect,
-                                         std::optional<std::string_view> host) {
+                                         std::optional<std::string_view> host,
+                                         std::string_view cookie) {
   auto connection = RawConnection::open(redirect.port);
   if (!connection) return connection;
-  if (auto sent =
-          connection->send(browser_request_head(redirect.target, host.value_or(redirect.host)));
+  if (auto sent = connection->send(
+          browser_request_head(redirect.target, host.value_or(redirect.host), cookie));
       !sent) {
     return std::unexpected(sent.error());
   }

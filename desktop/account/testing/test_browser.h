@@ -57,9 +57,14 @@ struct Redirect {
   std::string target;  // path and query
 };
 
-// "GET <target> HTTP/1.1" with `host` and the other headers a browser sends, ended by an empty
-// line.
-std::string browser_request_head(std::string_view target, std::string_view host);
+// Cookies as a browser sends them in one Cookie header ("tool0_session=...; ..."), `bytes`
+// long in all: what other local tools may have set for 127.0.0.1.
+std::string cookies_of_bytes(std::size_t bytes);
+
+// "GET <target> HTTP/1.1" with `host` and the other headers a browser sends (`cookie` as its
+// Cookie header when not empty), ended by an empty line.
+std::string browser_request_head(std::string_view target, std::string_view host,
+                                 std::string_view cookie = {});
 
 class TestBrowser {
  public:
@@ -69,9 +74,11 @@ class TestBrowser {
   // other answer is an error).
   Result<Redirect> authorize(const std::string& authorization_url);
 
-  // Follows the redirect: connects and sends the GET, with `host` as Host when given.
+  // Follows the redirect: connects and sends the GET, with `host` as Host when given and the
+  // cookies the browser holds for 127.0.0.1 (any port's) when there are any.
   static Result<RawConnection> visit(const Redirect& redirect,
-                                     std::optional<std::string_view> host = std::nullopt);
+                                     std::optional<std::string_view> host = std::nullopt,
+                                     std::string_view cookie = {});
   // Connects and sends nothing.
   static Result<RawConnection> connect_silently(const Redirect& redirect);
 

@@ -166,6 +166,7 @@ struct HeadCase {
 void PrintTo(const HeadCase& given, std::ostream* out) { *out << given.name; }
 
 const std::vector<HeadCase>& head_cases() {
+  const auto twenty_kb_of_cookies = [] { return testing::cookies_of_bytes(20'000); };
   const std::string line_end = " HTTP/1.1\r\nHost: {host}\r\n\r\n";
   static const std::vector<HeadCase> cases = {
       {"valid", "GET {path}?code=abc" + line_end, Expect::received},
@@ -218,11 +219,16 @@ const std::vector<HeadCase>& head_cases() {
        "ab\xEF\xBF\xBD"},
       {"head_not_utf8", "GET {path}?code=abc HTTP/1.1\r\nHost: {host}\r\nX-Name: \xFF\r\n\r\n",
        Expect::not_found},
-      {"head_of_8192_bytes",
-       "GET {path}?code=abc HTTP/1.1\r\nHost: {host}\r\nX-Pad: {pad8192}\r\n\r\n",
+      // A browser sends every cookie of 127.0.0.1, whichever port set it.
+      {"cookies_of_20_kb",
+       "GET {path}?code=abc HTTP/1.1\r\nHost: {host}\r\nCookie: " + twenty_kb_of_cookies() +
+           "\r\n\r\n",
        Expect::received},
-      {"head_over_8192_bytes",
-       "GET {path}?code=abc HTTP/1.1\r\nHost: {host}\r\nX-Pad: {pad8193}\r\n\r\n",
+      {"head_of_65536_bytes",
+       "GET {path}?code=abc HTTP/1.1\r\nHost: {host}\r\nX-Pad: {pad65536}\r\n\r\n",
+       Expect::received},
+      {"head_over_65536_bytes",
+       "GET {path}?code=abc HTTP/1.1\r\nHost: {host}\r\nX-Pad: {pad65537}\r\n\r\n",
        Expect::not_found},
   };
   return cases;
@@ -234,8 +240,8 @@ class CallbackHeadTest : public CallbackListenerTest,
 TEST_P(CallbackHeadTest, AnswersAndEndsOrKeepsWaiting) {
   const HeadCase& given = GetParam();
   std::string head = replace_all(fill(given.head), "{nonce}", kNonce);
-  // Pads that bring the whole head to exactly 8192 or 8193 bytes.
-  for (std::size_t total : {8192u, 8193u}) {
+  // Pads that bring the whole head to exactly 65,536 or 65,537 bytes.
+  for (std::size_t total : {65'536u, 65'537u}) {
     const std::string marker = "{pad" + std::to_string(total) + "}";
     const std::size_t at = head.find(marker);
     if (at == std::string::npos) continue;

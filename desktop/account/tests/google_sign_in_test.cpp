@@ -152,6 +152,19 @@ TEST_F(GoogleSignInTest, SignsInThroughTheBrowserAndAppliesTheSession) {
   EXPECT_EQ((*exchanges)[0]["status"], 200);
 }
 
+// Other local tools may have set many cookies for 127.0.0.1, which the browser sends with the
+// callback whatever the port: the sign-in goes through all the same.
+TEST_F(GoogleSignInTest, ACallbackCarryingTwentyKilobytesOfCookiesSignsIn) {
+  start_sign_in();
+  const auto redirect = redirect_of_opened_browser();
+  auto visit = TestBrowser::visit(redirect, std::nullopt, testing::cookies_of_bytes(20'000));
+  ASSERT_TRUE(visit);
+  EXPECT_EQ(wait_for_answer(), nlohmann::json(nullptr));
+  ASSERT_EQ(applied_.size(), 1u);
+  ASSERT_TRUE(run_until([&] { return visit->poll_closed(); }));
+  EXPECT_TRUE(visit->received().starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
 TEST_F(GoogleSignInTest, SecondSignInIsRefusedAndLeavesTheFirstAlone) {
   start_sign_in();
   ASSERT_TRUE(run_until([&] { return opened().size() == 1; }));

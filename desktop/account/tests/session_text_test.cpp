@@ -26,6 +26,12 @@ TEST(SessionTextTest, ReadsObjectsAndArraysStrictly) {
   } cases[] = {
       {R"( {"expires_at":1700000000,"access_token":"access\"1",)" + tail + "} \n", 1'700'000'000},
       {R"({"user":{"id":1},"access_token":"access\"1","expires_at":0,)" + tail + "}", 0},
+      // Other keys are skipped whatever their value holds; given twice they are not.
+      {R"({"user":{"id":1,"id":2},"access_token":"access\"1","expires_at":0,)" + tail + "}", 0},
+      {R"({"user":)" + std::string(200, '[') + std::string(200, ']') +
+           R"(,"access_token":"access\"1","expires_at":0,)" + tail + "}",
+       0},
+      {R"({"user":1,"user":1,"access_token":"access\"1","expires_at":0,)" + tail + "}", {}},
       {R"({"access_token":"access\"1","expires_at":1,"expires_at":2,)" + tail + "}", {}},
       {R"({"access_token":"access\"1",)" + tail + "}", {}},
       {R"({"access_token":7,"expires_at":1,)" + tail + "}", {}},

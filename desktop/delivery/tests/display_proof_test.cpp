@@ -252,6 +252,33 @@ TEST_F(DisplayProofTest, ANewShowReplacesTheHeldPlacementWithoutHiding) {
   EXPECT_EQ(ports->waiting("display_lease"), 0u);  // the renewal was aborted
 }
 
+// The next placement given up while its creative is still being prepared (the person went idle)
+// has nothing on the screen yet: the held strip stays there and its lease goes on being renewed.
+TEST_F(DisplayProofTest, APlacementGivenUpWhilePreparingLeavesTheHeldStrip) {
+  build_road();
+  // Held from the completed heartbeat at 5 s; renewed at 57 s, then every 60 s.
+  ports->backend["heartbeat"] = always(completed(104));
+  ports->backend["display_lease"] =
+      always(nlohmann::json{{"authorized", true}, {"lease_seconds", 120}});
+  start_displaying();
+  ports->backend["reserve"] = always(
+      nlohmann::json{{"placement", placement("9c5b94b1-35ad-49bb-b118-8e8fc24abf80")}});
+  ports->hold_prepare = true;
+  clock.advance(60'000ms);  // the display interval has passed: reserved, being prepared
+  ASSERT_EQ(count("reserve"), 2u);
+  ASSERT_EQ(count("display_lease"), 1u);
+
+  ports->steady.status = kVisible & ~native::NativeStatus::recently_active;
+  look_again();
+  EXPECT_EQ(count("cancel"), 1u) << "the placement being prepared was given up";
+  EXPECT_EQ(ports->hides, 0) << "the held strip stays";
+  EXPECT_EQ(ports->shows.size(), 1u);
+
+  clock.advance(57'000ms);
+  EXPECT_EQ(sent_at("display_lease"), (std::vector<std::uint64_t>{57'000, 117'000}));
+  EXPECT_EQ(ports->hides, 0);
+}
+
 TEST_F(DisplayProofTest, QuitLeavesTheDisplayWithoutACancel) {
   build_road();
   start_displaying();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -79,6 +80,30 @@ class EnableDeliveryTest : public bridge::BridgeTest {
     }
     ASSERT_TRUE(answer->has_value()) << "enabling did not end";
   }
+  // Enables with the saved lock held on another thread from before the reply is let go, so
+  // that `step_in` runs right after the switch turned on, before the record can say so; the
+  // lock goes when it returns. The reply waits until the lock is held, however late that
+  // thread is scheduled. The answer once the main thread ran what was posted.
+  Answer enable_with_a_step_after_the_switch(const std::function<void()>& step_in) {
+    hold_registration();
+    auto answer = start_enable(0);
+    wait_until_held();
+    std::latch locked{1};
+    std::thread gate([&] {
+      auto held = state->saved.lock();
+      locked.count_down();
+      while (!DeliveryGeneration::is_enabled(state->delivery_generation.read())) {
+        std::this_thread::yield();
+      }
+      step_in();
+    });
+    locked.wait();
+    release();
+    finish(answer);
+    gate.join();
+    app->dispatcher.run_pending();
+    return answer->value_or(Answer(std::unexpected(std::string("enabling did not end"))));
+  }
   nlohmann::json action_log() {
     auto entries = backend->log(kActionRoute);
     EXPECT_TRUE(entries) << entries.error();
@@ -132,39 +157,38 @@ TEST_F(EnableDeliveryTest, APauseDuringTheRegistrationWins) {
   EXPECT_EQ(pause_item().title(), "Resume ads");
 }
 
-// A pause from another thread right after the switch turned on, before the record says so:
-// the saved lock, held meanwhile, lets the pause step in exactly there. The reply is let go
-// only once the lock is held, however late that thread is scheduled.
+// A pause from another thread right after the switch turned on, before the record says so.
 TEST_F(EnableDeliveryTest, APauseJustAfterTheSwitchTurnedOnWins) {
-  hold_registration();
-  auto answer = start_enable(0);
-  wait_until_held();
-  app->dispatcher.run_pending();
   std::thread pauser;
-  std::latch locked{1};
-  std::thread gate([&] {
-    auto held = state->saved.lock();
-    locked.count_down();
-    while (!DeliveryGeneration::is_enabled(state->delivery_generation.read())) {
-      std::this_thread::yield();
-    }
+  const Answer answer = enable_with_a_step_after_the_switch([&] {
     const std::uint64_t enabled = state->delivery_generation.read();
     pauser = std::thread([&] { static_cast<void>(pause_delivery(state)); });
     // Once the pause has moved the generation, its save waits here like the enabling's.
     while (state->delivery_generation.read() == enabled) std::this_thread::yield();
   });
-  locked.wait();
-  release();
-  finish(answer);
-  gate.join();
   pauser.join();
   app->dispatcher.run_pending();
 
-  EXPECT_EQ(*answer, Answer(std::unexpected(std::string(kSettingsChanged))));
+  EXPECT_EQ(answer, Answer(std::unexpected(std::string(kSettingsChanged))));
   EXPECT_EQ(state->delivery_generation.read(), 4u);
   EXPECT_FALSE(saved_enabled());
   EXPECT_FALSE(read_saved_record_file(state->saved_path)->preferences.enabled);
   EXPECT_EQ(pause_item().title(), "Resume ads");
+}
+
+// An interruption (lock, sleep) there moves the generation but leaves delivery on: the
+// enabling stands and is saved, so the next start, which reads the record, restores it.
+TEST_F(EnableDeliveryTest, AnInterruptionJustAfterTheSwitchTurnedOnLeavesDeliveryOnAndSaved) {
+  const Answer answer = enable_with_a_step_after_the_switch(
+      [&] { std::thread([&] { state->delivery_generation.interrupt(); }).join(); });
+
+  EXPECT_EQ(answer, Answer{});
+  EXPECT_EQ(state->delivery_generation.read(), 5u);
+  EXPECT_TRUE(saved_enabled());
+  EXPECT_EQ(pause_item().title(), "Pause ads");
+  auto next_start = read_saved_record_file(state->saved_path);
+  ASSERT_TRUE(next_start);
+  EXPECT_TRUE(next_start->preferences.enabled) << "the next start restores delivery";
 }
 
 TEST_F(EnableDeliveryTest, AFailedRegistrationAnswersItsTextAndRestoresTheSavedControls) {

@@ -34,6 +34,14 @@ TEST(ReadSavedRecord, RefusesAnyUnusableRecordWhole) {
   const Case cases[] = {
       {"{" + id + "," + prefs + "}", true},
       {"{" + id + "," + prefs + R"(,"extra":[1,{"a":2}]})", true},
+      // Other members are skipped whatever their value: a key repeated inside one, or its
+      // depth, does not matter; the member itself given twice does.
+      {"{" + id + "," + prefs + R"(,"note":{"a":1,"a":2}})", true},
+      {"{" + id + "," + prefs + R"(,"note":)" + std::string(200, '[') + std::string(200, ']') +
+           "}",
+       true},
+      {"{" + id + "," + prefs + R"(,"note":1,"note":1})", false},
+      {"{" + id + "," + prefs + R"(,"note":[1,})", false},
       {"{" + id + "," + prefs + R"(,"account_id":null,"last_ad_shown_at_ms":0})", true},
       {"{" + id + R"(,"preferences":{"display_interval_minutes":9}})", true},
       {"{" + id + R"(,"preferences":{"display_interval_minutes":300}})", false},

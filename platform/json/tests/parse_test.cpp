@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+#include <string>
+
 namespace orvane::json {
 namespace {
 
@@ -121,6 +125,36 @@ TEST(Parse, LimitsNesting) {
   ASSERT_FALSE(deeper.has_value());
   EXPECT_EQ(deeper.error().message, "nested too deeply");
   EXPECT_FALSE(parse(nested(100000)).has_value());
+}
+
+// Only the named members of a top-level object are built; the others are read past.
+TEST(ParseKeeping, BuildsOnlyTheNamedMembersAndReadsPastTheOthersUnjudged) {
+  constexpr std::array<std::string_view, 1> kKept = {"a"};
+  const std::string deep = std::string(kMaxDepth + 1, '[') + std::string(kMaxDepth + 1, ']');
+  struct Case {
+    std::string text;
+    std::optional<nlohmann::json> value;  // none: refused
+  } cases[] = {
+      {R"({"a":{"b":1},"x":{"y":1,"y":2},"z":[{"y":[]}]})", nlohmann::json{{"a", {{"b", 1}}}}},
+      {R"({"x":)" + deep + R"(,"a":1})", nlohmann::json{{"a", 1}}},
+      {R"({"a":{"b":1,"b":2}})", std::nullopt},
+      {R"({"a":)" + deep + "}", std::nullopt},
+      {R"({"a":1,"a":1})", std::nullopt},
+      {R"({"x":1,"x":[]})", std::nullopt},
+      {R"({"x":[1,],"a":1})", std::nullopt},
+      {R"({"x":1} x)", std::nullopt},
+      {R"([{"x":1,"x":2}])", std::nullopt},
+      {deep, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto value = parse_keeping(c.text, kKept);
+    if (!c.value) {
+      EXPECT_FALSE(value.has_value()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(value.has_value()) << c.text << ": " << value.error().describe();
+    EXPECT_EQ(*value, *c.value) << c.text;
+  }
 }
 
 }  // namespace

@@ -61,6 +61,17 @@ int launch(const InstallRoot& root, const runtime::Clock& clock, Programs& progr
   const std::optional<std::string> own = root.current_name();
   if (!own) return could_not_start("No installed version is current.");
   const InstallRoot::Start start = root.begin_start(*own);
+  if (start == InstallRoot::Start::unmarked) {
+    // A start that is not marked is never rolled back if it fails: the version on trial
+    // waits for a start that can mark it, when another version can run meanwhile.
+    const bool went_back = root.can_roll_back(*own);
+    std::fprintf(stderr, "orvane: version %s could not be marked as started; %s\n", own->c_str(),
+                 went_back ? "the previous version starts this time."
+                           : "no previous version can start, so it starts all the same.");
+    lock.reset();
+    programs.replace_with(went_back ? root.previous_program() : root.program());
+    return could_not_start("The installed version cannot be started.");
+  }
   if (start != InstallRoot::Start::on_trial) {
     if (start == InstallRoot::Start::rolled_back) {
       std::fprintf(stderr, "orvane: version %s never confirmed its start; going back.\n",

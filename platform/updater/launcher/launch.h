@@ -4,7 +4,9 @@
 // stays marked started, so the next start goes back to the previous version; one still
 // unconfirmed when the window closes is rolled back at once (it keeps running, but the next
 // start runs the previous version). Without a previous version that can start, the failed
-// version stays current and the launcher says that none can.
+// version stays current and the launcher says that none can. A version whose start cannot be
+// marked (a full disk, say) is not run while a previous version can start: that one runs this
+// time, and the next start tries the new version again.
 #pragma once
 
 #include <chrono>

@@ -44,7 +44,9 @@ std::string install(const InstallRoot& root, std::string_view version) {
   auto folder = root.new_version_folder(version);
   if (!folder) throw std::runtime_error(folder.error());
   place_version(*folder);
-  if (auto made = root.make_current(*folder); !made) throw std::runtime_error(made.error());
+  if (auto made = root.make_current(*folder, *root.current_name()); !made) {
+    throw std::runtime_error(made.error());
+  }
   return folder->filename().string();
 }
 
@@ -76,7 +78,7 @@ TEST(InstallRoot, SwapsCurrentAndKeepsThePrevious) {
   EXPECT_TRUE(folder->filename().string().starts_with("0.1.7-"));
   EXPECT_NE(*folder, *root.new_version_folder("0.1.7"));
   place_version(*folder);
-  ASSERT_TRUE(root.make_current(*folder));
+  ASSERT_TRUE(root.make_current(*folder, "0.1.6-aaaa"));
   EXPECT_EQ(fs::read_symlink(dir.path() / "current"), "versions" / folder->filename());
   EXPECT_EQ(fs::read_symlink(dir.path() / "previous"), "versions/0.1.6-aaaa");
   // Nothing is left beside the links.
@@ -179,7 +181,7 @@ TEST(InstallRoot, MakesCurrentOnlyAFolderHoldingTheProgramAndItsDecoder) {
     ASSERT_TRUE(folder) << c.name;
     c.make(*folder);
     ASSERT_TRUE(fs::exists(*folder)) << c.name;
-    EXPECT_FALSE(root.make_current(*folder)) << c.name;
+    EXPECT_FALSE(root.make_current(*folder, "0.1.6-aaaa")) << c.name;
     EXPECT_EQ(root.current_name(), "0.1.6-aaaa") << c.name;
     EXPECT_FALSE(fs::exists(dir.path() / "update-trial")) << c.name;
   }
@@ -218,7 +220,7 @@ TEST(InstallRoot, FlushesTheRootAfterEachRename) {
         << step << ": the root is not flushed last";
   };
 
-  ASSERT_TRUE(root.make_current(*folder));
+  ASSERT_TRUE(root.make_current(*folder, "0.1.6-aaaa"));
   const auto events = writes.events();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front(),
@@ -247,6 +249,65 @@ TEST(InstallRoot, FlushesTheRootAfterEachRename) {
   EXPECT_FALSE(fs::exists(top / "update-trial"));
   EXPECT_EQ(writes.events(),
             (std::vector<testing::WriteEvent>{{testing::WriteEvent::Kind::flush, top}}));
+}
+
+// The system's calls, but for a number of flushes that fail once `current` has been renamed.
+class FlushesFailAfterTheSwap final : public WriteLayer {
+ public:
+  explicit FlushesFailAfterTheSwap(int failing) : failing_(failing) {}
+  bool rename(const fs::path& from, const fs::path& to) const override {
+    const bool renamed = WriteLayer::rename(from, to);
+    swapped_ = swapped_ || (renamed && to.filename() == "current");
+    return renamed;
+  }
+  bool flush(int fd) const override {
+    if (swapped_ && failing_ > 0) {
+      --failing_;
+      return false;
+    }
+    return WriteLayer::flush(fd);
+  }
+
+ private:
+  mutable int failing_;
+  mutable bool swapped_ = false;
+};
+
+// Once `current` was renamed the version is installed, whether or not the flush after it
+// succeeds (it is tried again): its folder stays, the next start runs it on trial, and a start
+// that fails goes back to the version that ran the install. Installing again before any restart
+// keeps that version as the one to go back to, not the one that never ran.
+TEST(InstallRoot, AFlushThatFailsAfterTheSwapStillInstalls) {
+  for (int failing : {1, 2}) {
+    SCOPED_TRACE(std::to_string(failing) + " failing flushes");
+    TempDir dir;
+    const fs::path top = installed_root(dir);
+    FlushesFailAfterTheSwap writes(failing);
+    InstallRoot root(top, writes);
+    auto folder = root.new_version_folder("0.1.7");
+    ASSERT_TRUE(folder);
+    place_version(*folder);
+    const std::string name = folder->filename().string();
+    ASSERT_TRUE(root.make_current(*folder, "0.1.6-aaaa"));
+    EXPECT_EQ(root.current_name(), name);
+    EXPECT_TRUE(holds_a_version(*folder));
+    EXPECT_EQ(fs::read_symlink(top / "previous"), "versions/0.1.6-aaaa");
+
+    auto again = root.new_version_folder("0.1.8");
+    ASSERT_TRUE(again);
+    place_version(*again);
+    ASSERT_TRUE(root.make_current(*again, "0.1.6-aaaa"));
+    EXPECT_EQ(fs::read_symlink(top / "previous"), "versions/0.1.6-aaaa");
+
+    const std::string next = again->filename().string();
+    EXPECT_EQ(root.begin_start(next), InstallRoot::Start::on_trial);
+    EXPECT_FALSE(root.rolled_back("0.1.8"));
+    // It ended before confirming: the next start runs the version that installed it.
+    EXPECT_EQ(root.begin_start(next), InstallRoot::Start::rolled_back);
+    EXPECT_EQ(root.current_name(), "0.1.6-aaaa");
+    EXPECT_TRUE(root.rolled_back("0.1.8"));
+    EXPECT_FALSE(root.rolled_back("0.1.7")) << "never ran, so it may be offered again";
+  }
 }
 
 // A version rolled back is recorded in the tree, whichever way its trial failed, so the update

@@ -103,7 +103,7 @@ struct Installed {
     auto folder = root.new_version_folder("0.1.7");
     if (!folder) throw std::runtime_error("no install");
     place_version(*folder);
-    if (!root.make_current(*folder)) throw std::runtime_error("no install");
+    if (!root.make_current(*folder, "0.1.6-aaaa")) throw std::runtime_error("no install");
     installed = folder->filename().string();
   }
 
@@ -238,6 +238,57 @@ TEST(Launch, AFailedTrialSaysThePreviousVersionStartsNextTime) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "orvane: version " + t.installed +
                 " ended before confirming its start; the previous version starts next time.\n");
+}
+
+// The system's calls, but no file can be renamed onto the trial file: its start's mark cannot
+// be written, as on a full disk.
+class TrialCannotBeMarked final : public WriteLayer {
+ public:
+  bool rename(const fs::path& from, const fs::path& to) const override {
+    return to.filename() != "update-trial" && WriteLayer::rename(from, to);
+  }
+};
+
+// A start that cannot be marked would never be rolled back if the version failed, so the
+// version on trial is not run: the previous version starts this time, and the next start,
+// which can mark it, runs the new version on trial. Without a previous version, the only one
+// there is starts.
+TEST(Launch, AStartThatCannotBeMarkedRunsThePreviousVersion) {
+  Installed t;
+  TrialCannotBeMarked writes;
+  InstallRoot full(t.dir.path(), writes);
+  FakePrograms programs(full, t.clock);
+  ::testing::internal::CaptureStderr();
+  launch(full, t.clock, programs);
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(said.starts_with(
+      "orvane: version " + t.installed +
+      " could not be marked as started; the previous version starts this time.\n"))
+      << said;
+  EXPECT_EQ(programs.replaced_with, t.dir.path() / "previous" / kProgramPath);
+  EXPECT_FALSE(programs.started);
+  EXPECT_EQ(t.root.current_name(), t.installed);
+  EXPECT_EQ(t.trial(), t.installed + "\n");
+  EXPECT_FALSE(t.root.rolled_back("0.1.7"));
+
+  t.programs.confirms_after = 30s;
+  launch(t.root, t.clock, t.programs);
+  EXPECT_EQ(t.programs.started, t.root.program());
+  EXPECT_EQ(t.root.current_name(), t.installed);
+  EXPECT_EQ(t.trial(), "");
+
+  Installed alone;
+  fs::remove(alone.dir.path() / "previous");
+  InstallRoot full_alone(alone.dir.path(), writes);
+  FakePrograms only(full_alone, alone.clock);
+  ::testing::internal::CaptureStderr();
+  launch(full_alone, alone.clock, only);
+  said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(said.starts_with("orvane: version " + alone.installed +
+                               " could not be marked as started; no previous version can "
+                               "start, so it starts all the same.\n"))
+      << said;
+  EXPECT_EQ(only.replaced_with, alone.root.program());
 }
 
 TEST(Launch, ATreeWithNothingCurrentFails) {
