@@ -6,8 +6,8 @@
 // verifier: a code is good once (RFC 6238 section 5.2: the step it was accepted in, and every
 // earlier one, are refused as a wrong code), and kMaxFailures failed verifications of a factor
 // within kFailureWindowSeconds make its verify answer 429 until the oldest leaves the window.
-// Removing a verified factor takes a token at "aal2"; once none is left, the account's sessions
-// refresh to "aal1". Every factor route is logged and faulted under its own path, ids
+// Enrolling beside a verified factor, or removing a verified factor, takes a token at "aal2";
+// once none is left, the account's sessions refresh to "aal1". Every factor route is logged and faulted under its own path, ids
 // included, so a test sees the path exactly as sent.
 //
 // Factors live in the account's "factors" list, which GET /auth/v1/user reports; records a
@@ -104,6 +104,10 @@ function enroll({ who, json }) {
   const name = json.friendly_name;
   if (name !== undefined && typeof name !== 'string') {
     return refuse(422, 'validation_failed', 'friendly_name must be text');
+  }
+  // A second factor is enrolled only from a session that proved one of the verified ones.
+  if (who.claims.aal !== 'aal2' && account.factors.some((f) => f.status === 'verified')) {
+    return refuse(403, 'insufficient_aal', 'AAL2 required to enroll a new factor');
   }
   if (account.factors.some((f) => name && f.friendly_name === name)) {
     return refuse(422, 'mfa_factor_name_conflict',
