@@ -50,8 +50,11 @@
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
 //   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
 //                                            -> {stored: byte count}   (framing: storage.mjs)
+//   POST /__control/storage/sign {path, expires_in?}  a signed address of creatives/<path>,
+//                                            as "reserve" hands them out -> {url}
 //   POST /__control/updates/...              the update manifest and packages (updates.mjs)
 import { resetClock, setClock } from '../clock.mjs';
+import { signedCreativePath } from '../creatives.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { resetLedger } from '../ledger.mjs';
 import { readLog, resetLog } from '../log.mjs';
@@ -151,6 +154,10 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
   if (method === 'GET' && route === 'log') {
     return ok({ entries: readLog(query.get('route') ?? undefined) });
+  }
+  if (method === 'POST' && route === 'storage/sign') {
+    if (typeof json?.path !== 'string') throw new Error('"path" is required');
+    return ok({ url: origin + signedCreativePath(json.path, json.expires_in) });
   }
   if (method === 'POST' && route.startsWith('storage/creatives/')) {
     putCreative(route.slice('storage/creatives/'.length), raw,
