@@ -41,6 +41,8 @@
 //                                            -> the checkout (routes/funding.mjs)
 //   POST /__control/withdrawal {user_id, id, state, failure_reason?}  moves a withdrawal
 //                                            (routes/earnings.mjs)
+//   POST /__control/payout/return {user_id}  the Stripe Connect page's return: the set-up's
+//                                            payout account, being checked (routes/earnings.mjs)
 //   POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?}
 //   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
 //                                            a campaign's review and figures (routes/campaigns.mjs)
@@ -67,7 +69,7 @@ import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { displayRecords, resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
 import { addDisplays, resetDisplays } from './displays.mjs';
-import { resetEarnings, scriptWithdrawal } from './earnings.mjs';
+import { resetEarnings, returnFromConnect, scriptWithdrawal } from './earnings.mjs';
 import { markCheckoutPaid, resetFunding } from './funding.mjs';
 import { factorControl, resetFactors } from './factors.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
@@ -146,6 +148,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'export') return ok(scriptExport(json ?? {}));
   if (method === 'POST' && route === 'checkout/paid') return ok(markCheckoutPaid(json ?? {}));
   if (method === 'POST' && route === 'withdrawal') return ok(scriptWithdrawal(json ?? {}));
+  if (method === 'POST' && route === 'payout/return') return ok(returnFromConnect(json ?? {}));
   if (method === 'POST' && route === 'campaign/review') return ok(reviewCampaign(json ?? {}));
   if (method === 'POST' && route === 'campaign/accounting') return ok(setAccounting(json ?? {}));
   const factors = factorControl({ method, route, query, json });
