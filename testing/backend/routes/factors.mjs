@@ -90,12 +90,13 @@ function recentFailures(factorId) {
   return recent;
 }
 
-// A picture for the enrolment reply: an SVG carrying the otpauth URI as its title. Not a
+// A picture for the enrolment reply: SVG markup, as the authentication service sends it (its
+// browser client makes the data address), carrying the otpauth URI as its title. Not a
 // scannable QR code; the client passes it on without reading it.
 function qrPicture(uri) {
   const escaped = uri.replace(/&/g, '&amp;').replace(/</g, '&lt;');
-  return `data:image/svg+xml;utf-8,<svg xmlns="http://www.w3.org/2000/svg" width="180" ` +
-    `height="180"><title>${escaped}</title><rect width="180" height="180" fill="#fff"/></svg>`;
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="180" height="180">` +
+    `<title>${escaped}</title><rect width="180" height="180" fill="#fff"/></svg>`;
 }
 
 function enroll({ who, json }) {

@@ -105,6 +105,7 @@ describe('TOTP factors', () => {
     const factor = await enroll();
     assert.equal(factor.type, 'totp');
     assert.match(factor.totp.uri, new RegExp(`secret=${factor.totp.secret}`));
+    assert.match(factor.totp.qr_code, /^<svg /, 'SVG markup; the browser client makes the data address');
     const user = (await request('GET', '/auth/v1/user', { token: session.access_token })).body;
     assert.deepEqual(user.factors.map((f) => [f.id, f.status]), [[factor.id, 'unverified']]);
 
