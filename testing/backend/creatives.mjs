@@ -17,6 +17,7 @@ export function signedCreativePath(name, expiresIn = kSignedSeconds) {
   return `${creativesPrefix}${name}?token=${signJwt({ url: `creatives/${name}`, iat: now,
     exp: now + expiresIn })}`;
 }
+
 const kWidth = 240;
 const kHeight = 160;
 

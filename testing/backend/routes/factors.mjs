@@ -7,8 +7,8 @@
 // earlier one, are refused as a wrong code), and kMaxFailures failed verifications of a factor
 // within kFailureWindowSeconds make its verify answer 429 until the oldest leaves the window.
 // Enrolling beside a verified factor, or removing a verified factor, takes a token at "aal2";
-// once none is left, the account's sessions refresh to "aal1". Every factor route is logged and faulted under its own path, ids
-// included, so a test sees the path exactly as sent.
+// once none is left, the account's sessions refresh to "aal1". Every factor route is logged
+// and faulted under its own path, ids included, so a test sees the path exactly as sent.
 //
 // Factors live in the account's "factors" list, which GET /auth/v1/user reports; records a
 // test gave POST /__control/session (a phone factor, say) stay there beside them.
