@@ -48,8 +48,10 @@ test('Overview and Preferences name this computer, the desktop app and Ctrl K', 
   await untilText(session, 'My Mac\nmacOS · This computer');
   const preferences = await pageText(session);
   assert.match(preferences, /Ads resume when your computer is awake and unlocked/);
-  // The device row and the session's label are the backend's own values, shown as they come.
-  const ours = preferences.replace('My Mac\nmacOS · This computer', '').replace('orvane on macOS', '');
+  // The device row is the backend's own value (the label and platform registration sent), shown
+  // as it comes; the session's label names this system.
+  assert.match(preferences, /orvane on Linux/);
+  const ours = preferences.replace('My Mac\nmacOS · This computer', '');
   assert.doesNotMatch(ours, namesTheMac);
   await screenshotAt("//td[contains(., 'This computer')]");
   await desktop.screenshot(join(artifacts, 'computer-words-preferences.png'));

@@ -1,10 +1,23 @@
 // The stand-in's own creatives, which the default "reserve" reply hands out in turn so that a
 // person running the program against the stand-in sees ads: texts, a background colour and a
 // PNG made here (a diagonal blend of two colours with a light disc), stored under the signed
-// creatives path as stand-in/<name>.png.
+// creatives path as stand-in/<name>.png; and the signed addresses of that path
+// (routes/storage.mjs checks their tokens).
+import { nowSeconds } from './clock.mjs';
 import { encodeRgbaPng } from './png.mjs';
+import { signJwt } from './tokens.mjs';
 
 export const creativesPrefix = '/storage/v1/object/sign/creatives/';
+const kSignedSeconds = 3600;
+
+// The signed address of `name` under creatives/, from the route on, as the backend hands one
+// out: its token names the object and is good for `expiresIn` seconds on the stand-in's clock.
+export function signedCreativePath(name, expiresIn = kSignedSeconds) {
+  const now = nowSeconds();
+  return `${creativesPrefix}${name}?token=${signJwt({ url: `creatives/${name}`, iat: now,
+    exp: now + expiresIn })}`;
+}
+
 const kWidth = 240;
 const kHeight = 160;
 
@@ -55,7 +68,7 @@ export function standInCreative(turn, origin) {
     id: c.id,
     headline: c.headline,
     background: c.background,
-    image_url: `${origin}${creativesPrefix}stand-in/${c.name}.png?token=stand-in-signature`,
+    image_url: origin + signedCreativePath(`stand-in/${c.name}.png`),
     image_fit: c.fit,
   };
 }

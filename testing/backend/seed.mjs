@@ -66,7 +66,7 @@ function seedDisplays(userId) {
       recipient: userId, days_ago: daysAgo, mode: turn % 2 === 0 ? 'menu' : 'card',
       campaign_id: standInCampaigns[turn % standInCampaigns.length].id,
       campaign_label: standInCampaigns[turn % standInCampaigns.length].headline,
-      category_id: 'food', category_label: 'Food and drink', device_label: 'This Mac', clicked: turn === 0 ? 1 : 0 }))) });
+      category_id: 'food', category_label: 'Food and drink', device_label: 'My Mac', clicked: turn === 0 ? 1 : 0 }))) });
 }
 
 // Gives the seeded account {user_id, email}. Its balances beyond the recorded earnings (the

@@ -265,6 +265,13 @@ Result<void> StandIn::put_creative(std::string_view path, std::string bytes,
   return {};
 }
 
+Result<std::string> StandIn::signed_creative_url(std::string_view path) {
+  auto read = control(http::Method::post, "/__control/storage/sign",
+                      nlohmann::json{{"path", path}}.dump());
+  if (!read) return std::unexpected(read.error());
+  return (*read)["url"].get<std::string>();
+}
+
 Result<void> StandIn::publish_update(nlohmann::json manifest) {
   auto done = control(http::Method::post, "/__control/updates/manifest",
                       nlohmann::json{{"manifest", std::move(manifest)}}.dump());

@@ -117,6 +117,9 @@ class StandIn {
   // digits to announce whatever the bytes are (the connection then closes after them).
   Result<void> put_creative(std::string_view path, std::string bytes,
                             std::string_view content_length = {});
+  // The signed address of a path under the creatives path, as the backend hands one out: its
+  // token names that path and is good for an hour on the stand-in's clock.
+  Result<std::string> signed_creative_url(std::string_view path);
   // The update manifest served from now on; null withdraws it (the route then answers 204).
   Result<void> publish_update(nlohmann::json manifest);
   // Stores a package under the releases path ("0.1.7/orvane.app.tar.gz"), framed as

@@ -25,10 +25,29 @@ function sign(text) {
   return createHmac('sha256', secret).update(text).digest();
 }
 
+// A JWT of these claims under this run's secret (access tokens, signed storage addresses).
+export function signJwt(claims) {
+  const header = base64url(JSON.stringify({ alg: 'HS256', typ: 'JWT' }));
+  const body = base64url(JSON.stringify(claims));
+  return `${header}.${body}.${base64url(sign(`${header}.${body}`))}`;
+}
+
+// The claims of a JWT made by signJwt, or { fault: 'malformed' | 'signature' }. The expiry is
+// the caller's to check.
+export function verifyJwt(token) {
+  const parts = String(token).split('.');
+  if (parts.length !== 3) return { fault: 'malformed' };
+  const expected = sign(`${parts[0]}.${parts[1]}`);
+  const given = Buffer.from(parts[2], 'base64url');
+  if (given.length !== expected.length || !timingSafeEqual(given, expected)) {
+    return { fault: 'signature' };
+  }
+  return { claims: JSON.parse(Buffer.from(parts[1], 'base64url').toString('utf8')) };
+}
+
 function issueAccessToken(session) {
   const now = nowSeconds();
-  const header = base64url(JSON.stringify({ alg: 'HS256', typ: 'JWT' }));
-  const claims = base64url(JSON.stringify({
+  return signJwt({
     sub: session.userId,
     session_id: session.id,
     aal: session.aal,
@@ -36,8 +55,7 @@ function issueAccessToken(session) {
     iat: now,
     exp: now + session.lifetime,
     jti: randomUUID(),
-  }));
-  return `${header}.${claims}.${base64url(sign(`${header}.${claims}`))}`;
+  });
 }
 
 // A new refresh token of the session, made its current one.
@@ -97,7 +115,7 @@ export function ensureAccount({ user_id, email, factors = [] }) {
 // A new server session (and its account when new); the first pair of tokens with its ids.
 // `label` names it in the account's session list.
 export function createSession({ user_id, email, aal = 'aal1', expires_in = 3600, factors = [],
-  label = 'orvane on macOS' }) {
+  label = 'orvane on Linux' }) {
   const id = ensureAccount({ user_id, email, factors });
   const session = { id: randomUUID(), userId: id, aal, lifetime: expires_in, revoked: false,
     label, createdAt: nowSeconds() };
@@ -167,21 +185,18 @@ export function exchangeRefreshToken(token) {
     msg: 'Invalid Refresh Token: Already Used' } };
 }
 
-// The bearer's claims and account, or { status, body } of the refusal.
+// The bearer's claims and account, or { status, body } of the refusal: 401 for a missing bearer,
+// 403 for one that is malformed, wrongly signed or expired, as the authentication service
+// answers (the action route answers every refusal with its own 401).
 export function authenticate(authorization) {
   const refuse = (status, error_code, msg) => ({ refusal: { status, body: { code: status,
     error_code, msg } } });
   const match = /^Bearer (.+)$/.exec(authorization ?? '');
   if (!match) return refuse(401, 'no_authorization', 'This endpoint requires a Bearer token');
-  const parts = match[1].split('.');
-  if (parts.length !== 3) return refuse(401, 'bad_jwt', 'invalid JWT: token is malformed');
-  const expected = sign(`${parts[0]}.${parts[1]}`);
-  const given = Buffer.from(parts[2], 'base64url');
-  if (given.length !== expected.length || !timingSafeEqual(given, expected)) {
-    return refuse(401, 'bad_jwt', 'invalid JWT: signature is invalid');
-  }
-  const claims = JSON.parse(Buffer.from(parts[1], 'base64url').toString('utf8'));
-  if (claims.exp <= nowSeconds()) return refuse(401, 'bad_jwt', 'invalid JWT: token is expired');
+  const { claims, fault } = verifyJwt(match[1]);
+  if (fault === 'malformed') return refuse(403, 'bad_jwt', 'invalid JWT: token is malformed');
+  if (fault) return refuse(403, 'bad_jwt', 'invalid JWT: signature is invalid');
+  if (claims.exp <= nowSeconds()) return refuse(403, 'bad_jwt', 'invalid JWT: token is expired');
   const session = sessions.get(claims.session_id);
   if (!session || session.revoked) {
     return refuse(403, 'session_not_found', 'Session from session_id claim in JWT does not exist');

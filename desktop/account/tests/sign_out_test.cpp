@@ -268,7 +268,7 @@ TEST_F(SignOutTest, FourthSignOutDropsTheOldestAndLeavesEveryPassUnconfirmed) {
   set_queued({{"a.b.c", "oldest"}, {"d.e.f", "middle"}, {"g.h.i", "newest"}});
   EXPECT_EQ(call("sign_out"), status_text("unconfirmed"));
   // The dropped oldest was never sent; the rest were done with.
-  EXPECT_EQ(logout_statuses(), (std::vector<int>{204, 401, 401}));
+  EXPECT_EQ(logout_statuses(), (std::vector<int>{204, 403, 403}));
   auto refreshes = ended(kTokenRoute);
   EXPECT_EQ(refreshes.size(), 2u);
   EXPECT_TRUE(queued().pending.empty());

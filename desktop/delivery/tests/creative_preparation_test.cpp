@@ -217,6 +217,21 @@ TEST_F(CreativePreparationTest, DownloadIsBoundedAndMustLookLikeAPng) {
   EXPECT_EQ(image_requests(), std::size(cases));  // the redirect was not followed
 }
 
+// Storage opens an object only to its signed address: one that lost or changed its token is
+// refused, and nothing is decoded.
+TEST_F(CreativePreparationTest, AnAddressWithoutItsSignedTokenIsUnavailable) {
+  ASSERT_TRUE(backend_->put_creative("c1/art.png", png_candidate(600)));
+  const std::string signed_url = image_url("c1/art.png");
+  const std::string bare = signed_url.substr(0, signed_url.find('?'));
+  const std::string other = image_url("c1/other.png");
+  for (const auto& address : {bare, bare + "?token=signed", bare + other.substr(other.find('?'))}) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(prepare(placement(address)), error(kImageUnavailable));
+  }
+  EXPECT_EQ(fake_decode_client().prepared, 0);
+  EXPECT_TRUE(prepare(placement(signed_url)));
+}
+
 TEST_F(CreativePreparationTest, NoThumbnailIsAnInvalidImage) {
   fake_decode_client().next.reset();
   ASSERT_TRUE(backend_->put_creative("c1/art.png", png_candidate(600)));

@@ -27,8 +27,9 @@ void PreparationTest::SetUp() {
 void PreparationTest::make_state() { state_ = std::make_shared<shell::AppState>(init_); }
 
 std::string PreparationTest::image_url(std::string_view path) const {
-  return backend_->base_url() + std::string(test_backend::kCreativesRoute) + std::string(path) +
-         "?token=signed";
+  auto signed_url = backend_->signed_creative_url(path);
+  EXPECT_TRUE(signed_url) << signed_url.error();
+  return signed_url.value_or("");
 }
 
 nlohmann::json PreparationTest::placement(nlohmann::json image_url) {

@@ -34,7 +34,7 @@ class PreparationTest : public ::testing::Test {
   // Builds the state; a test may change `init_` first.
   void make_state();
 
-  // The address of a stored creative under the signed path, with a signature query.
+  // The signed address of a creative path, its token signed by the stand-in.
   std::string image_url(std::string_view path) const;
   // A placement of valid texts whose creative has the given "image_url" (absent when null).
   static nlohmann::json placement(nlohmann::json image_url = nullptr);

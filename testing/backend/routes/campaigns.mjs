@@ -14,7 +14,7 @@
 // record's `revision` ("campaign_changed").
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from '../clock.mjs';
-import { creativesPrefix } from '../creatives.mjs';
+import { signedCreativePath } from '../creatives.mjs';
 import { campaignTotals, displayCost } from '../ledger.mjs';
 import { acceptablePng } from '../png_rules.mjs';
 import { pricePerThousand } from './account.mjs';
@@ -134,7 +134,7 @@ export function campaignCreative(origin) {
   const c = running[turn++ % running.length];
   return { id: c.id, headline: c.headline, background: c.background, image_fit: c.image_fit,
     ...(c.asset_id && { image_url:
-      `${origin}${creativesPrefix}campaign-assets/${c.asset_id}.png?token=stand-in-signature` }) };
+      origin + signedCreativePath(`campaign-assets/${c.asset_id}.png`) }) };
 }
 
 // What a display of the campaign is charged by: its owner, headline, category, funding

@@ -41,6 +41,8 @@
 //                                            -> the checkout (routes/funding.mjs)
 //   POST /__control/withdrawal {user_id, id, state, failure_reason?}  moves a withdrawal
 //                                            (routes/earnings.mjs)
+//   POST /__control/payout/return {user_id}  the Stripe Connect page's return: the set-up's
+//                                            payout account, being checked (routes/earnings.mjs)
 //   POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?}
 //   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
 //                                            a campaign's review and figures (routes/campaigns.mjs)
@@ -50,8 +52,11 @@
 //   GET  /__control/log[?route=/auth/v1/token]                    -> {entries: [...]}
 //   POST /__control/storage/creatives/<path>[?content_length=none|N] (raw bytes)
 //                                            -> {stored: byte count}   (framing: storage.mjs)
+//   POST /__control/storage/sign {path, expires_in?}  a signed address of creatives/<path>,
+//                                            as "reserve" hands them out -> {url}
 //   POST /__control/updates/...              the update manifest and packages (updates.mjs)
 import { resetClock, setClock } from '../clock.mjs';
+import { signedCreativePath } from '../creatives.mjs';
 import { queueFault, resetFaults } from '../faults.mjs';
 import { resetLedger } from '../ledger.mjs';
 import { readLog, resetLog } from '../log.mjs';
@@ -64,7 +69,7 @@ import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { displayRecords, resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
 import { addDisplays, resetDisplays } from './displays.mjs';
-import { resetEarnings, scriptWithdrawal } from './earnings.mjs';
+import { resetEarnings, returnFromConnect, scriptWithdrawal } from './earnings.mjs';
 import { markCheckoutPaid, resetFunding } from './funding.mjs';
 import { factorControl, resetFactors } from './factors.mjs';
 import { resetGoogle, scriptAuthorize } from './google.mjs';
@@ -143,6 +148,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'export') return ok(scriptExport(json ?? {}));
   if (method === 'POST' && route === 'checkout/paid') return ok(markCheckoutPaid(json ?? {}));
   if (method === 'POST' && route === 'withdrawal') return ok(scriptWithdrawal(json ?? {}));
+  if (method === 'POST' && route === 'payout/return') return ok(returnFromConnect(json ?? {}));
   if (method === 'POST' && route === 'campaign/review') return ok(reviewCampaign(json ?? {}));
   if (method === 'POST' && route === 'campaign/accounting') return ok(setAccounting(json ?? {}));
   const factors = factorControl({ method, route, query, json });
@@ -151,6 +157,10 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'clock') return ok({ now: setClock(json ?? {}) });
   if (method === 'GET' && route === 'log') {
     return ok({ entries: readLog(query.get('route') ?? undefined) });
+  }
+  if (method === 'POST' && route === 'storage/sign') {
+    if (typeof json?.path !== 'string') throw new Error('"path" is required');
+    return ok({ url: origin + signedCreativePath(json.path, json.expires_in) });
   }
   if (method === 'POST' && route.startsWith('storage/creatives/')) {
     putCreative(route.slice('storage/creatives/'.length), raw,

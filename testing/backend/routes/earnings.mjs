@@ -2,7 +2,8 @@
 // became of them, and the displays recorded otherwise), whose earnings are those the ledger
 // (../ledger.mjs) recorded, released after their holding period; the balances of the account
 // summary moved by those earnings and by withdrawals, withdrawal requests by idempotency key
-// with the hosted service's refusals, and payout set-up with Stripe (by country) or Whop. The
+// with the hosted service's refusals, and payout set-up with Stripe (by country: the Connect
+// page's return makes the payout account, a refresh finds it ready) or Whop. The
 // summary's own balance fields (POST /__control/account) are the base the recorded money adds
 // to.
 import { randomUUID } from 'node:crypto';
@@ -102,6 +103,15 @@ export function scriptWithdrawal({ user_id, id, state, failure_reason = null } =
   return withdrawal;
 }
 
+// { user_id }: the person finished the Stripe set-up's Connect page and came back: the set-up's
+// country now has a payout account, which Stripe checks until a "payout_refresh" finds it ready.
+export function returnFromConnect({ user_id } = {}) {
+  const setup = moneySummary(user_id, summaryFields(user_id)).payout_setup;
+  if (!setup) throw new Error('no Stripe payout set-up of that "user_id"');
+  payoutOf(user_id).payout_account = { ready: false, checking: true, country: setup.country };
+  return payoutOf(user_id).payout_account;
+}
+
 function payoutOf(userId) {
   if (!payouts.has(userId)) payouts.set(userId, {});
   return payouts.get(userId);
@@ -181,8 +191,8 @@ export const earningsActions = {
     const payout = payoutOf(account.id);
     if (payload?.provider === 'whop') {
       if (summary.whop_account?.linked) payout.whop_account = { ...summary.whop_account, ready: true };
-    } else if (summary.payout_setup && !summary.payout_account) {
-      payout.payout_account = { ready: true, checking: false, country: summary.payout_setup.country };
+    } else if (summary.payout_account?.checking) {
+      payout.payout_account = { ...summary.payout_account, ready: true, checking: false };
     }
     return {};
   },

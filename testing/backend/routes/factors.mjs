@@ -6,9 +6,9 @@
 // verifier: a code is good once (RFC 6238 section 5.2: the step it was accepted in, and every
 // earlier one, are refused as a wrong code), and kMaxFailures failed verifications of a factor
 // within kFailureWindowSeconds make its verify answer 429 until the oldest leaves the window.
-// Removing a verified factor takes a token at "aal2"; once none is left, the account's sessions
-// refresh to "aal1". Every factor route is logged and faulted under its own path, ids
-// included, so a test sees the path exactly as sent.
+// Enrolling beside a verified factor, or removing a verified factor, takes a token at "aal2";
+// once none is left, the account's sessions refresh to "aal1". Every factor route is logged
+// and faulted under its own path, ids included, so a test sees the path exactly as sent.
 //
 // Factors live in the account's "factors" list, which GET /auth/v1/user reports; records a
 // test gave POST /__control/session (a phone factor, say) stay there beside them.
@@ -90,12 +90,13 @@ function recentFailures(factorId) {
   return recent;
 }
 
-// A picture for the enrolment reply: an SVG carrying the otpauth URI as its title. Not a
+// A picture for the enrolment reply: SVG markup, as the authentication service sends it (its
+// browser client makes the data address), carrying the otpauth URI as its title. Not a
 // scannable QR code; the client passes it on without reading it.
 function qrPicture(uri) {
   const escaped = uri.replace(/&/g, '&amp;').replace(/</g, '&lt;');
-  return `data:image/svg+xml;utf-8,<svg xmlns="http://www.w3.org/2000/svg" width="180" ` +
-    `height="180"><title>${escaped}</title><rect width="180" height="180" fill="#fff"/></svg>`;
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="180" height="180">` +
+    `<title>${escaped}</title><rect width="180" height="180" fill="#fff"/></svg>`;
 }
 
 function enroll({ who, json }) {
@@ -104,6 +105,10 @@ function enroll({ who, json }) {
   const name = json.friendly_name;
   if (name !== undefined && typeof name !== 'string') {
     return refuse(422, 'validation_failed', 'friendly_name must be text');
+  }
+  // A second factor is enrolled only from a session that proved one of the verified ones.
+  if (who.claims.aal !== 'aal2' && account.factors.some((f) => f.status === 'verified')) {
+    return refuse(403, 'insufficient_aal', 'AAL2 required to enroll a new factor');
   }
   if (account.factors.some((f) => name && f.friendly_name === name)) {
     return refuse(422, 'mfa_factor_name_conflict',

@@ -179,6 +179,8 @@ describe('development seed', () => {
     assert.deepEqual(exported.map((c) => [c.id, c.impressions]), [[campaign.id, campaign.impressions]]);
 
     const recipient = await ok('ad_report', { view: 'recipient', ...period });
+    // The seeded displays' device carries the label registration sends.
+    assert.deepEqual(recipient.devices.map((d) => d.label), ['My Mac']);
     const history = (await ok('history_page', { limit: 100, cursor: null })).items
       .filter((d) => d.state === 'completed');
     assert.deepEqual([history.length, sum(history, 'earning_micros')],

@@ -129,7 +129,7 @@ describe('sessions', () => {
       assert.equal(item.expires_at, null);
     }
     assert.equal(body.items[1].label, 'Safari on macOS');
-    assert.equal(body.items[0].label, 'orvane on macOS');
+    assert.equal(body.items[0].label, 'orvane on Linux');
   });
 
   test('a lone session is the whole list', async () => {
@@ -156,5 +156,54 @@ describe('sessions', () => {
     assert.equal((await action(me, 'sessions_page')).body.total, 1);
     assert.equal((await refresh(me)).status, 200);
     assert.equal((await refresh(someoneElse)).status, 200);
+  });
+
+  test('a logout ends the sessions its scope names, of the bearer\'s account only', async () => {
+    // scope -> [the bearer's session ended, the account's other sessions ended]
+    const cases = [['local', true, false], ['others', false, true], ['global', true, true],
+      [null, true, true]];
+    for (const [scope, own, others] of cases) {
+      const me = await control('session', {});
+      const { sessions } = await control('sessions', { user_id: me.user_id, count: 2 });
+      const someoneElse = await control('session', {});
+      const query = scope === null ? '' : `?scope=${scope}`;
+      const reply = await post(`/auth/v1/logout${query}`, undefined,
+        { authorization: `Bearer ${me.access_token}` });
+      assert.equal(reply.status, 204, `${scope}`);
+      const ended = async (session) => (await refresh(session)).status === 403;
+      assert.equal(await ended(me), own, `${scope}: the bearer's`);
+      for (const other of sessions) assert.equal(await ended(other), others, `${scope}: another`);
+      assert.equal(await ended(someoneElse), false, `${scope}: another account's`);
+    }
+  });
+});
+
+describe('bearer refusals', () => {
+  test('the authentication routes answer 401 without a bearer and 403 "bad_jwt" for a bad one; the action route 401', async () => {
+    const me = await control('session', { expires_in: 60 });
+    const [header, claims, signature] = me.access_token.split('.');
+    const forged = `${header}.${claims}.${Buffer.from('not the signature').toString('base64url')}`;
+    // bearer -> [status, error_code] of the authentication routes
+    const cases = [
+      ['none', null, [401, 'no_authorization']],
+      ['malformed', 'not-a-token', [403, 'bad_jwt']],
+      ['wrongly signed', forged, [403, 'bad_jwt']],
+      ['expired', `${header}.${claims}.${signature}`, [403, 'bad_jwt'], 61],
+    ];
+    const routes = [['GET', '/auth/v1/user'], ['POST', '/auth/v1/logout?scope=local'],
+      ['POST', '/auth/v1/factors']];
+    for (const [name, token, expected, advance] of cases) {
+      if (advance) await control('clock', { advance });
+      const headers = { apikey: kKey, 'content-type': 'application/json' };
+      if (token) headers.authorization = `Bearer ${token}`;
+      for (const [method, path] of routes) {
+        const reply = await fetch(`${base}${path}`, { method, headers,
+          body: method === 'GET' ? undefined : JSON.stringify({ factor_type: 'totp' }) });
+        const body = await reply.json();
+        assert.deepEqual([reply.status, body.error_code], expected, `${name}: ${path}`);
+      }
+      assert.deepEqual(await action({ access_token: token ?? '' }, 'me'),
+        { status: 401, body: { error: 'invalid_session' } }, `${name}: the action route`);
+    }
   });
 });

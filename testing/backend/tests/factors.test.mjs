@@ -105,6 +105,7 @@ describe('TOTP factors', () => {
     const factor = await enroll();
     assert.equal(factor.type, 'totp');
     assert.match(factor.totp.uri, new RegExp(`secret=${factor.totp.secret}`));
+    assert.match(factor.totp.qr_code, /^<svg /, 'SVG markup; the browser client makes the data address');
     const user = (await request('GET', '/auth/v1/user', { token: session.access_token })).body;
     assert.deepEqual(user.factors.map((f) => [f.id, f.status]), [[factor.id, 'unverified']]);
 
@@ -169,6 +170,30 @@ describe('TOTP factors', () => {
     assert.equal(removed.status, 200);
     const user = (await request('GET', '/auth/v1/user', { token: session.access_token })).body;
     assert.deepEqual(user.factors, []);
+  });
+
+  it('enrols beside a verified factor only at aal2: a token kept from before a lost verification reply is refused', async () => {
+    const phone = await enroll('Phone');
+    const opened = await challenge(phone.id);
+    await control('faults', { route: `/auth/v1/factors/${phone.id}/verify`, commit_then_drop: true });
+    await assert.rejects(verify(phone.id, opened.id,
+      authenticatorCode(base32Bytes(phone.totp.secret), kNow)));
+    const user = (await request('GET', '/auth/v1/user', { token: session.access_token })).body;
+    assert.equal(user.factors[0].status, 'verified', 'the verification was done');
+
+    const kept = await request('POST', '/auth/v1/factors',
+      { token: session.access_token, body: { factor_type: 'totp', friendly_name: 'Tablet' } });
+    assert.deepEqual([kept.status, kept.body.error_code], [403, 'insufficient_aal']);
+    const after = (await request('GET', '/auth/v1/user', { token: session.access_token })).body;
+    assert.equal(after.factors.length, 1, 'nothing was enrolled');
+
+    // The lost reply's refresh token is forgiven: its exchange gives the session's aal2 pair.
+    const renewed = await request('POST', '/auth/v1/token?grant_type=refresh_token',
+      { body: { refresh_token: session.refresh_token } });
+    assert.equal(claims(renewed.body.access_token).aal, 'aal2');
+    const enrolled = await request('POST', '/auth/v1/factors',
+      { token: renewed.body.access_token, body: { factor_type: 'totp', friendly_name: 'Tablet' } });
+    assert.equal(enrolled.status, 200);
   });
 
   it('reports the session fresh after a verification until fresh_seconds pass', async () => {

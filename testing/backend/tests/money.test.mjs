@@ -182,8 +182,31 @@ describe('money', () => {
     assert.equal(await refused(sam, 'withdraw', more()), 'payout_setup_required');
     await ok(sam, 'payout_onboard', { country: 'DE' });
     assert.equal(await refused(sam, 'payout_onboard', { country: 'FR' }), 'payout_country_locked');
+  });
+
+  test('Stripe payout set-up in the page\'s order: onboard, the Connect page, refresh', async () => {
+    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    await standIn.control('account', { user_id: sam.userId,
+      summary: { environment: 'live', available_micros: 30_000_000 } });
+    const payout = async () => {
+      const me = await ok(sam, 'me');
+      return [me.payout_setup?.country ?? null, me.payout_account];
+    };
+    const more = () => ({ idempotency_key: randomUUID(), amount_micros: 10_000_000 });
+    const { url } = await ok(sam, 'payout_onboard', { country: 'DE' });
+    assert.match(url, /^https:\/\/connect\.stripe\.com\/setup\/e\//);
+    assert.deepEqual(await payout(), ['DE', null]);
+    assert.equal(await refused(sam, 'withdraw', more()), 'payout_setup_required');
+    // Before the Connect page is done a refresh finishes nothing (the page sends none then).
     await ok(sam, 'payout_refresh', {});
-    assert.equal((await ok(sam, 'me')).payout_account.ready, true);
+    assert.deepEqual(await payout(), ['DE', null], 'a refresh alone finishes nothing');
+    // The person completes the Connect page and comes back; Stripe then checks the account.
+    await standIn.control('payout/return', { user_id: sam.userId });
+    assert.deepEqual(await payout(), ['DE', { ready: false, checking: true, country: 'DE' }]);
+    assert.equal(await refused(sam, 'withdraw', more()), 'payout_setup_required');
+    await ok(sam, 'payout_refresh', {});
+    assert.deepEqual(await payout(), ['DE', { ready: true, checking: false, country: 'DE' }]);
     await ok(sam, 'withdraw', more());
+    assert.equal((await ok(sam, 'withdrawals_page', { limit: 25 })).items[0].provider, 'stripe');
   });
 });

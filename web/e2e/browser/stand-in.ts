@@ -40,6 +40,8 @@ export interface StandIn {
   /** An action called as a signed-in client elsewhere would call it; gives the reply's body. */
   action(accessToken: string, action: string, payload: unknown): Promise<unknown>;
   log(route?: string): Promise<LogEntry[]>;
+  /** The code an authenticator shows for the factor at the stand-in's now. */
+  factorCode(factorId: string): Promise<string>;
   /** Waits until the log has an entry that `match` accepts; gives it. */
   logged(match: (entry: LogEntry) => boolean): Promise<LogEntry>;
   stop(): Promise<void>;
@@ -89,6 +91,8 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
     action: (accessToken, action, payload) =>
       call("POST", "/functions/v1/api", { action, payload }, { apikey: options.publishableKey, authorization: `Bearer ${accessToken}` }),
     log,
+    factorCode: async (factorId) =>
+      ((await call("GET", `/__control/factors/code?factor_id=${encodeURIComponent(factorId)}`)) as { code: string }).code,
     async logged(match) {
       for (let tries = 0; tries < 200; tries++) {
         const found = (await log()).find(match);

@@ -83,7 +83,7 @@ TEST_F(FactorCommandsTest, EnrolsUnderTheTrimmedNameOfAtMost200Bytes) {
   ASSERT_TRUE(enrolled) << enrolled.error();
   EXPECT_EQ(enrolled->size(), 2u);
   EXPECT_FALSE((*enrolled)["totp"]["secret"].get<std::string>().empty());
-  EXPECT_TRUE((*enrolled)["totp"]["qr_code"].get<std::string>().starts_with("data:image/svg+xml"));
+  EXPECT_TRUE((*enrolled)["totp"]["qr_code"].get<std::string>().starts_with("<svg"));
   EXPECT_EQ((*enrolled)["totp"].size(), 2u);
   EXPECT_EQ(listed_factors(), nlohmann::json::array({{{"factor_type", "totp"},
                                                       {"friendly_name", "Work phone"},
