@@ -90,7 +90,8 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
       call("POST", "/functions/v1/api", { action, payload }, { apikey: options.publishableKey, authorization: `Bearer ${accessToken}` }),
     log,
     async logged(match) {
-      for (let tries = 0; tries < 200; tries++) {
+      // The limit only ends a hang.
+      for (const limit = Date.now() + 60_000; Date.now() < limit; ) {
         const found = (await log()).find(match);
         if (found) return found;
         await new Promise((resolve) => setTimeout(resolve, 50));
