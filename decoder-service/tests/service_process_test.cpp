@@ -92,8 +92,12 @@ TEST_P(ServiceProcessTest, SecondDecodeIsRefusedAfterOneSecondOfGate) {
   for (auto& reply : replies) {
     auto [frame, after] = reply.get();
     ASSERT_TRUE(frame.has_value());
-    (frame->width == 0 ? refused_after : decoded_after).push_back(after);
-    if (frame->width != 0) EXPECT_EQ(frame->width, 144u);
+    if (frame->width == 0) {
+      refused_after.push_back(after);
+    } else {
+      EXPECT_EQ(frame->width, 144u);
+      decoded_after.push_back(after);
+    }
   }
   ASSERT_EQ(refused_after.size(), 1u) << "one decode takes the gate, the other is refused";
   EXPECT_GE(refused_after[0], 0.95);

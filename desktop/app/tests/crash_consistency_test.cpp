@@ -50,7 +50,10 @@ using testing_support::read_file;
 
 constexpr unsigned kSeed = 36;
 constexpr std::string_view kBackend = "https://crash.test";
-constexpr auto kLongestRun = 15ms;  // a child is killed this long at most after its loop began
+// A child is killed this long at most after its loop began: a forked writer takes a little
+// longer over its first rounds than a new program did; at this length its kills cover at least
+// as many rounds as a new program's did at 15 ms.
+constexpr auto kLongestRun = 25ms;
 
 // The round each store holds: the child numbers every write it makes.
 struct Rounds {
