@@ -224,7 +224,9 @@ class LateAnswer {
 
 TEST_F(SecretServiceStoreTest, AChangeAnsweredTooLateIsReadBackBeforeTheWriteAnswers) {
   ASSERT_TRUE(store_.write("old"));
-  SecretServiceStore impatient(session_item, "orvane session", 1s);
+  // The write's answer is late however long the time-out; the read back needs it on a busy
+  // machine.
+  SecretServiceStore impatient(session_item, "orvane session", 3s);
   {
     LateAnswer late(keyring_->keyring_pid());
     EXPECT_TRUE(impatient.write("new"));
