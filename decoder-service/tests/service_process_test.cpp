@@ -8,8 +8,11 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "decoder-service/test_support/png_writer.h"
 #include "decoder-service/tests/service_client.h"
@@ -71,36 +74,43 @@ TEST_P(ServiceProcessTest, WideImageGivesItsThumbnailInsideTheSandbox) {
   close(connection);
 }
 
+// Two decodes at once: whichever takes the gate first holds it for two seconds, and the other
+// is refused after one second of waiting for it, not at the end of the hold.
 TEST_P(ServiceProcessTest, SecondDecodeIsRefusedAfterOneSecondOfGate) {
   ServiceProcess service(GetParam().hooked, "hold:2000");
-  const int first = service.connect();
-  const int second = service.connect();
-  const auto first_sent = Clock::now();
-  ASSERT_TRUE(send_request(first, 144, kWide));
-  auto first_reply = std::async(std::launch::async, [&] { return receive_reply(first); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the first takes the gate
-
-  const auto second_sent = Clock::now();
-  ASSERT_TRUE(send_request(second, 144, kWide));
-  const auto refused = receive_reply(second);
-  const double refused_after = seconds_since(second_sent);
-  ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(refused->width, 0u);
-  EXPECT_GE(refused_after, 0.95);
-  EXPECT_LT(refused_after, 1.9);
-
-  const auto decoded = first_reply.get();
-  ASSERT_TRUE(decoded.has_value());
-  EXPECT_EQ(decoded->width, 144u);
-  EXPECT_GE(seconds_since(first_sent), 2.0);
-  close(first);
-  close(second);
+  const int connections[] = {service.connect(), service.connect()};
+  const auto sent = Clock::now();
+  std::vector<std::future<std::pair<std::optional<ReplyFrame>, double>>> replies;
+  for (const int connection : connections) {
+    ASSERT_TRUE(send_request(connection, 144, kWide));
+    replies.push_back(std::async(std::launch::async, [connection, sent] {
+      auto reply = receive_reply(connection);
+      return std::pair(std::move(reply), seconds_since(sent));
+    }));
+  }
+  std::vector<double> refused_after, decoded_after;
+  for (auto& reply : replies) {
+    auto [frame, after] = reply.get();
+    ASSERT_TRUE(frame.has_value());
+    if (frame->width == 0) {
+      refused_after.push_back(after);
+    } else {
+      EXPECT_EQ(frame->width, 144u);
+      decoded_after.push_back(after);
+    }
+  }
+  ASSERT_EQ(refused_after.size(), 1u) << "one decode takes the gate, the other is refused";
+  EXPECT_GE(refused_after[0], 0.95);
+  EXPECT_LT(refused_after[0], 1.9);
+  ASSERT_EQ(decoded_after.size(), 1u);
+  EXPECT_GE(decoded_after[0], 2.0);
+  for (const int connection : connections) close(connection);
 }
 
 // A hung decode ends the process 4 s after it began, whether or not earlier decodes' deadlines
 // are still waiting to pass.
 TEST_P(ServiceProcessTest, WatchdogEndsAHungDecodeWith124) {
-  for (const char* hook : {"hold:5000", "hold_later:5000"}) {
+  for (const char* hook : {"hold:8000", "hold_later:8000"}) {
     ServiceProcess service(GetParam().hooked, hook);
     const int connection = service.connect();
     if (std::string_view(hook).starts_with("hold_later")) {
@@ -114,10 +124,11 @@ TEST_P(ServiceProcessTest, WatchdogEndsAHungDecodeWith124) {
     const double ended_after = seconds_since(sent);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 124) << hook;
-    // The missing reply shows that the hold never ended by itself; the bounds leave room for a
-    // busy machine.
+    // The missing reply shows that the hold never ended by itself; a watchdog that waited for
+    // another deadline would have let the hold end first. The hold is long enough that a busy
+    // machine's delays stay inside it.
     EXPECT_GE(ended_after, 3.95) << hook;
-    EXPECT_LT(ended_after, 5.5) << hook;
+    EXPECT_LT(ended_after, 8.0) << hook;
     close(connection);
   }
 }

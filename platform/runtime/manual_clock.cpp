@@ -135,4 +135,10 @@ std::size_t ManualClock::pending_sleeps() const {
   return state_->sleeps.size();
 }
 
+bool ManualClock::sleeps_until(Instant deadline) const {
+  std::lock_guard lock(state_->mutex);
+  auto next = state_->sleeps.lower_bound({deadline, 0});
+  return next != state_->sleeps.end() && next->first.first == deadline;
+}
+
 }  // namespace orvane::runtime

@@ -35,6 +35,9 @@ class ManualClock final : public Clock {
   void set_utc_offset(std::chrono::minutes offset);
 
   std::size_t pending_sleeps() const;
+  // Whether a sleep waits for exactly `deadline`, so that a test moves the clock only once the
+  // code waits on it.
+  bool sleeps_until(Instant deadline) const;
 
  private:
   struct State;

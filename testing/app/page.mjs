@@ -57,7 +57,7 @@ export function untilStill(session) {
   return until('the page to stop moving', () => session.execute(`
     return document.getAnimations().every((animation) =>
       animation.playState !== 'running' || animation.effect?.getComputedTiming().endTime === Infinity);
-  `).catch(() => false), { timeoutMs: 10_000 });
+  `).catch(() => false));
 }
 
 // Starts Google sign-in from the sign-in panel as a person would. A click that lands while the

@@ -22,7 +22,10 @@ namespace orvane::test_backend {
 
 namespace {
 
-constexpr auto kStartLimit = std::chrono::seconds(20);
+// The limits of the stand-in's start and of a control request: they only end a hang, as a
+// busy machine may take long for either.
+constexpr auto kStartLimit = std::chrono::seconds(120);
+constexpr auto kControlLimit = std::chrono::seconds(120);
 
 // The first line the process writes to `fd`, waiting at most `limit`.
 Result<std::string> read_line(int fd, std::chrono::milliseconds limit) {
@@ -102,7 +105,8 @@ Result<void> StandIn::launch() {
   ca_pem_ = read_file(tls_dir_ / "ca.pem");
 
   workers_ = std::make_unique<runtime::Workers>(1);
-  auto client = http::Client::create(clock_, {.extra_roots_pem = ca_pem_});
+  auto client =
+      http::Client::create(clock_, {.timeout = kControlLimit, .extra_roots_pem = ca_pem_});
   if (!client) return std::unexpected(client.error());
   client_ = std::move(*client);
   return {};

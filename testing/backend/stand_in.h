@@ -151,13 +151,13 @@ class StandIn {
   // forgiven reuses of a used token included.
   Result<std::size_t> refresh_exchanges();
   // Waits (real time) until an entry of `route` has `outcome` ("hung", "client_closed",
-  // "replied", ...) and gives it.
+  // "replied", ...) and gives it. The limit only ends a hang.
   Result<nlohmann::json> wait_for_outcome(
       std::string_view route, std::string_view outcome,
-      std::chrono::milliseconds limit = std::chrono::seconds(5));
+      std::chrono::milliseconds limit = std::chrono::seconds(60));
   // Waits (real time) until `count` entries of `route` have `outcome` at the same time.
   Result<void> wait_for_count(std::string_view route, std::string_view outcome, std::size_t count,
-                              std::chrono::milliseconds limit = std::chrono::seconds(5));
+                              std::chrono::milliseconds limit = std::chrono::seconds(60));
 
  private:
   StandIn() = default;

@@ -86,12 +86,8 @@ describe("dialog", () => {
     // refusals is at least two, not exactly two.
     await page.keyboard.press("Escape");
     await page.keyboard.press("Escape");
-    await page.waitForFunction(
-      () => Number(document.querySelector('output[aria-label="Refusals"]')?.textContent) >= 2,
-      null,
-      { timeout: 2000 },
-    );
-    await page.waitForFunction(() => document.querySelector("dialog")?.open === true, null, { timeout: 2000 });
+    await page.waitForFunction(() => Number(document.querySelector('output[aria-label="Refusals"]')?.textContent) >= 2);
+    await page.waitForFunction(() => document.querySelector("dialog")?.open === true);
     expect(await state(page)).toEqual({ mounted: true, modal: true });
 
     await page.getByRole("button", { name: "Let it close" }).click();

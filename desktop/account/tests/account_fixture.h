@@ -102,10 +102,10 @@ class AccountTest : public ::testing::Test {
   // server side (ids, first tokens) is in server_session_.
   Session sign_in(std::int64_t seconds_left = 3600, std::uint64_t generation = 7);
 
-  // Runs the test thread's tasks and the main-thread queue (real time, at most `limit`)
-  // until `ready` holds.
+  // Runs the test thread's tasks and the main-thread queue (real time, at most `limit`, which
+  // only ends a hang) until `ready` holds.
   bool run_until(const std::function<bool()>& ready,
-                 std::chrono::milliseconds limit = std::chrono::seconds(10));
+                 std::chrono::milliseconds limit = std::chrono::seconds(60));
   // Runs until the stand-in's log has an entry of `route` with `outcome`.
   bool run_until_logged(std::string_view route, std::string_view outcome);
   template <class T>

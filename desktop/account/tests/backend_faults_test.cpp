@@ -3,6 +3,7 @@
 // 503, or answers a cut-off or non-JSON body. Through the commands, on the manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -126,18 +127,45 @@ class SignOutFaultTest : public FaultTest, public ::testing::WithParamInterface<
     }
     FaultTest::TearDown();
   }
-  // Moves the clock through the pass's pauses until the answer comes.
+  // Moves the clock only while the pass waits on it, until the answer comes: through a hung
+  // request's time-out once the stand-in holds the request, and through the pause after each
+  // failed attempt. The limit only ends a hang.
   CommandResult sign_out_through_pauses() {
     nlohmann::json fault = GetParam().fault;
     fault["route"] = kLogoutRoute;
     EXPECT_TRUE(backend_->queue_fault(fault));
     auto answer = start_call("sign_out");
-    for (int step = 0; step < 400 && answer->empty(); ++step) {
-      run_until([&] { return !answer->empty(); }, 20ms);
-      manual_clock_.advance(100ms);
+    std::size_t timed_out = 0;
+    auto waits_for = [&](runtime::Duration span) {
+      return manual_clock_.sleeps_until(manual_clock_.now() + span);
+    };
+    auto hung_request_waits = [&] {
+      return waits_for(kRequestLimit) && hung(kLogoutRoute) > timed_out;
+    };
+    while (answer->empty()) {
+      const bool waiting = run_until(
+          [&] {
+            return !answer->empty() || waits_for(kImmediateRevocation.retry_pause) ||
+                   hung_request_waits();
+          },
+          60s);
+      if (!waiting || !answer->empty()) break;
+      if (hung_request_waits()) {
+        manual_clock_.advance(kRequestLimit);
+        ++timed_out;
+      } else {
+        manual_clock_.advance(kImmediateRevocation.retry_pause);
+      }
     }
     return answer_of(answer);
   }
+  std::size_t hung(std::string_view route) {
+    auto entries = backend_->log(route);
+    if (!entries) return 0;
+    return std::ranges::count_if(*entries,
+                                 [](const auto& e) { return e.value("outcome", "") == "hung"; });
+  }
+  static constexpr runtime::Duration kRequestLimit = 5s;  // a revocation request's own limit
 };
 
 TEST_P(SignOutFaultTest, SignedOutAtOnceAndTheServerSessionEnds) {
@@ -146,9 +174,8 @@ TEST_P(SignOutFaultTest, SignedOutAtOnceAndTheServerSessionEnds) {
   EXPECT_EQ(answer, nlohmann::json("confirmed"));
   EXPECT_FALSE(cache().session);
   EXPECT_FALSE(keychain_->bytes());
-  EXPECT_TRUE(state_->revocation_queue->list.with([](const RevocationList& l) {
-    return l.pending.empty();
-  }));
+  EXPECT_TRUE(state_->revocation_queue->list.with(
+      [](const RevocationList& l) { return l.pending.empty(); }));
   auto refresh = backend_->post("/auth/v1/token?grant_type=refresh_token",
                                 nlohmann::json{{"refresh_token", session.refresh_token}}.dump());
   ASSERT_TRUE(refresh) << refresh.error();

@@ -6,6 +6,7 @@
 // be cut short, and the lines after it must still be whole.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -48,7 +50,10 @@ using testing_support::read_file;
 
 constexpr unsigned kSeed = 36;
 constexpr std::string_view kBackend = "https://crash.test";
-constexpr auto kLongestRun = 15ms;  // a child is killed this long at most after its loop began
+// A child is killed this long at most after its loop began: a forked writer takes a little
+// longer over its first rounds than a new program did; at this length its kills cover at least
+// as many rounds as a new program's did at 15 ms.
+constexpr auto kLongestRun = 25ms;
 
 // The round each store holds: the child numbers every write it makes.
 struct Rounds {
@@ -114,6 +119,61 @@ testing::AssertionResult last_logged_round(const std::string& text,
   return testing::AssertionSuccess();
 }
 
+// The writer program, started once; each kill is of a fresh fork of it (see crash_writer.cpp).
+class Writers {
+ public:
+  Writers(const std::filesystem::path& folder, const char* store) {
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) return;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+      ::close(input[0]);
+      ::close(input[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    const std::string folder_text = folder.string();
+    char* argv[] = {const_cast<char*>(ORVANE_CRASH_WRITER), const_cast<char*>(folder_text.c_str()),
+                    const_cast<char*>(store), nullptr};
+    if (posix_spawn(&pid_, ORVANE_CRASH_WRITER, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    input_ = input[1];
+    output_ = output[0];
+  }
+  ~Writers() {
+    ::close(input_);  // it ends at the end of its input
+    ::close(output_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  Writers(const Writers&) = delete;
+  Writers& operator=(const Writers&) = delete;
+
+  bool send(const std::string& text) {
+    const std::string line = text + "\n";
+    return pid_ > 0 &&
+           ::write(input_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+  // Its next line, or none when it ended or gave none within a limit that only ends a hang.
+  std::optional<std::string> line() {
+    std::string text;
+    for (char c = 0;;) {
+      pollfd ready{output_, POLLIN, 0};
+      if (::poll(&ready, 1, 60'000) != 1 || ::read(output_, &c, 1) != 1) return std::nullopt;
+      if (c == '\n') return text;
+      text += c;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
+
 class CrashConsistency : public ::testing::Test {
  protected:
   // A fresh native layer over headless drivers and `keychain` (none: the Secret Service item).
@@ -146,33 +206,21 @@ class CrashConsistency : public ::testing::Test {
     }
   }
 
-  // Starts the writer at `first_round`, waits for its loop to begin and kills it after `delay`.
-  testing::AssertionResult kill_writer(const char* store, std::uint64_t first_round,
+  // Starts a writer at `first_round`, waits for its loop to begin and kills it after `delay`.
+  testing::AssertionResult kill_writer(Writers& writers, std::uint64_t first_round,
                                        std::chrono::microseconds delay) {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) return testing::AssertionFailure() << "pipe";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
-    const std::string folder_text = folder.string();
-    const std::string round_text = std::to_string(first_round);
-    char* argv[] = {const_cast<char*>(ORVANE_CRASH_WRITER), const_cast<char*>(folder_text.c_str()),
-                    const_cast<char*>(store), const_cast<char*>(round_text.c_str()), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, ORVANE_CRASH_WRITER, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ready[1]);
-    char byte = 0;
-    const bool began = spawned == 0 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    if (spawned != 0) return testing::AssertionFailure() << "the writer could not be started";
-    if (began) std::this_thread::sleep_for(delay);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!began || !WIFSIGNALED(status)) {
-      return testing::AssertionFailure() << "the writer ended by itself, status "
-                                         << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (!writers.send(std::to_string(first_round))) return testing::AssertionFailure() << "send";
+    const std::optional<std::string> began = writers.line();
+    const std::optional<std::uint64_t> pid = began ? number(*began) : std::nullopt;
+    if (pid) {
+      std::this_thread::sleep_for(delay);
+      ::kill(static_cast<pid_t>(*pid), SIGKILL);
+    }
+    if (!writers.send("killed")) return testing::AssertionFailure() << "send";
+    const std::optional<std::string> ended = pid ? writers.line() : began;
+    if (!pid || ended != "killed") {
+      return testing::AssertionFailure()
+             << "the writer ended by itself: " << ended.value_or("no answer");
     }
     return testing::AssertionSuccess();
   }
@@ -241,13 +289,14 @@ class CrashConsistency : public ::testing::Test {
         0, std::chrono::microseconds(kLongestRun).count());
     Rounds rounds;
     ASSERT_TRUE(read_rounds(session_store, rounds));
+    Writers writers(folder, store);
     int survived = 0;
     for (int kill = 0; kill < kills; ++kill) {
       SCOPED_TRACE("kill " + std::to_string(kill) + " of seed " + std::to_string(kSeed));
       fill_log_past_rewrite_size();
       const std::uint64_t first =
           std::max({rounds.record, rounds.session.value_or(0), rounds.log.value_or(0)}) + 1;
-      ASSERT_TRUE(kill_writer(store, first, std::chrono::microseconds(delay(random))));
+      ASSERT_TRUE(kill_writer(writers, first, std::chrono::microseconds(delay(random))));
       Rounds after;
       ASSERT_TRUE(read_rounds(session_store, after));
       ASSERT_TRUE(old_or_new(rounds, after, first));

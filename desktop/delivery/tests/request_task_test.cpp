@@ -16,9 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Real time: the tasks run on worker threads. The limit only ends a hang.
 template <typename Done>
 bool eventually(Done done) {
-  for (int i = 0; i < 10'000 && !done(); ++i) std::this_thread::sleep_for(1ms);
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!done() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
   return done();
 }
 
@@ -27,12 +29,15 @@ asio::awaitable<int> answer() {
   co_return 42;
 }
 
-// Waits for a wake-up that never comes; `ended` marks how the frame went away.
-asio::awaitable<int> wait_forever(runtime::Notifier& never, std::atomic<bool>& ended) {
+// Waits for a wake-up that never comes; `waiting` marks that it got there, `ended` how the frame
+// went away.
+asio::awaitable<int> wait_forever(runtime::Notifier& never, std::atomic<int>& waiting,
+                                  std::atomic<bool>& ended) {
   struct Ends {
     std::atomic<bool>& ended;
     ~Ends() { ended = true; }
   } ends{ended};
+  ++waiting;
   co_await never.wait();
   co_return 0;
 }
@@ -53,10 +58,13 @@ TEST(RequestTaskTest, AbortingOrDroppingStopsTheTaskWithoutAResultOrAReport) {
   std::atomic<bool> dropped{false};
   ::testing::internal::CaptureStderr();
   auto wake = std::make_shared<runtime::Notifier>();
-  auto first = RequestTask<int>::start(workers.executor(), wait_forever(never, aborted), wake);
+  std::atomic<int> waiting{0};
+  auto first =
+      RequestTask<int>::start(workers.executor(), wait_forever(never, waiting, aborted), wake);
   {
-    auto second = RequestTask<int>::start(workers.executor(), wait_forever(never, dropped), wake);
-    std::this_thread::sleep_for(10ms);
+    auto second =
+        RequestTask<int>::start(workers.executor(), wait_forever(never, waiting, dropped), wake);
+    ASSERT_TRUE(eventually([&] { return waiting.load() == 2; })) << "both tasks wait";
     EXPECT_TRUE(second.running());
   }
   first.abort();

@@ -60,8 +60,7 @@ class AccessibilityOnDisplay : public PlacementOnDisplay {
           r->done = true;
         },
         &reply);
-    EXPECT_TRUE(spin_until([&] { return reply.done; }, std::chrono::seconds(20)))
-        << "the client did not answer";
+    EXPECT_TRUE(spin_until([&] { return reply.done; }, kWaitLimit)) << "the client did not answer";
     g_object_unref(client);
     Seen seen;
     nlohmann::json o = nlohmann::json::parse(reply.out, nullptr, false);
@@ -83,7 +82,7 @@ const std::string card_name = "Sponsored: Fresh coffee, delivered";
 TEST_F(AccessibilityOnDisplay, ACardIsAButtonThatPressesAndCancelsThroughTheClickGates) {
   ASSERT_TRUE(ov_show_image("card-1", "Fresh coffee, delivered", "#1A73E8", nullptr, true, false,
                             false, false, false));
-  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
 
   Seen seen = ask(card_name);
   ASSERT_TRUE(seen.found) << "no push button named '" << card_name << "' on the bus";
@@ -118,11 +117,11 @@ TEST_F(AccessibilityOnDisplay, ACardIsAButtonThatPressesAndCancelsThroughTheClic
 }
 
 TEST_F(AccessibilityOnDisplay, AStripOffersPressButNotCancel) {
-  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
-                         std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit));
   ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", nullptr, false, false,
                             false, false, false));
-  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(5)));
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
   Seen seen = ask(card_name);
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.actions, std::vector<std::string>{"press"});

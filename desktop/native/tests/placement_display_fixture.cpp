@@ -82,8 +82,8 @@ void PlacementOnDisplay::SetUp() {
   ASSERT_TRUE(watcher_.spawn({ORVANE_DBUS_PYTHON, ORVANE_WATCHER_SCRIPT}));
   ASSERT_EQ(watcher_.first_line(), "ready");
   ASSERT_TRUE(logind_.spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", "logind"}));
-  ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, "org.freedesktop.login1"); },
-                         std::chrono::seconds(10)))
+  ASSERT_TRUE(
+      spin_until([&] { return name_has_owner(bus_, "org.freedesktop.login1"); }, kWaitLimit))
       << "the stand-in logind did not start";
   ASSERT_TRUE(
       mock_call("AddSession", g_variant_new("(ssusb)", "auto", "seat0", getuid(), "tester", TRUE)));

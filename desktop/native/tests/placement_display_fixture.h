@@ -24,6 +24,9 @@ extern std::vector<std::uint32_t> signals;
 // Runs the main loop until the condition holds or the time is up; gives the condition.
 bool spin_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
+// The limit of a wait for the X server, the bus or the main loop: it only ends a hang.
+inline constexpr std::chrono::seconds kWaitLimit{60};
+
 // The stand-in panel's height (see top_panel.h).
 constexpr long panel_height = 32;
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/native/codes.h"
@@ -57,6 +58,27 @@ bool near_color(const std::vector<int>& rgb, int r, int g, int b) {
          std::abs(rgb[2] - b) < 12;
 }
 
+// The pixel at the point once it is near the colour (or, with `near` false, once it is not),
+// as the X server paints a frame or two after the window shows; as it last was when the limit
+// ended the wait.
+std::vector<int> pixel_when(const surface::Rect& area, const std::string& file, surface::Point at,
+                            int r, int g, int b, bool near = true) {
+  std::vector<int> pixel;
+  spin_until(
+      [&] {
+        pixel = screenshot(area, file, at);
+        return near_color(pixel, r, g, b) == near;
+      },
+      kWaitLimit);
+  return pixel;
+}
+
+// The shown placement's window and a point of its background, away from the text.
+std::pair<surface::Rect, surface::Point> shown_background(bool card) {
+  if (card) return {native_layer().panel()->frame(), {200, 75}};
+  return {native_layer().strip_host()->window()->frame(), {240, 12}};
+}
+
 bool run_xdotool(const std::vector<std::string>& args) {
   StubProcess xdotool;
   std::vector<std::string> argv{ORVANE_XDOTOOL};
@@ -104,8 +126,7 @@ std::pair<GdkRectangle, GdkRectangle> work_area_and_screen() {
 }
 
 TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
-  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
-                         std::chrono::seconds(5)))
+  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit))
       << "the tray's presence never reached the slot test";
   EXPECT_EQ(ov_status() & (NativeStatus::awake | NativeStatus::unlocked),
             NativeStatus::awake | NativeStatus::unlocked)
@@ -114,10 +135,10 @@ TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   ov_creative_image image = gradient();
   ASSERT_TRUE(ov_show_image("card-1", "Fresh coffee, delivered", "#1A73E8", &image, true, false,
                             false, false, false));
-  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
-  spin_until([] { return false; }, std::chrono::milliseconds(200));  // a frame or two on screen
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
   const surface::Rect card = native_layer().panel()->frame();
-  std::vector<int> background = screenshot(card, "/tmp/orvane-card.png", {200, 75});
+  std::vector<int> background =
+      pixel_when(card, "/tmp/orvane-card.png", {200, 75}, 0x1A, 0x73, 0xE8);
   EXPECT_TRUE(near_color(background, 0x1A, 0x73, 0xE8))
       << "the card's background at (200, 75): " << ::testing::PrintToString(background);
 
@@ -125,43 +146,41 @@ TEST_F(PlacementOnDisplay, ACardAndAStripAreShownClickedAndHiddenBySleep) {
   ASSERT_TRUE(run_xdotool({"mousemove", std::to_string(static_cast<int>(card.origin.x + 200)),
                            std::to_string(static_cast<int>(card.origin.y + 50)), "click", "1"}));
   char* clicked = nullptr;
-  ASSERT_TRUE(
-      spin_until([&] { return (clicked = ov_take_click()) != nullptr; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(spin_until([&] { return (clicked = ov_take_click()) != nullptr; }, kWaitLimit));
   EXPECT_STREQ(clicked, "card-1");
   ov_free(clicked);
 
   ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", &image, false, true,
                             false, false, false));
   EXPECT_EQ(native_layer().panel(), nullptr);
-  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
-  spin_until([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
   auto [area, geometry] = work_area_and_screen();
   auto screen = surface::Rect{{static_cast<double>(area.x + area.width - 280),
                                static_cast<double>(geometry.y + (panel_height - 24) / 2)},
                               {280, 24}};
-  std::vector<int> strip = screenshot(screen, "/tmp/orvane-strip.png", {240, 12});
+  std::vector<int> strip = pixel_when(screen, "/tmp/orvane-strip.png", {240, 12}, 0x2E, 0x7D, 0x32);
   EXPECT_TRUE(near_color(strip, 0x2E, 0x7D, 0x32))
       << "the strip's background at (240, 12): " << ::testing::PrintToString(strip);
 
   // Sleep, as logind announces it, takes the card away at once.
   ASSERT_TRUE(ov_show_image("card-2", "Fresh coffee, delivered", "#1A73E8", nullptr, true, false,
                             false, false, false));
-  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
   signals.clear();
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("av"));
   g_variant_builder_add(&args, "v", g_variant_new_boolean(TRUE));
   ASSERT_TRUE(mock_call("EmitSignal", g_variant_new("(sssav)", "org.freedesktop.login1.Manager",
                                                     "PrepareForSleep", "b", &args)));
-  ASSERT_TRUE(spin_until([] { return !signals.empty(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(spin_until([] { return !signals.empty(); }, kWaitLimit));
   EXPECT_EQ(signals, std::vector<std::uint32_t>{5});
   EXPECT_EQ(native_layer().panel(), nullptr);
   std::uint32_t status = ov_status();
   EXPECT_EQ(status & (NativeStatus::awake | NativeStatus::visible), 0u);
   EXPECT_EQ(status & NativeStatus::interrupted, NativeStatus::interrupted);
-  spin_until([] { return false; }, std::chrono::milliseconds(200));
-  EXPECT_FALSE(
-      near_color(screenshot(card, "/tmp/orvane-after-sleep.png", {200, 75}), 0x1A, 0x73, 0xE8))
+  EXPECT_FALSE(near_color(
+      pixel_when(card, "/tmp/orvane-after-sleep.png", {200, 75}, 0x1A, 0x73, 0xE8, false), 0x1A,
+      0x73, 0xE8))
       << "the card is gone from the screen";
 }
 
@@ -210,11 +229,11 @@ TEST_F(PlacementOnDisplay, APlacementShowsAgainOnceAnActiveScreensaverHasGone) {
 TEST_F(PlacementOnDisplay, TheStripSitsOverThePanelOutsideTheWorkArea) {
   auto [area, geometry] = work_area_and_screen();
   ASSERT_EQ(area.y - geometry.y, panel_height) << "the stand-in panel's strut reached GTK";
-  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
-                         std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit));
   ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", nullptr, false, false,
                             false, false, false));
-  ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
   std::vector<GdkRectangle> shown;
   GList* windows = gtk_window_list_toplevels();
   for (GList* w = windows; w; w = w->next) {
@@ -234,8 +253,8 @@ TEST_F(PlacementOnDisplay, TheStripSitsOverThePanelOutsideTheWorkArea) {
 }
 
 TEST_F(PlacementOnDisplay, ASecondStripReplacesTheFirstThroughTheFullTransition) {
-  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
-                         std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit));
   auto [area, geometry] = work_area_and_screen();
   const surface::Rect strip{{static_cast<double>(area.x + area.width - 280),
                              static_cast<double>(geometry.y + (panel_height - 24) / 2)},
@@ -255,18 +274,16 @@ TEST_F(PlacementOnDisplay, ASecondStripReplacesTheFirstThroughTheFullTransition)
     }
     host = native_layer().strip_host();
     EXPECT_FALSE(visible()) << s.placement << ": not before its transition ends";
-    ASSERT_TRUE(spin_until(visible, std::chrono::seconds(5))) << s.placement;
-    spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
-    std::vector<int> pixel =
-        screenshot(strip, std::string("/tmp/orvane-") + s.placement + ".png", {240, 12});
+    ASSERT_TRUE(spin_until(visible, kWaitLimit)) << s.placement;
+    std::vector<int> pixel = pixel_when(strip, std::string("/tmp/orvane-") + s.placement + ".png",
+                                        {240, 12}, s.r, s.g, s.b);
     EXPECT_TRUE(near_color(pixel, s.r, s.g, s.b))
         << s.placement << " at (240, 12): " << ::testing::PrintToString(pixel);
   }
   char* clicked = nullptr;
   ASSERT_TRUE(run_xdotool({"mousemove", std::to_string(static_cast<int>(strip.origin.x + 140)),
                            std::to_string(static_cast<int>(strip.origin.y + 12)), "click", "1"}));
-  ASSERT_TRUE(
-      spin_until([&] { return (clicked = ov_take_click()) != nullptr; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(spin_until([&] { return (clicked = ov_take_click()) != nullptr; }, kWaitLimit));
   EXPECT_STREQ(clicked, "strip-2");
   ov_free(clicked);
 }
@@ -275,17 +292,18 @@ TEST_F(PlacementOnDisplay, ASecondStripReplacesTheFirstThroughTheFullTransition)
 // show black.
 TEST_F(PlacementOnDisplay, WithoutACompositorCardAndStripAreTheirColourToEveryEdge) {
   ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default())) << "Xvfb composites nothing";
-  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; },
-                         std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit));
   for (bool card : {true, false}) {
     const char* form = card ? "card" : "strip";
     ASSERT_TRUE(ov_show_image("placement-1", "Fresh coffee, delivered", "#1A73E8", nullptr, card,
                               false, false, false, false))
         << form;
-    ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3))) << form;
-    spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
-    const surface::Rect shown =
-        card ? native_layer().panel()->frame() : native_layer().strip_host()->window()->frame();
+    ASSERT_TRUE(spin_until(visible, kWaitLimit)) << form;
+    const auto [shown, background] = shown_background(card);
+    // The last frame drawn: the background shows away from the edges.
+    pixel_when(shown, std::string("/tmp/orvane-") + form + "-edges.png", background, 0x1A, 0x73,
+               0xE8);
     const double w = shown.size.width, h = shown.size.height;
     struct Edge {
       const char* name;
@@ -307,9 +325,10 @@ TEST_F(PlacementOnDisplay, ASettledPlacementRunsNoFrames) {
   for (bool card : {true, false}) {
     ASSERT_TRUE(ov_show_image("placement-1", "Fresh coffee, delivered", "#1A73E8", nullptr, card,
                               false, false, false, false));
-    ASSERT_TRUE(spin_until(visible, std::chrono::seconds(3)));
+    ASSERT_TRUE(spin_until(visible, kWaitLimit));
     ASSERT_FALSE(shown_frame_clocks().empty());
-    spin_until([] { return false; }, std::chrono::milliseconds(200));  // the last frame drawn
+    const auto [shown, background] = shown_background(card);
+    pixel_when(shown, "/tmp/orvane-settled.png", background, 0x1A, 0x73, 0xE8);  // drawn
     EXPECT_LE(frames_within(std::chrono::seconds(1)), 2) << (card ? "card" : "strip");
     ov_hide();
   }

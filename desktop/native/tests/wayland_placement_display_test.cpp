@@ -36,6 +36,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr char logind_name[] = "org.freedesktop.login1";
+// A wait for the compositor, the X server or the bus: the limit only ends a hang.
+constexpr auto kWaitLimit = 60s;
 
 bool spin_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   auto deadline = Clock::now() + limit;
@@ -171,22 +173,23 @@ class PlacementOnWayland : public ::testing::Test {
 TEST_F(PlacementOnWayland, TheCardAndTheStripStandAtTheirScreenCoordinates) {
   ASSERT_TRUE(ov_show_image("card-1", "Fresh coffee, delivered", "#1A73E8", nullptr, true, false,
                             false, false, false));
-  ASSERT_TRUE(spin_until(visible, 3s));
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
   const surface::Rect card = native_layer().panel()->frame();
-  EXPECT_TRUE(spin_until([&] { return placed_at(card); }, 3s))
+  EXPECT_TRUE(spin_until([&] { return placed_at(card); }, kWaitLimit))
       << "the card's window on the X server: " << placed_text();
 
-  ASSERT_TRUE(spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, 5s));
+  ASSERT_TRUE(
+      spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit));
   ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", nullptr, false, false,
                             false, false, false));
-  ASSERT_TRUE(spin_until(visible, 3s));
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
   // No panel reserves space on this screen: the strip stands at its top edge, at the right.
   GdkRectangle screen;
   gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
   const surface::Rect strip{
       {static_cast<double>(screen.x + screen.width - 280), static_cast<double>(screen.y)},
       {280, 24}};
-  EXPECT_TRUE(spin_until([&] { return placed_at(strip); }, 3s))
+  EXPECT_TRUE(spin_until([&] { return placed_at(strip); }, kWaitLimit))
       << "the strip's window on the X server: " << placed_text();
 }
 
@@ -201,7 +204,8 @@ TEST_F(PlacementOnWayland, TheIdleTimeIsLogindsNotXWaylands) {
                         g_variant_new_uint64(g_get_real_time() - 600'000'000));
   ASSERT_TRUE(call(bus_, "/org/freedesktop/login1/session/auto", "UpdateProperties",
                    g_variant_new("(sa{sv})", "org.freedesktop.login1.Session", &dict)));
-  EXPECT_TRUE(spin_until([] { return !(ov_status() & NativeStatus::recently_active); }, 3s));
+  EXPECT_TRUE(
+      spin_until([] { return !(ov_status() & NativeStatus::recently_active); }, kWaitLimit));
 }
 
 }  // namespace

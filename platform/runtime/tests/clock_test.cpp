@@ -55,6 +55,8 @@ TEST(ManualClockTest, FiresInDeadlineOrderOnlyWhenDue) {
   EXPECT_EQ(fired, Fired({{"a", 10ms}, {"chained", 15ms}, {"b1", 20ms}, {"b2", 20ms}}));
   EXPECT_EQ(clock.now().time_since_epoch(), 25ms);
   EXPECT_EQ(clock.pending_sleeps(), 1u);
+  EXPECT_TRUE(clock.sleeps_until(Instant(30ms)));
+  EXPECT_FALSE(clock.sleeps_until(Instant(20ms))) << "a sleep that fired waits no more";
   clock.advance(5ms);
   EXPECT_EQ(fired.back(), (std::pair<std::string, Duration>("c", 30ms)));
 }

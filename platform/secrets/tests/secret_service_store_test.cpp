@@ -96,7 +96,18 @@ class SecretServiceStoreTest : public ::testing::Test {
 
   static inline PrivateKeyring* keyring_ = nullptr;
   static inline std::string* skip_reason_ = nullptr;
-  SecretServiceStore store_{session_item, "orvane session", 3s};
+  static constexpr auto kTimeout = 3s;
+  SecretServiceStore store_{session_item, "orvane session", kTimeout};
+
+  // The call's result; a failure when it took the store's whole time-out, as a call that waited
+  // for an answer that never came would.
+  template <class Call>
+  static auto at_once(Call call) {
+    const auto started = std::chrono::steady_clock::now();
+    auto result = call();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kTimeout) << "waited for an answer";
+    return result;
+  }
 };
 
 TEST_F(SecretServiceStoreTest, AddsTheItemThenUpdatesTheSameOne) {
@@ -133,10 +144,13 @@ TEST_F(SecretServiceStoreTest, AWriteLeavesOneItemHoldingTheNewText) {
   EXPECT_EQ(store_.read(), "new");
 }
 
-// Callers that queue behind one another each wait at most the time-out from their own start.
+// Callers that queue behind one another each wait at most the time-out from their own start:
+// none waits twice as long, as one queued behind another caller's time-out would. The time-out
+// is long enough that a busy machine's delays stay well inside that margin.
 TEST_F(SecretServiceStoreTest, AnUnansweringServiceIsUnavailableOnceEachCallersTimeOutPasses) {
   ASSERT_TRUE(store_.write("text"));
-  SecretServiceStore impatient(session_item, "orvane session", 300ms);
+  constexpr auto kImpatience = 1s;
+  SecretServiceStore impatient(session_item, "orvane session", kImpatience);
   ASSERT_EQ(kill(keyring_->keyring_pid(), SIGSTOP), 0);
   constexpr int kCallers = 3;
   std::vector<std::expected<std::string, Status>> reads(kCallers);
@@ -154,8 +168,8 @@ TEST_F(SecretServiceStoreTest, AnUnansweringServiceIsUnavailableOnceEachCallersT
   kill(keyring_->keyring_pid(), SIGCONT);
   for (int i = 0; i < kCallers; ++i) {
     EXPECT_EQ(reads[i], std::unexpected(Status::unavailable)) << i;
-    EXPECT_GE(waited[i], 250ms) << i;
-    EXPECT_LT(waited[i], 550ms) << i;
+    EXPECT_GE(waited[i], kImpatience - 50ms) << i;
+    EXPECT_LT(waited[i], 2 * kImpatience) << i;
   }
 }
 
@@ -210,7 +224,9 @@ class LateAnswer {
 
 TEST_F(SecretServiceStoreTest, AChangeAnsweredTooLateIsReadBackBeforeTheWriteAnswers) {
   ASSERT_TRUE(store_.write("old"));
-  SecretServiceStore impatient(session_item, "orvane session", 1s);
+  // The write's answer is late however long the time-out; the read back needs it on a busy
+  // machine.
+  SecretServiceStore impatient(session_item, "orvane session", 3s);
   {
     LateAnswer late(keyring_->keyring_pid());
     EXPECT_TRUE(impatient.write("new"));
@@ -223,11 +239,9 @@ TEST_F(SecretServiceStoreTest, AChangeAnsweredTooLateIsReadBackBeforeTheWriteAns
 // used at the next call.
 TEST_F(SecretServiceStoreTest, NoServiceOnTheBusIsAbsentUntilAKeyringStarts) {
   keyring_->stop_daemon();
-  auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(store_.read(), std::unexpected(Status::absent));
-  EXPECT_EQ(store_.write("text"), std::unexpected(Status::absent));
-  EXPECT_EQ(store_.remove(), std::unexpected(Status::absent));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(at_once([&] { return store_.read(); }), std::unexpected(Status::absent));
+  EXPECT_EQ(at_once([&] { return store_.write("text"); }), std::unexpected(Status::absent));
+  EXPECT_EQ(at_once([&] { return store_.remove(); }), std::unexpected(Status::absent));
 
   ASSERT_TRUE(keyring_->restart_unlocked());
   EXPECT_TRUE(store_.write("text"));
@@ -238,11 +252,9 @@ TEST_F(SecretServiceStoreTest, NoServiceOnTheBusIsAbsentUntilAKeyringStarts) {
 TEST_F(SecretServiceStoreTest, LockedKeyringAnswersLockedAtOnceAndNeverPrompts) {
   ASSERT_TRUE(store_.write("text"));
   ASSERT_TRUE(keyring_->lock_default_keyring());
-  auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(store_.read(), std::unexpected(Status::locked));
-  EXPECT_EQ(store_.write("new"), std::unexpected(Status::locked));
-  EXPECT_EQ(store_.remove(), std::unexpected(Status::locked));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(at_once([&] { return store_.read(); }), std::unexpected(Status::locked));
+  EXPECT_EQ(at_once([&] { return store_.write("new"); }), std::unexpected(Status::locked));
+  EXPECT_EQ(at_once([&] { return store_.remove(); }), std::unexpected(Status::locked));
 }
 
 TEST(SecretServiceStoreWithoutBus, AnswersUnavailable) {

@@ -51,9 +51,9 @@ TEST(SingleInstance, TheFirstInstanceIsRaisedOverTheSessionBus) {
                          "org.freedesktop.Application", "Activate",
                          g_variant_new("(a{sv})", nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
                          nullptr, nullptr, nullptr);
-  bool timed_out = false;
+  bool timed_out = false;  // the limit only ends a hang
   const guint timer = g_timeout_add_seconds(
-      5,
+      60,
       [](gpointer flag) {
         *static_cast<bool*>(flag) = true;
         return G_SOURCE_REMOVE;

@@ -94,7 +94,8 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
     factorCode: async (factorId) =>
       ((await call("GET", `/__control/factors/code?factor_id=${encodeURIComponent(factorId)}`)) as { code: string }).code,
     async logged(match) {
-      for (let tries = 0; tries < 200; tries++) {
+      // The limit only ends a hang.
+      for (const limit = Date.now() + 60_000; Date.now() < limit; ) {
         const found = (await log()).find(match);
         if (found) return found;
         await new Promise((resolve) => setTimeout(resolve, 50));

@@ -223,7 +223,7 @@ TEST_F(DecodeClientTest, FifoAtThePathIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(path.c_str(), 0755), 0);
   DecodeClient client({path, kPinnedDecoderSha256}, never_main);
   auto result = refusal_of(client, kWide);
-  if (result.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {  // only a hang
     // A check stuck opening the FIFO: a writer lets it go on, so the test fails, not hangs.
     ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
     FAIL() << "the check waited on the FIFO";

@@ -125,9 +125,12 @@ class LinuxDriverOnBus : public ::testing::Test {
         logind_name, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal",
         g_variant_new("(sssav)", "org.freedesktop.login1.Manager", "PrepareForSleep", "b", &args));
   }
-  // The events that came within the time (all of them: waits the whole time).
-  std::vector<Event> events_within(std::chrono::milliseconds time) {
-    spin_for(time);
+  // The events, once `count` have come and 300 ms more have passed, in which an extra one
+  // would come too. The stand-ins are other processes: the limit only ends a hang.
+  std::vector<Event> events_after(std::size_t count) {
+    EXPECT_TRUE(spin_until([&] { return events_.size() >= count; }, 60s))
+        << events_.size() << " of " << count << " events";
+    spin_for(300ms);
     return std::exchange(events_, {});
   }
   // The next events, once at least one came (none after a generous limit).
@@ -204,12 +207,12 @@ TEST_F(LinuxDriverOnBus, LogindsAnnouncementsBecomeEventsAndTheSessionSample) {
   Driver& system = driver();
   EXPECT_FALSE(system.session_screen_usable()) << "LockedHint at start";
   ASSERT_TRUE(session("SetLockedHint", g_variant_new("(b)", FALSE)));
-  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screen_unlocked});
+  EXPECT_EQ(events_after(1), std::vector<Event>{Event::screen_unlocked});
   ASSERT_TRUE(system.session_screen_usable());
 
   for (const Step& step : steps) {
     ASSERT_TRUE(step.act(*this)) << step.name;
-    EXPECT_EQ(events_within(300ms), step.events) << step.name;
+    EXPECT_EQ(events_after(step.events.size()), step.events) << step.name;
     EXPECT_EQ(system.session_screen_usable(), step.usable) << step.name;
   }
 }
@@ -219,28 +222,28 @@ TEST_F(LinuxDriverOnBus, ALockWithoutLockedHintEndsWhenTheScreensaverGoes) {
   ASSERT_TRUE(system.session_screen_usable());
 
   ASSERT_TRUE(session("Lock"));
-  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screen_locked});
+  EXPECT_EQ(events_after(1), std::vector<Event>{Event::screen_locked});
   EXPECT_FALSE(system.session_screen_usable());
 
   ASSERT_TRUE(prepare_for_sleep(false));
-  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::did_wake});
+  EXPECT_EQ(events_after(1), std::vector<Event>{Event::did_wake});
   EXPECT_FALSE(system.session_screen_usable()) << "waking alone ends no lock";
 
   ASSERT_TRUE(set_screensaver(true));
-  events_within(300ms);
+  events_after(0);
   EXPECT_FALSE(system.session_screen_usable());
   ASSERT_TRUE(set_screensaver(false));
-  std::vector<Event> events = events_within(300ms);
-  EXPECT_NE(std::find(events.begin(), events.end(), Event::screen_unlocked), events.end());
+  EXPECT_TRUE(
+      spin_until([&] { return std::ranges::count(events_, Event::screen_unlocked) > 0; }, 60s));
   EXPECT_TRUE(system.session_screen_usable()) << "the locker is gone";
 }
 
 TEST_F(LinuxDriverOnBus, TheScreensaverPutsTheScreensToSleepAndWakesThem) {
   Driver& system = driver();
   ASSERT_TRUE(set_screensaver(true));
-  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_sleep});
+  EXPECT_EQ(events_after(1), std::vector<Event>{Event::screens_did_sleep});
   ASSERT_TRUE(set_screensaver(false));
-  EXPECT_EQ(events_within(300ms), std::vector<Event>{Event::screens_did_wake});
+  EXPECT_EQ(events_after(1), std::vector<Event>{Event::screens_did_wake});
   EXPECT_TRUE(system.session_screen_usable());
 }
 
@@ -302,15 +305,19 @@ TEST_F(LinuxDriverOnBus, TheNetworkPathFollowsNetworkManagersState) {
   Driver& system = driver();
   std::vector<bool> reports;
   system.observe_network_path([&](bool satisfied) { reports.push_back(satisfied); });
-  spin_for(300ms);
-  EXPECT_EQ(std::exchange(reports, {}), std::vector<bool>{true}) << "the path at start";
+  // The reports, once `count` have come and 300 ms more have passed, as in events_after().
+  auto reports_after = [&](std::size_t count) {
+    EXPECT_TRUE(spin_until([&] { return reports.size() >= count; }, 60s));
+    spin_for(300ms);
+    return std::exchange(reports, {});
+  };
+  EXPECT_EQ(reports_after(1), std::vector<bool>{true}) << "the path at start";
   for (const Step& step : steps) {
     ASSERT_TRUE(call(network_manager_name, "/org/freedesktop/NetworkManager",
                      "org.freedesktop.DBus.Mock", "SetGlobalConnectionState",
                      g_variant_new("(u)", step.state)))
         << step.name;
-    spin_for(300ms);
-    EXPECT_EQ(std::exchange(reports, {}), step.reports) << step.name;
+    EXPECT_EQ(reports_after(step.reports.size()), step.reports) << step.name;
   }
 }
 
