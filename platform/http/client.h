@@ -45,7 +45,8 @@ class Client {
  public:
   // Lookups run on up to this many threads at once. One that outlives its request leaves
   // them, holding a thread of its own until the system resolver gives up; while this many such
-  // lookups still hang, a new one fails at once as a connection failure.
+  // lookups still hang, a new one fails at once as a connection failure, and a queued one
+  // starts only while those and the running ones are fewer than this, so no more hang.
   static constexpr unsigned kLookupThreads = 4;
   static constexpr unsigned kHungLookups = 16;
 

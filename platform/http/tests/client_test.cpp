@@ -567,6 +567,55 @@ TEST_F(LookupTest, AbandonedLookupsAreBoundedAndThoseBeyondFailAtOnce) {
   EXPECT_TRUE(reply) << reply.error().detail;
 }
 
+// The bound holds for lookups queued before any is abandoned too: 100 requests wait behind the
+// threads, then give up one by one. A thread that an abandoned lookup frees starts the next
+// queued lookup only while the abandoned and running ones are fewer than the bound; once they
+// are not, every queued one fails at once, and no more threads are left in lookups nobody
+// waits for than the bound.
+TEST_F(LookupTest, LookupsQueuedBeforeAnyIsAbandonedStayWithinTheBound) {
+  constexpr int kRequests = 100;
+  const std::size_t threads_before = thread_count();
+  std::vector<Outcome<Result<Response>>> outcomes(kRequests);
+  for (int i = 0; i < kRequests; ++i) {
+    auto request = user_at("slow.test");
+    request.timeout = std::chrono::seconds(i + 1);  // each gives up on a step of its own
+    start(tasks_, client_->fetch(std::move(request)), outcomes[i]);
+  }
+  ASSERT_TRUE(names_.wait_until_hanging(Client::kLookupThreads));
+  int queued = Client::kLookupThreads;  // the first request still waiting for a thread
+  for (int i = 0; i < kRequests; ++i) {
+    SCOPED_TRACE(i);
+    const bool failed_at_once = outcomes[i].done();
+    const int hanging = names_.hanging();
+    clock_.advance(1s);  // request i's time-out
+    if (failed_at_once) continue;
+    ASSERT_TRUE(run_until(tasks_, [&] { return outcomes[i].done(); }));
+    EXPECT_EQ(outcomes[i].value->error().code, ErrorCode::timed_out);
+    // Its lookup was abandoned: the next queued one starts, or fails with all behind it.
+    ASSERT_TRUE(run_until(tasks_, [&] {
+      return queued == kRequests || names_.hanging() > hanging || outcomes[queued].done();
+    })) << "the queued lookups neither went on nor failed";
+    if (queued == kRequests) continue;
+    if (!outcomes[queued].done()) {
+      ++queued;
+      continue;
+    }
+    for (; queued < kRequests; ++queued) {
+      ASSERT_TRUE(run_until(tasks_, [&] { return outcomes[queued].done(); }));
+      EXPECT_EQ(outcomes[queued].value->error().code, ErrorCode::connect_failed);
+    }
+  }
+  EXPECT_EQ(names_.hanging(), static_cast<int>(Client::kHungLookups));
+  EXPECT_LE(thread_count(), threads_before + Client::kLookupThreads + Client::kHungLookups);
+
+  // Once the resolver answers again, those threads end and names are looked up as before.
+  names_.release();
+  auto ended = [&] { return thread_count() <= threads_before + Client::kLookupThreads; };
+  EXPECT_TRUE(run_until(tasks_, ended, 5s)) << thread_count() << " threads";
+  auto reply = fetch(user_at("localhost"));
+  EXPECT_TRUE(reply) << reply.error().detail;
+}
+
 // curl is handed the looked-up address, and the certificate is still checked against the
 // name in the URL, never against the address.
 TEST_F(LookupTest, LookedUpAddressIsUsedAndTheNameStillVerified) {
