@@ -6,8 +6,11 @@
 #include <cctype>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "platform/http/keep_alive.h"
 
 namespace orvane::http::detail {
 
@@ -124,8 +127,11 @@ int on_send(void* data, char*, char*, int, int) {
                                                          : CURL_PREREQFUNC_OK;
 }
 
-// Every option that makes the exchange what client.h promises. False when curl refused one.
-bool configure(Transfer& transfer, const std::string& trusted_pem) {
+// Every option that makes the exchange what client.h promises, and how long an idle connection
+// to its destination may be reused (the time-out the server stated, when it did). False when
+// curl refused one.
+bool configure(Transfer& transfer, const std::string& trusted_pem,
+               std::optional<long> idle_timeout) {
   CURL* easy = transfer.easy;
   const Request& request = transfer.request;
   auto limit = *request.timeout + kBackstopMargin;  // resolved by the client
@@ -185,6 +191,14 @@ bool configure(Transfer& transfer, const std::string& trusted_pem) {
   set(CURLOPT_ERRORBUFFER, transfer.curl_error);
   set(CURLOPT_PREREQFUNCTION, &on_send);
   set(CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
+  if (idle_timeout) {
+    if (auto reusable = reusable_idle_seconds(*idle_timeout)) {
+      set(CURLOPT_MAXAGE_CONN, *reusable);
+    } else {
+      set(CURLOPT_FRESH_CONNECT, 1L);
+      set(CURLOPT_FORBID_REUSE, 1L);
+    }
+  }
   switch (request.method) {
     case Method::get:
       set(CURLOPT_HTTPGET, 1L);
@@ -261,7 +275,11 @@ void Engine::resume(std::shared_ptr<Transfer> transfer) {
 
 void Engine::begin(std::shared_ptr<Transfer> transfer) {
   transfer->easy = curl_easy_init();
-  if (transfer->easy == nullptr || !configure(*transfer, trusted_pem_) ||
+  auto idle_timeout = idle_timeouts_.find(transfer->destination);
+  if (transfer->easy == nullptr ||
+      !configure(*transfer, trusted_pem_,
+                 idle_timeout == idle_timeouts_.end() ? std::nullopt
+                                                      : std::optional(idle_timeout->second)) ||
       curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
     transfer->fail({ErrorCode::transfer_failed, "curl refused the request's settings"});
     release(*transfer);
@@ -287,6 +305,13 @@ void Engine::finish(CURL* easy, CURLcode outcome) {
         transfer->error = Error{code_for(outcome), std::move(detail)};
       } else if (!transfer->head) {
         transfer->error = Error{ErrorCode::transfer_failed, "the reply had no status"};
+      }
+      if (transfer->head) {
+        if (auto timeout = keep_alive_timeout(*transfer->head)) {
+          idle_timeouts_[transfer->destination] = *timeout;
+        } else {
+          idle_timeouts_.erase(transfer->destination);
+        }
       }
       done = transfer->take_satisfied_waiter();
     }

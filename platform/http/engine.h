@@ -51,8 +51,10 @@ class Engine {
   std::mutex mutex_;
   std::vector<Command> commands_;
   bool stopping_ = false;
-  // Curl thread only: the transfers on the multi handle.
+  // Curl thread only: the transfers on the multi handle, and the idle time-out each
+  // destination's last reply stated (see keep_alive.h).
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;
+  std::unordered_map<std::string, long> idle_timeouts_;
   std::thread thread_;
 };
 

@@ -218,6 +218,34 @@ TEST_F(ClientTest, BrokenConnectionsAreTransportErrors) {
 namespace orvane::http {
 namespace {
 
+// A server closes an idle connection once the time-out its replies state has passed; a request
+// that goes out on it in that moment is lost unread, and a POST cannot go again (the server
+// might have handled it). So a connection that idled into the last seconds before that
+// time-out is not reused: with a time-out of 2 s no connection is, and the POST that such a
+// server drops on a kept connection goes out on a new one and is answered.
+TEST_F(ClientTest, NoRequestGoesOutOnAConnectionTheServerIsAboutToClose) {
+  auto session = backend_->create_session();
+  ASSERT_TRUE(session) << session.error();
+  ASSERT_TRUE(backend_->queue_fault(
+      {{"route", "/auth/v1/user"},
+       {"status", 200},
+       {"body", nlohmann::json::object()},
+       {"headers", {{"Connection", "keep-alive"}, {"Keep-Alive", "timeout=2, max=100"}}}}));
+  ASSERT_TRUE(fetch(to("/auth/v1/user")));
+  ASSERT_TRUE(backend_->queue_fault({{"route", "/functions/v1/api"}, {"drop", "reused"}}));
+  auto sent = fetch(action("me", session->access_token));
+  ASSERT_TRUE(sent) << sent.error().detail;
+  EXPECT_EQ(sent->status, 200);
+
+  // The step after: that reply states the stand-in's own 5 s, and the next action is answered
+  // too.
+  auto next = fetch(action("me", session->access_token));
+  ASSERT_TRUE(next) << next.error().detail;
+  auto calls = backend_->action_payloads("me");
+  ASSERT_TRUE(calls) << calls.error();
+  EXPECT_EQ(calls->size(), 2u);
+}
+
 TEST_F(ClientTest, TimeOutCutsAHangAndFreesTheTransfer) {
   struct Case {
     std::optional<runtime::Duration> override;
