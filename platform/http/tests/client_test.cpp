@@ -465,6 +465,11 @@ class FakeLookup {
   std::shared_ptr<State> state_;
 };
 
+std::size_t thread_count() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator());
+}
+
 class LookupTest : public ClientTest {
  protected:
   void SetUp() override {
@@ -485,6 +490,17 @@ class LookupTest : public ClientTest {
     request.url.replace(std::string_view("https://").size(), std::string_view("127.0.0.1").size(),
                         host);
     return request;
+  }
+
+  // No more threads than the pool's and the bound's; once the resolver answers again, those
+  // left in lookups end and names are looked up as before.
+  void expect_bounded_threads_that_end(std::size_t threads_before) {
+    EXPECT_LE(thread_count(), threads_before + Client::kLookupThreads + Client::kHungLookups);
+    names_.release();
+    auto ended = [&] { return thread_count() <= threads_before + Client::kLookupThreads; };
+    EXPECT_TRUE(run_until(tasks_, ended, 5s)) << thread_count() << " threads";
+    auto reply = fetch(user_at("localhost"));
+    EXPECT_TRUE(reply) << reply.error().detail;
   }
 
   FakeLookup names_;
@@ -554,11 +570,6 @@ TEST_F(LookupTest, ShutdownReturnsWhileALookupStillHangs) {
   EXPECT_EQ(names_.asked(), std::vector<std::string>{"slow.test"});
 }
 
-std::size_t thread_count() {
-  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                       std::filesystem::directory_iterator());
-}
-
 // Every abandoned lookup keeps a thread until the resolver answers, so they are bounded: past
 // the bound a lookup fails at once as a connection failure and starts no thread. Once the
 // resolver answers again, those threads end and names are looked up as before.
@@ -586,13 +597,7 @@ TEST_F(LookupTest, AbandonedLookupsAreBoundedAndThoseBeyondFailAtOnce) {
   }
   EXPECT_EQ(timed_out, Client::kHungLookups);
   EXPECT_EQ(failed_at_once, 100 - Client::kHungLookups);
-  EXPECT_LE(thread_count(), threads_before + Client::kLookupThreads + Client::kHungLookups);
-
-  names_.release();
-  auto ended = [&] { return thread_count() <= threads_before + Client::kLookupThreads; };
-  EXPECT_TRUE(run_until(tasks_, ended, 5s)) << thread_count() << " threads";
-  auto reply = fetch(user_at("localhost"));
-  EXPECT_TRUE(reply) << reply.error().detail;
+  expect_bounded_threads_that_end(threads_before);
 }
 
 // The bound holds for lookups queued before any is abandoned too: 100 requests wait behind the
@@ -634,14 +639,7 @@ TEST_F(LookupTest, LookupsQueuedBeforeAnyIsAbandonedStayWithinTheBound) {
     }
   }
   EXPECT_EQ(names_.hanging(), static_cast<int>(Client::kHungLookups));
-  EXPECT_LE(thread_count(), threads_before + Client::kLookupThreads + Client::kHungLookups);
-
-  // Once the resolver answers again, those threads end and names are looked up as before.
-  names_.release();
-  auto ended = [&] { return thread_count() <= threads_before + Client::kLookupThreads; };
-  EXPECT_TRUE(run_until(tasks_, ended, 5s)) << thread_count() << " threads";
-  auto reply = fetch(user_at("localhost"));
-  EXPECT_TRUE(reply) << reply.error().detail;
+  expect_bounded_threads_that_end(threads_before);
 }
 
 // curl is handed the looked-up address, and the certificate is still checked against the
