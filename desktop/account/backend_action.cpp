@@ -8,6 +8,7 @@
 #include "desktop/account/delivery_hooks.h"
 #include "desktop/account/payment_link_reply.h"
 #include "desktop/shell/app_state.h"
+#include "desktop/shell/failure_trace.h"
 #include "platform/json/parse.h"
 #include "platform/json/write.h"
 #include "platform/runtime/failure.h"
@@ -97,7 +98,13 @@ asio::awaitable<std::expected<Sent, std::string>> send_with_one_renewal(
       co_return fail(ended ? kInvalidSessionCode : kSessionChanged);
     }
     auto renewed = co_await refresh_session(state, token);
-    if (!renewed) co_return fail(renewed.error());
+    if (!renewed) {
+      if (renewed.error() == shell::kGenericFailure) {
+        shell::trace_generic_failure(action, "the session refresh after a 401",
+                                     "the refresh's own line says where");
+      }
+      co_return fail(renewed.error());
+    }
     // Signing the other sessions out is never sent twice: the person retries it.
     if (action == "sign_out_others") co_return fail(kSessionChanged);
     token = std::move(*renewed);
@@ -112,9 +119,18 @@ asio::awaitable<ActionResult> call_backend_action(std::shared_ptr<shell::AppStat
     co_return fail(kConnectBackendFirst);
   }
   auto body = action_body(action, std::move(payload));
-  if (!body) co_return fail(shell::kGenericFailure);
+  if (!body) {
+    shell::trace_generic_failure(action, "the request body", body.error());
+    co_return fail(shell::kGenericFailure);
+  }
   auto token = co_await refresh_session(state, std::nullopt);
-  if (!token) co_return fail(token.error());
+  if (!token) {
+    if (token.error() == shell::kGenericFailure) {
+      shell::trace_generic_failure(action, "the session refresh",
+                                   "the refresh's own line says where");
+    }
+    co_return fail(token.error());
+  }
 
   auto sent = co_await send_with_one_renewal(state, action, std::move(*body), std::move(*token));
   if (!sent) co_return fail(sent.error());
@@ -122,6 +138,9 @@ asio::awaitable<ActionResult> call_backend_action(std::shared_ptr<shell::AppStat
   auto value = reply ? json::parse(reply->body) : std::unexpected(json::Error{});
   if (!value) {
     auto text = co_await guard_session_bound_action(action, state, used);
+    if (text == shell::kGenericFailure) {
+      shell::trace_generic_failure(action, "the action's exchange", shell::exchange_outcome(reply));
+    }
     co_return fail(text);
   }
   if (reply->status >= 200 && reply->status <= 299) {

@@ -7,6 +7,7 @@
 #include "desktop/account/epoch_seconds.h"
 #include "desktop/account/session_store.h"
 #include "desktop/shell/app_state.h"
+#include "desktop/shell/failure_trace.h"
 #include "platform/json/parse.h"
 #include "platform/json/write.h"
 #include "platform/runtime/failure.h"
@@ -23,22 +24,29 @@ constexpr std::string_view kRefreshPath = "/auth/v1/token?grant_type=refresh_tok
 
 using runtime::fail;
 
+constexpr std::string_view kTraced = "session refresh";
+
+RefreshResult traced_failure(std::string_view step, std::string_view why) {
+  shell::trace_generic_failure(kTraced, step, why);
+  return fail(shell::kGenericFailure);
+}
+
 // Exchanges the cached refresh token for a new pair and makes it the saved session.
 asio::awaitable<RefreshResult> exchange_refresh_token(std::shared_ptr<shell::AppState> state,
                                                       SessionCache& cache,
                                                       std::uint64_t generation) {
   auto body = json::write(nlohmann::json{{"refresh_token", cache.session->refresh_token}},
                           json::Layout::compact);
-  if (!body) co_return fail(shell::kGenericFailure);
+  if (!body) co_return traced_failure("the request body", body.error());
   // No time-out of its own: the backend client's applies.
   auto request = backend_json_post(*state, kRefreshPath, std::move(*body));
   request.body_cap = http::kAuthReplyCap;
   auto reply = co_await state->backend_client->fetch(std::move(request));
-  if (!reply) co_return fail(shell::kGenericFailure);
+  if (!reply) co_return traced_failure("the token exchange", shell::exchange_outcome(reply));
 
   if (reply->status >= 200 && reply->status <= 299) {
     auto value = json::parse(reply->body);
-    if (!value) co_return fail(shell::kGenericFailure);
+    if (!value) co_return traced_failure("the token exchange", shell::exchange_outcome(reply));
     auto access_token = read_token_member(*value, "access_token");
     auto refresh_token = read_token_member(*value, "refresh_token");
     if (!access_token || !refresh_token) co_return fail(kIncompleteCredentials);
@@ -105,7 +113,7 @@ asio::awaitable<RefreshResult> refresh_session(std::shared_ptr<shell::AppState> 
   runtime::spawn(executor, run_refresh(std::move(state), std::move(rejected), std::move(reply)));
   // A task that ended abnormally closes the channel unsent.
   auto received = co_await answer.receive();
-  if (!received) co_return fail(shell::kGenericFailure);
+  if (!received) co_return traced_failure("the refresh task", "it ended without an answer");
   co_return std::move(*received);
 }
 

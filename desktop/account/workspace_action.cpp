@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/shell/app_state.h"
+#include "desktop/shell/failure_trace.h"
 #include "platform/json/write.h"
 
 namespace orvane::account {
@@ -47,7 +48,10 @@ std::expected<void, std::string> check_workspace_action(std::string_view action,
     return std::unexpected(shell::macos_version_gate(gate));
   }
   auto text = json::write(payload, json::Layout::compact);
-  if (!text) return std::unexpected(std::string(shell::kGenericFailure));
+  if (!text) {
+    shell::trace_generic_failure(action, "the caller check", text.error());
+    return std::unexpected(std::string(shell::kGenericFailure));
+  }
   if (text->size() > kWorkspacePayloadLimit) return std::unexpected("Request too large.");
   return {};
 }

@@ -73,6 +73,9 @@ Result<std::shared_ptr<Transfer>> prepare(Request request, runtime::Duration tim
   }
   transfer->port = parsed->port().empty() ? "443" : std::string(parsed->port());
   if (request.connect_port) transfer->connect_port = std::to_string(*request.connect_port);
+  transfer->destination =
+      std::string(parsed->hostname()) + ':' +
+      (transfer->connect_port.empty() ? transfer->port : transfer->connect_port);
   if (!request.timeout) request.timeout = timeout;
   transfer->request = std::move(request);
   return transfer;

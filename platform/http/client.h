@@ -3,7 +3,9 @@
 // lookup.h and lookup_threads.h). Every exchange is https only, verified against the built-in
 // root list (plus the configured extra roots) and nothing else, with redirects never followed
 // (a 3xx is an answer), no proxy, no cookies, HTTP/1.1, a total time-out on the injected Clock
-// and a cap on the reply body. Completions are posted to the awaiting task's executor.
+// and a cap on the reply body. A kept connection is reused only while it is well short of the
+// idle time-out the server's replies state (keep_alive.h). Completions are posted to the
+// awaiting task's executor.
 //
 // Cancelling the awaiting task (its cancellation slot, say as the losing side of `||`), or
 // dropping it, withdraws the transfer from the curl thread at once; its reply, if one still
@@ -45,7 +47,8 @@ class Client {
  public:
   // Lookups run on up to this many threads at once. One that outlives its request leaves
   // them, holding a thread of its own until the system resolver gives up; while this many such
-  // lookups still hang, a new one fails at once as a connection failure.
+  // lookups still hang, a new one fails at once as a connection failure, and a queued one
+  // starts only while those and the running ones are fewer than this, so no more hang.
   static constexpr unsigned kLookupThreads = 4;
   static constexpr unsigned kHungLookups = 16;
 

@@ -1,13 +1,18 @@
 #include "platform/http/engine.h"
 
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "platform/http/keep_alive.h"
 
 namespace orvane::http::detail {
 
@@ -124,14 +129,42 @@ int on_send(void* data, char*, char*, int, int) {
                                                          : CURL_PREREQFUNC_OK;
 }
 
-// Every option that makes the exchange what client.h promises. False when curl refused one.
-bool configure(Transfer& transfer, const std::string& trusted_pem) {
+// The certificates in `pem` as a store of their own, or null when it cannot be read. Chains may
+// end at any certificate in it, as they may in the store curl makes itself.
+X509_STORE* read_roots(const std::string& pem) {
+  X509_STORE* store = X509_STORE_new();
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  STACK_OF(X509_INFO)* infos =
+      bio != nullptr ? PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(bio);
+  bool read = store != nullptr && infos != nullptr;
+  for (int i = 0; read && i < sk_X509_INFO_num(infos); ++i) {
+    X509* certificate = sk_X509_INFO_value(infos, i)->x509;
+    read = certificate == nullptr || X509_STORE_add_cert(store, certificate) == 1;
+  }
+  sk_X509_INFO_pop_free(infos, X509_INFO_free);
+  read = read && X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN) == 1;
+  if (!read) {
+    X509_STORE_free(store);
+    return nullptr;
+  }
+  return store;
+}
+
+// Gives each connection the roots read once in place of the store curl made for it.
+CURLcode use_roots(CURL*, void* ssl_context, void* roots) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_context), static_cast<X509_STORE*>(roots));
+  return CURLE_OK;
+}
+
+// Every option that makes the exchange what client.h promises, and how long an idle connection
+// to its destination may be reused (the time-out the server stated, when it did). False when
+// curl refused one.
+bool configure(Transfer& transfer, X509_STORE* roots, std::optional<long> idle_timeout) {
   CURL* easy = transfer.easy;
   const Request& request = transfer.request;
   auto limit = *request.timeout + kBackstopMargin;  // resolved by the client
   auto backstop_ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
-
-  curl_blob roots{const_cast<char*>(trusted_pem.data()), trusted_pem.size(), CURL_BLOB_NOCOPY};
 
   for (auto& header : request.headers) {
     auto line = header.name + ": " + header.value;
@@ -163,7 +196,8 @@ bool configure(Transfer& transfer, const std::string& trusted_pem) {
   // The built-in list (and the configured extra roots) only: no system file or folder.
   set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
-  set(CURLOPT_CAINFO_BLOB, &roots);
+  set(CURLOPT_SSL_CTX_FUNCTION, &use_roots);
+  set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(roots));
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(backstop_ms));
   set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_cap));
   set(CURLOPT_HTTPHEADER, transfer.header_list);
@@ -185,6 +219,14 @@ bool configure(Transfer& transfer, const std::string& trusted_pem) {
   set(CURLOPT_ERRORBUFFER, transfer.curl_error);
   set(CURLOPT_PREREQFUNCTION, &on_send);
   set(CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
+  if (idle_timeout) {
+    if (auto reusable = reusable_idle_seconds(*idle_timeout)) {
+      set(CURLOPT_MAXAGE_CONN, *reusable);
+    } else {
+      set(CURLOPT_FRESH_CONNECT, 1L);
+      set(CURLOPT_FORBID_REUSE, 1L);
+    }
+  }
   switch (request.method) {
     case Method::get:
       set(CURLOPT_HTTPGET, 1L);
@@ -204,19 +246,24 @@ bool configure(Transfer& transfer, const std::string& trusted_pem) {
 }  // namespace
 
 std::expected<std::shared_ptr<Engine>, std::string> Engine::start(std::string trusted_pem) {
+  X509_STORE* roots = read_roots(trusted_pem);
+  if (roots == nullptr) return std::unexpected(std::string("the trusted roots could not be read"));
   CURLM* multi = curl_multi_init();
-  if (multi == nullptr) return std::unexpected(std::string("curl could not start"));
-  std::shared_ptr<Engine> engine(new Engine(multi, std::move(trusted_pem)));
+  if (multi == nullptr) {
+    X509_STORE_free(roots);
+    return std::unexpected(std::string("curl could not start"));
+  }
+  std::shared_ptr<Engine> engine(new Engine(multi, roots));
   engine->thread_ = std::thread([raw = engine.get()] { raw->run(); });
   return engine;
 }
 
-Engine::Engine(CURLM* multi, std::string trusted_pem)
-    : multi_(multi), trusted_pem_(std::move(trusted_pem)) {}
+Engine::Engine(CURLM* multi, X509_STORE* roots) : multi_(multi), roots_(roots) {}
 
 Engine::~Engine() {
   shutdown();
   curl_multi_cleanup(multi_);
+  X509_STORE_free(roots_);
 }
 
 void Engine::shutdown() {
@@ -261,7 +308,11 @@ void Engine::resume(std::shared_ptr<Transfer> transfer) {
 
 void Engine::begin(std::shared_ptr<Transfer> transfer) {
   transfer->easy = curl_easy_init();
-  if (transfer->easy == nullptr || !configure(*transfer, trusted_pem_) ||
+  auto idle_timeout = idle_timeouts_.find(transfer->destination);
+  if (transfer->easy == nullptr ||
+      !configure(*transfer, roots_,
+                 idle_timeout == idle_timeouts_.end() ? std::nullopt
+                                                      : std::optional(idle_timeout->second)) ||
       curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
     transfer->fail({ErrorCode::transfer_failed, "curl refused the request's settings"});
     release(*transfer);
@@ -287,6 +338,13 @@ void Engine::finish(CURL* easy, CURLcode outcome) {
         transfer->error = Error{code_for(outcome), std::move(detail)};
       } else if (!transfer->head) {
         transfer->error = Error{ErrorCode::transfer_failed, "the reply had no status"};
+      }
+      if (transfer->head) {
+        if (auto timeout = keep_alive_timeout(*transfer->head)) {
+          idle_timeouts_[transfer->destination] = *timeout;
+        } else {
+          idle_timeouts_.erase(transfer->destination);
+        }
       }
       done = transfer->take_satisfied_waiter();
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <openssl/x509.h>
 
 #include <expected>
 #include <functional>
@@ -20,7 +21,9 @@ namespace orvane::http::detail {
 
 class Engine {
  public:
-  // `trusted_pem`: the only roots servers are verified against.
+  // `trusted_pem`: the only roots servers are verified against. They are read once, here, and
+  // every connection shares them: reading them for each one took the curl thread long enough,
+  // on a busy machine, for the exchanges waiting behind it to time out.
   static std::expected<std::shared_ptr<Engine>, std::string> start(std::string trusted_pem);
   ~Engine();
   Engine(const Engine&) = delete;
@@ -39,7 +42,7 @@ class Engine {
  private:
   using Command = std::move_only_function<void()>;
 
-  Engine(CURLM* multi, std::string trusted_pem);
+  Engine(CURLM* multi, X509_STORE* roots);
   bool post(Command command);
   void run();
   void begin(std::shared_ptr<Transfer> transfer);
@@ -47,12 +50,14 @@ class Engine {
   void release(Transfer& transfer);
 
   CURLM* multi_;
-  const std::string trusted_pem_;
+  X509_STORE* const roots_;
   std::mutex mutex_;
   std::vector<Command> commands_;
   bool stopping_ = false;
-  // Curl thread only: the transfers on the multi handle.
+  // Curl thread only: the transfers on the multi handle, and the idle time-out each
+  // destination's last reply stated (see keep_alive.h).
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;
+  std::unordered_map<std::string, long> idle_timeouts_;
   std::thread thread_;
 };
 

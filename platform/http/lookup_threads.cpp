@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -14,6 +15,12 @@
 #include "platform/runtime/spawn.h"
 
 namespace orvane::http::detail {
+
+namespace {
+
+constexpr std::string_view kTooManyHang = "too many name lookups hang";
+
+}  // namespace
 
 struct LookupThreads::Job {
   Lookup lookup;
@@ -57,7 +64,7 @@ Result<LookupThreads::Pending> LookupThreads::submit(Lookup lookup, std::string 
     return std::unexpected(Error{ErrorCode::cancelled, "the client shut down"});
   }
   if (shared_->abandoned >= shared_->max_abandoned) {
-    return std::unexpected(Error{ErrorCode::connect_failed, "too many name lookups hang"});
+    return std::unexpected(Error{ErrorCode::connect_failed, std::string(kTooManyHang)});
   }
   shared_->queue.push_back(job);
   staff(shared_);
@@ -103,6 +110,13 @@ void LookupThreads::serve(std::shared_ptr<Shared> shared) {
     }
     std::shared_ptr<Job> job = std::move(shared->queue.front());
     shared->queue.pop_front();
+    if (shared->abandoned + shared->busy >= shared->max_abandoned) {
+      // Started now, it could be abandoned in turn past the bound: a thread freed by one
+      // abandonment must not staff a chain of them.
+      auto reply = std::move(job->reply);
+      if (reply) std::move(reply).send(std::unexpected(std::string(kTooManyHang)));
+      continue;
+    }
     job->running = true;
     shared->running.push_back(job);
     ++shared->busy;

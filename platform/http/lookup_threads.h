@@ -46,15 +46,18 @@ class LookupThreads {
     runtime::OneShotReceiver<Found> answer_;
   };
 
-  // At most `threads` lookups run at once for requests still waiting, and at most
-  // `abandoned_bound` abandoned ones are still running. Threads start as lookups need them.
+  // At most `threads` lookups run at once for requests still waiting, and a queued lookup
+  // starts only while the abandoned ones still running and those running for a request are
+  // fewer than `abandoned_bound` (else it fails), so abandoned ones never pass that bound.
+  // Threads start as lookups need them.
   LookupThreads(unsigned threads, unsigned abandoned_bound);
   ~LookupThreads();  // stops
   LookupThreads(const LookupThreads&) = delete;
   LookupThreads& operator=(const LookupThreads&) = delete;
 
   // Queues the lookup of `host`. Fails with cancelled once stopped, and with connect_failed
-  // while the abandoned lookups are at their bound (or no thread could be started).
+  // while the abandoned lookups are at their bound (or no thread could be started); a queued
+  // one that may not start answers "too many name lookups hang".
   Result<Pending> submit(Lookup lookup, std::string host);
 
   // Lookups still queued or running end unanswered (Closed) at once; those running are left

@@ -36,6 +36,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   std::string port;          // the URL's port, "443" when it names none
   std::string connect_port;  // the port connected to, when the request names another
   std::string resolve;       // "host:port:address,..." for curl, once looked up
+  std::string destination;   // "host:port" connected to: the connections it may reuse
 
   // Curl thread only.
   CURL* easy = nullptr;

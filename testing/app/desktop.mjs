@@ -181,8 +181,9 @@ export class Desktop {
   // `startKeyring()` or `startTray()` (the keyring also after `stopKeyring()`). With
   // `fullStacks` the program records each allocation's whole stack (slower), so that a leak
   // from inside a library built without frame pointers still shows who asked for the memory.
+  // ORVANE_APP_FULL_STACKS=1 makes that every scenario's default, to run them all under that load.
   static async start({ build = appBuild(), releases = false, keyring = true, tray = true,
-    fullStacks = false } = {}) {
+    fullStacks = process.env.ORVANE_APP_FULL_STACKS === '1' } = {}) {
     const desktop = new Desktop(build);
     if (releases) desktop.releaseTree = join(desktop.root, 'release');
     try {
@@ -445,6 +446,12 @@ export class Desktop {
 
   async stop() {
     for (const launched of this.launches) await launched.close();
+    if (process.env.ORVANE_APP_KEEP) {
+      // The stand-in's request log beside the program's standard error, to tell a request that
+      // never reached it from one it answered.
+      const log = await this.standIn.control('GET', 'log').catch((e) => ({ error: e.message }));
+      writeFileSync(join(this.logs, 'stand-in-requests.json'), JSON.stringify(log, null, 1));
+    }
     await this.processes.stopAll();
     if (!process.env.ORVANE_APP_KEEP) rmSync(this.root, { recursive: true, force: true, maxRetries: 5 });
   }

@@ -12,6 +12,8 @@
 //                          handle normally); the log shows the request as "held" meanwhile
 //   hang                   never answer; the socket stays open until the client gives up
 //   drop                   close the connection without answering, before handling
+//                          (drop: 'reused': only on a connection that carried a request
+//                          before, as a server whose idle time-out ends it as the request comes)
 //   bad_body               handle normally, then answer a body that is not JSON
 //   truncated              handle normally, then send the first half of the reply's body
 //                          under its full Content-Length and close the connection

@@ -65,6 +65,7 @@ const pages = options.pages && { host: new URL(pagesOrigin).host, serve: pagesSi
 
 const kMaxRequestBytes = 10 * 1024 * 1024;
 const hung = new Set(); // sockets of requests that were told to hang
+const served = new WeakSet(); // sockets that carried a request before
 let origin; // this server's own origin, for the addresses it hands out; set once listening
 
 // Routes: [method, path, handler, key required]. The storage route matches by prefix.
@@ -135,7 +136,7 @@ function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-async function handleBackend(req, res, { method, path, query, raw, json }) {
+async function handleBackend(req, res, { method, path, query, raw, json, reused }) {
   const found = findRoute(method === 'OPTIONS'
     ? req.headers['access-control-request-method'] ?? 'GET' : method, path);
   const apikey = req.headers.apikey;
@@ -178,7 +179,7 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   if (fault && found.handler === actionCall && typeof json?.action === 'string') {
     Object.assign(entry, { action: json.action, payload: redact(json.payload) });
   }
-  if (fault?.drop) return finish('dropped');
+  if (fault?.drop && (fault.drop !== 'reused' || reused)) return finish('dropped');
   if (fault?.delay_ms) await sleep(fault.delay_ms);
   if (fault?.hold) {
     entry.outcome = 'held';
@@ -216,7 +217,7 @@ async function handleBackend(req, res, { method, path, query, raw, json }) {
   return finish('replied', reply);
 }
 
-async function handle(req, res) {
+async function handle(req, res, reused) {
   const url = new URL(req.url, 'http://127.0.0.1');
   let raw;
   try {
@@ -235,7 +236,8 @@ async function handle(req, res) {
       return;
     }
   }
-  const request = { method: req.method, path: url.pathname, query: url.searchParams, raw, json };
+  const request = { method: req.method, path: url.pathname, query: url.searchParams, raw, json,
+    reused };
   if (pages && req.headers.host === pages.host) {
     send(res, pages.serve(req.method, url.pathname));
     return;
@@ -259,7 +261,9 @@ async function handle(req, res) {
 }
 
 function onRequest(req, res) {
-  handle(req, res).catch((e) => {
+  const reused = served.has(req.socket);
+  served.add(req.socket);
+  handle(req, res, reused).catch((e) => {
     console.error(`stand-in: ${e.message}`);
     if (!res.headersSent && !res.destroyed) send(res, { status: 500, body: { error: 'internal' } });
   });

@@ -154,6 +154,49 @@ TEST_F(ActionTest, RepliesBecomeValuesOrErrorTexts) {
   EXPECT_EQ(pauses_, 0);
 }
 
+// Each road to the generic text says on standard error which step gave it and the exchange's
+// code: the transport's, or the reply's status and length, never its body.
+TEST_F(ActionTest, AGenericFailureNamesItsStepOnStandardError) {
+  struct Case {
+    std::vector<nlohmann::json> faults;  // with their routes
+    std::vector<std::string> lines;      // as written, one after the other
+  } cases[] = {
+      {{{{"route", kActionRoute}, {"status", 200}, {"body_text", "refresh_token=abc"}}},
+       {"orvane: me: could not be completed at the action's exchange: status 200, 17 "
+        "bytes, not JSON"}},
+      {{{{"route", kActionRoute}, {"drop", true}}},
+       {"orvane: me: could not be completed at the action's exchange: transfer failed "
+        "("}},
+      {{{{"route", kActionRoute}, {"status", 401}, {"body", {{"error", "invalid_session"}}}},
+        {{"route", kTokenRoute}, {"status", 200}, {"body_text", "<html>"}}},
+       {"orvane: session refresh: could not be completed at the token exchange: status 200, 6 "
+        "bytes, not JSON",
+        "orvane: me: could not be completed at the session refresh after a 401: the "
+        "refresh's own line says where"}},
+  };
+  sign_in();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    for (const auto& fault : c.faults) ASSERT_TRUE(backend_->queue_fault(fault));
+    ::testing::internal::CaptureStderr();
+    auto reply = call("me");
+    std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reply, failure(shell::kGenericFailure));
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = written.find(line, at);
+      EXPECT_NE(at, std::string::npos) << written;
+    }
+    EXPECT_EQ(written.find("abc"), std::string::npos) << written;
+    EXPECT_EQ(written.find("html"), std::string::npos) << written;
+
+    // The step after: the person tries again, is answered, and nothing is written.
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(call("me"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
+}
+
 TEST_F(ActionTest, SessionBoundRepliesCountOnlyForTheSameSession) {
   struct Case {
     std::string action;

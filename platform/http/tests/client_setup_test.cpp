@@ -1,4 +1,5 @@
-// No network: the built-in root list and what the client accepts as extra roots.
+// No network: the built-in root list, what the client accepts as extra roots, and what a
+// reply's idle time-out leaves for reuse.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "platform/http/builtin_roots.h"
 #include "platform/http/client.h"
+#include "platform/http/keep_alive.h"
 #include "platform/runtime/manual_clock.h"
 
 namespace orvane::http {
@@ -101,6 +104,39 @@ TEST(ClientCreate, RefusesExtraRootsThatAreNotCertificates) {
     EXPECT_FALSE(client) << bad.substr(0, 40);
   }
   EXPECT_TRUE(Client::create(clock, {.extra_roots_pem = first}));
+}
+
+// A connection is reused only while it has idled for less than the time-out the server's reply
+// states less the margin, and not at all where that leaves no whole second.
+TEST(KeepAlive, ReuseEndsWellBeforeTheServersIdleTimeOut) {
+  struct Case {
+    const char* header;  // nullptr: the reply has none
+    std::optional<long> timeout;
+    std::optional<long> reusable;
+  };
+  const Case cases[] = {
+      {"timeout=5", 5, 2},
+      {"timeout=5, max=1000", 5, 2},
+      {"max=9, Timeout = 30", 30, 27},
+      {"timeout=600", 600, 118},
+      {"timeout=4", 4, 1},
+      {"timeout=3", 3, std::nullopt},
+      {"timeout=0", 0, std::nullopt},
+      {"timeout=5s", std::nullopt, {}},
+      {"timeout=-5", std::nullopt, {}},
+      {"max=100", std::nullopt, {}},
+      {nullptr, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header ? c.header : "no header");
+    ResponseHead head{.status = 200, .headers = {}};
+    if (c.header) head.headers.push_back({"keep-alive", c.header});
+    auto timeout = detail::keep_alive_timeout(head);
+    EXPECT_EQ(timeout, c.timeout);
+    if (timeout) {
+      EXPECT_EQ(detail::reusable_idle_seconds(*timeout), c.reusable);
+    }
+  }
 }
 
 }  // namespace

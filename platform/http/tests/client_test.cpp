@@ -218,6 +218,34 @@ TEST_F(ClientTest, BrokenConnectionsAreTransportErrors) {
 namespace orvane::http {
 namespace {
 
+// A server closes an idle connection once the time-out its replies state has passed; a request
+// that goes out on it in that moment is lost unread, and a POST cannot go again (the server
+// might have handled it). So a connection that idled into the last seconds before that
+// time-out is not reused: with a time-out of 2 s no connection is, and the POST that such a
+// server drops on a kept connection goes out on a new one and is answered.
+TEST_F(ClientTest, NoRequestGoesOutOnAConnectionTheServerIsAboutToClose) {
+  auto session = backend_->create_session();
+  ASSERT_TRUE(session) << session.error();
+  ASSERT_TRUE(backend_->queue_fault(
+      {{"route", "/auth/v1/user"},
+       {"status", 200},
+       {"body", nlohmann::json::object()},
+       {"headers", {{"Connection", "keep-alive"}, {"Keep-Alive", "timeout=2, max=100"}}}}));
+  ASSERT_TRUE(fetch(to("/auth/v1/user")));
+  ASSERT_TRUE(backend_->queue_fault({{"route", "/functions/v1/api"}, {"drop", "reused"}}));
+  auto sent = fetch(action("me", session->access_token));
+  ASSERT_TRUE(sent) << sent.error().detail;
+  EXPECT_EQ(sent->status, 200);
+
+  // The step after: that reply states the stand-in's own 5 s, and the next action is answered
+  // too.
+  auto next = fetch(action("me", session->access_token));
+  ASSERT_TRUE(next) << next.error().detail;
+  auto calls = backend_->action_payloads("me");
+  ASSERT_TRUE(calls) << calls.error();
+  EXPECT_EQ(calls->size(), 2u);
+}
+
 TEST_F(ClientTest, TimeOutCutsAHangAndFreesTheTransfer) {
   struct Case {
     std::optional<runtime::Duration> override;
@@ -437,6 +465,11 @@ class FakeLookup {
   std::shared_ptr<State> state_;
 };
 
+std::size_t thread_count() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator());
+}
+
 class LookupTest : public ClientTest {
  protected:
   void SetUp() override {
@@ -457,6 +490,17 @@ class LookupTest : public ClientTest {
     request.url.replace(std::string_view("https://").size(), std::string_view("127.0.0.1").size(),
                         host);
     return request;
+  }
+
+  // No more threads than the pool's and the bound's; once the resolver answers again, those
+  // left in lookups end and names are looked up as before.
+  void expect_bounded_threads_that_end(std::size_t threads_before) {
+    EXPECT_LE(thread_count(), threads_before + Client::kLookupThreads + Client::kHungLookups);
+    names_.release();
+    auto ended = [&] { return thread_count() <= threads_before + Client::kLookupThreads; };
+    EXPECT_TRUE(run_until(tasks_, ended, 5s)) << thread_count() << " threads";
+    auto reply = fetch(user_at("localhost"));
+    EXPECT_TRUE(reply) << reply.error().detail;
   }
 
   FakeLookup names_;
@@ -526,11 +570,6 @@ TEST_F(LookupTest, ShutdownReturnsWhileALookupStillHangs) {
   EXPECT_EQ(names_.asked(), std::vector<std::string>{"slow.test"});
 }
 
-std::size_t thread_count() {
-  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                       std::filesystem::directory_iterator());
-}
-
 // Every abandoned lookup keeps a thread until the resolver answers, so they are bounded: past
 // the bound a lookup fails at once as a connection failure and starts no thread. Once the
 // resolver answers again, those threads end and names are looked up as before.
@@ -558,13 +597,49 @@ TEST_F(LookupTest, AbandonedLookupsAreBoundedAndThoseBeyondFailAtOnce) {
   }
   EXPECT_EQ(timed_out, Client::kHungLookups);
   EXPECT_EQ(failed_at_once, 100 - Client::kHungLookups);
-  EXPECT_LE(thread_count(), threads_before + Client::kLookupThreads + Client::kHungLookups);
+  expect_bounded_threads_that_end(threads_before);
+}
 
-  names_.release();
-  auto ended = [&] { return thread_count() <= threads_before + Client::kLookupThreads; };
-  EXPECT_TRUE(run_until(tasks_, ended, 5s)) << thread_count() << " threads";
-  auto reply = fetch(user_at("localhost"));
-  EXPECT_TRUE(reply) << reply.error().detail;
+// The bound holds for lookups queued before any is abandoned too: 100 requests wait behind the
+// threads, then give up one by one. A thread that an abandoned lookup frees starts the next
+// queued lookup only while the abandoned and running ones are fewer than the bound; once they
+// are not, every queued one fails at once, and no more threads are left in lookups nobody
+// waits for than the bound.
+TEST_F(LookupTest, LookupsQueuedBeforeAnyIsAbandonedStayWithinTheBound) {
+  constexpr int kRequests = 100;
+  const std::size_t threads_before = thread_count();
+  std::vector<Outcome<Result<Response>>> outcomes(kRequests);
+  for (int i = 0; i < kRequests; ++i) {
+    auto request = user_at("slow.test");
+    request.timeout = std::chrono::seconds(i + 1);  // each gives up on a step of its own
+    start(tasks_, client_->fetch(std::move(request)), outcomes[i]);
+  }
+  ASSERT_TRUE(names_.wait_until_hanging(Client::kLookupThreads));
+  int queued = Client::kLookupThreads;  // the first request still waiting for a thread
+  for (int i = 0; i < kRequests; ++i) {
+    SCOPED_TRACE(i);
+    const bool failed_at_once = outcomes[i].done();
+    const int hanging = names_.hanging();
+    clock_.advance(1s);  // request i's time-out
+    if (failed_at_once) continue;
+    ASSERT_TRUE(run_until(tasks_, [&] { return outcomes[i].done(); }));
+    EXPECT_EQ(outcomes[i].value->error().code, ErrorCode::timed_out);
+    // Its lookup was abandoned: the next queued one starts, or fails with all behind it.
+    ASSERT_TRUE(run_until(tasks_, [&] {
+      return queued == kRequests || names_.hanging() > hanging || outcomes[queued].done();
+    })) << "the queued lookups neither went on nor failed";
+    if (queued == kRequests) continue;
+    if (!outcomes[queued].done()) {
+      ++queued;
+      continue;
+    }
+    for (; queued < kRequests; ++queued) {
+      ASSERT_TRUE(run_until(tasks_, [&] { return outcomes[queued].done(); }));
+      EXPECT_EQ(outcomes[queued].value->error().code, ErrorCode::connect_failed);
+    }
+  }
+  EXPECT_EQ(names_.hanging(), static_cast<int>(Client::kHungLookups));
+  expect_bounded_threads_that_end(threads_before);
 }
 
 // curl is handed the looked-up address, and the certificate is still checked against the
