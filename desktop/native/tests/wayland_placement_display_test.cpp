@@ -178,12 +178,11 @@ TEST_F(PlacementOnWayland, TheCardAndTheStripStandAtTheirScreenCoordinates) {
   EXPECT_TRUE(spin_until([&] { return placed_at(card); }, kWaitLimit))
       << "the card's window on the X server: " << placed_text();
 
-  ASSERT_TRUE(
-      spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit));
+  // No panel reserves space on this screen, so the bar counts as one that hides itself: the slot
+  // is unavailable, and only a preview strip shows, at the screen's top edge, at the right.
+  EXPECT_FALSE(ov_status() & NativeStatus::menu_bar_available);
   ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", nullptr, false, false,
-                            false, false, false));
-  ASSERT_TRUE(spin_until(visible, kWaitLimit));
-  // No panel reserves space on this screen: the strip stands at its top edge, at the right.
+                            false, false, true));
   GdkRectangle screen;
   gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
   const surface::Rect strip{
@@ -191,6 +190,7 @@ TEST_F(PlacementOnWayland, TheCardAndTheStripStandAtTheirScreenCoordinates) {
       {280, 24}};
   EXPECT_TRUE(spin_until([&] { return placed_at(strip); }, kWaitLimit))
       << "the strip's window on the X server: " << placed_text();
+  EXPECT_FALSE(visible()) << "a strip over a bar that hides itself proves no display";
 }
 
 TEST_F(PlacementOnWayland, TheIdleTimeIsLogindsNotXWaylands) {

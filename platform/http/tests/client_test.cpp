@@ -367,7 +367,9 @@ TEST_F(ClientTest, StreamingDeliversPiecesAndStops) {
   std::string image(1024 * 1024 + 7, '\0');
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7919 % 251);
   ASSERT_TRUE(backend_->put_creative("c1/art.png", image));
-  Request request{.url = backend_->base_url() + "/storage/v1/object/sign/creatives/c1/art.png"};
+  auto signed_url = backend_->signed_creative_url("c1/art.png");
+  ASSERT_TRUE(signed_url) << signed_url.error();
+  Request request{.url = *signed_url};
 
   auto run = [&](Request r, std::chrono::milliseconds hold_back, int max_pieces) {
     Outcome<Streamed> outcome;
@@ -395,8 +397,9 @@ TEST_F(ClientTest, StreamingDeliversPiecesAndStops) {
   ASSERT_FALSE(capped.outcome);
   EXPECT_EQ(capped.outcome.error().code, ErrorCode::too_large);
 
-  auto missing =
-      fetch(Request{.url = backend_->base_url() + "/storage/v1/object/sign/creatives/none.png"});
+  auto missing_url = backend_->signed_creative_url("none.png");
+  ASSERT_TRUE(missing_url) << missing_url.error();
+  auto missing = fetch(Request{.url = *missing_url});
   ASSERT_TRUE(missing) << missing.error().detail;
   EXPECT_EQ(missing->status, 404);
 }
