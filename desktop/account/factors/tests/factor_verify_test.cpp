@@ -54,13 +54,19 @@ class FactorVerifyTest : public FactorTest {
   std::string verify_path() { return "/auth/v1/factors/" + factor_ + "/verify"; }
   std::size_t links() { return state_->payment_link_store.lock()->size(); }
 
-  // Moves the manual clock in steps of 10 ms until `ready` holds; gives how far it moved.
+  // Until `ready` holds, moves the manual clock past each confirmation pause, and only once the
+  // code waits on it; gives how far it moved (nothing when `ready` came without a pause).
   runtime::Duration advance_until(const std::function<bool()>& ready) {
     runtime::Duration moved{0};
+    auto pausing = [&] {
+      return manual_clock_.sleeps_until(manual_clock_.now() + kConfirmationPause);
+    };
     while (!ready() && moved < std::chrono::seconds(5)) {
-      manual_clock_.advance(std::chrono::milliseconds(10));
-      moved += std::chrono::milliseconds(10);
-      run_until(ready, std::chrono::milliseconds(20));
+      if (!run_until([&] { return ready() || pausing(); }, std::chrono::seconds(60)) || ready()) {
+        break;
+      }
+      manual_clock_.advance(kConfirmationPause);
+      moved += kConfirmationPause;
     }
     return moved;
   }
