@@ -1,8 +1,8 @@
 // A desktop of its own for the real program: a temporary home with its XDG folders, an Xvfb
-// display, a session bus (which also stands in for the system bus), an unlocked Secret Service,
-// a StatusNotifierWatcher (the panel's side of the status item), logind with one active
-// session, the person's browser as the https handler, the stand-in backend the build was
-// configured for, and WebKitWebDriver. `launch` starts the program through a WebDriver session.
+// display with a top panel's band, a session bus (which also stands in for the system bus), an
+// unlocked Secret Service, a StatusNotifierWatcher (the panel's side of the status item), logind
+// with one active session, the person's browser as the https handler, the stand-in backend the
+// build was configured for, and WebKitWebDriver. `launch` starts the program through a WebDriver session.
 //
 //   const desktop = await Desktop.start();
 //   const app = await desktop.launch();         // the program, driven by app.session
@@ -246,6 +246,11 @@ export class Desktop {
       ['-displayfd', '3', '-screen', '0', '1440x900x24', '-nolisten', 'tcp'],
       { env: this.env, extra: ['pipe'] });
     this.env.DISPLAY = `:${(await Processes.firstLine(xvfb.stdio[3], 'Xvfb')).trim()}`;
+    // The desktop's top panel reserves its band, where the menu-bar strip stands.
+    const panel = this.processes.start('panel', python, [join(here, 'panel_band.py'), '28'],
+      { env: this.env, pipeOut: true, pipeIn: true });
+    const announced = await Processes.firstLine(panel.stdout, 'the panel band');
+    if (announced !== 'ready') throw new Error(`panel band: ${announced}`);
 
     const config = keyring ? ['--session'] : [`--config-file=${this.#busWithoutServices()}`];
     const bus = this.processes.start('dbus', 'dbus-daemon',
