@@ -1,8 +1,12 @@
 // The client against the running stand-in backend, over TLS with the stand-in's CA as the only
 // extra root. Time-outs run on a ManualClock; only the stand-in's own delays are real time.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 #include <boost/asio/steady_timer.hpp>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -244,6 +248,62 @@ TEST_F(ClientTest, NoRequestGoesOutOnAConnectionTheServerIsAboutToClose) {
   auto calls = backend_->action_payloads("me");
   ASSERT_TRUE(calls) << calls.error();
   EXPECT_EQ(calls->size(), 2u);
+}
+
+// The TLS library's reads of a PEM list and its new TLS contexts, counted by wrapping the two
+// calls for this program: curl's calls reach them through the dynamic linker, which finds the
+// program's own definitions first.
+std::atomic<int> pem_list_reads{0};
+std::atomic<int> tls_contexts{0};
+
+template <typename Function>
+Function* next_definition(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+}  // namespace orvane::http
+
+extern "C" STACK_OF(X509_INFO) * PEM_X509_INFO_read_bio(BIO* bio, STACK_OF(X509_INFO) * infos,
+                                                        pem_password_cb* callback, void* data) {
+  static auto* next =
+      orvane::http::next_definition<decltype(PEM_X509_INFO_read_bio)>("PEM_X509_INFO_read_bio");
+  ++orvane::http::pem_list_reads;
+  return next(bio, infos, callback, data);
+}
+
+extern "C" SSL_CTX* SSL_CTX_new(const SSL_METHOD* method) {
+  static auto* next = orvane::http::next_definition<decltype(SSL_CTX_new)>("SSL_CTX_new");
+  ++orvane::http::tls_contexts;
+  return next(method);
+}
+
+namespace orvane::http {
+namespace {
+
+// Each new connection takes the roots the client read when it was made: read again for every
+// connection, the whole built-in list held up each exchange behind it on a busy machine until
+// it timed out unsent.
+TEST_F(ClientTest, NewConnectionsUseTheRootsReadOnce) {
+  int reads = pem_list_reads;
+  int contexts = tls_contexts;
+  for (int i = 0; i < 3; ++i) {
+    // A reply that leaves its connection too short a life to reuse: the next goes on a new one.
+    ASSERT_TRUE(backend_->queue_fault(
+        {{"route", "/auth/v1/user"},
+         {"status", 200},
+         {"body", nlohmann::json::object()},
+         {"headers", {{"Connection", "keep-alive"}, {"Keep-Alive", "timeout=2, max=100"}}}}));
+    auto reply = fetch(to("/auth/v1/user"));
+    ASSERT_TRUE(reply) << reply.error().detail;
+  }
+  EXPECT_GE(tls_contexts - contexts, 3);
+  EXPECT_EQ(pem_list_reads - reads, 0);
+
+  // A client made now reads them once.
+  auto another = Client::create(clock_, {.extra_roots_pem = backend_->ca_pem()});
+  ASSERT_TRUE(another) << another.error();
+  EXPECT_EQ(pem_list_reads - reads, 1);
 }
 
 TEST_F(ClientTest, TimeOutCutsAHangAndFreesTheTransfer) {
