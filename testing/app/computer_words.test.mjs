@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { artifacts } from './artifacts.mjs';
 import { Desktop } from './desktop.mjs';
-import { clickButton, pageText, scrollToElement, signInWithGoogle, untilStill, untilText }
+import { clickButton, scrollToElement, signInWithGoogle, untilStill, untilText }
   from './page.mjs';
 import { until } from './processes.mjs';
 
@@ -46,11 +46,10 @@ test('Overview and Preferences name this computer, the desktop app and Ctrl K', 
 
   await clickButton(session, 'Account preferences');
   await untilText(session, 'My Mac\nmacOS · This computer');
-  const preferences = await pageText(session);
-  assert.match(preferences, /Ads resume when your computer is awake and unlocked/);
   // The device row is the backend's own value (the label and platform registration sent), shown
-  // as it comes; the session's label names this system.
-  assert.match(preferences, /orvane on Linux/);
+  // as it comes; the session's label names this system, once the sessions have loaded.
+  const preferences = await untilText(session, 'orvane on Linux');
+  assert.match(preferences, /Ads resume when your computer is awake and unlocked/);
   const ours = preferences.replace('My Mac\nmacOS · This computer', '');
   assert.doesNotMatch(ours, namesTheMac);
   await screenshotAt("//td[contains(., 'This computer')]");

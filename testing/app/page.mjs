@@ -113,12 +113,15 @@ export async function chooseOption(session, label, option) {
   { 'element-6066-11e4-a52e-4f735466cecf': element });
 }
 
-// Scrolls the first element the XPath finds to the middle of the view, for a screenshot of it.
+// Scrolls the first element the XPath finds to the middle of the view, for a screenshot of it,
+// once there is one: the page may be drawing it anew (a button briefly disabled, a list reloaded)
+// just after it was found.
 export function scrollToElement(session, xpath) {
-  return session.execute(`
+  return until(`${xpath} to scroll to`, () => session.execute(`
     const found = document.evaluate(arguments[0], document, null,
       XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-    found.scrollIntoView({ block: 'center' });`, xpath);
+    found?.scrollIntoView({ block: 'center' });
+    return Boolean(found);`, xpath));
 }
 
 // A command of the page's bridge, answered as { ok } or { error }.
