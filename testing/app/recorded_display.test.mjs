@@ -187,9 +187,15 @@ test('a recorded display is the same on the campaign row, in Reports, in Earning
     await untilRow(session, 'Display history', kPaid.headline, [null, 'Completed', '€0.0250', null]);
 
     // The launch-credit campaign's display draws on the credit and earns nothing.
+    // Each click once the one before it shows its result: a click made while the page still
+    // works on the last is not taken.
+    const promoRow = `//tr[td[1][normalize-space()=${JSON.stringify(kPromo.headline)}]]`;
     await clickButton(session, 'Campaigns');
     await clickButton(session, 'Pause', { within: `//tr[td[1][normalize-space()=${JSON.stringify(kPaid.headline)}]]` });
-    await clickButton(session, 'Start', { within: `//tr[td[1][normalize-space()=${JSON.stringify(kPromo.headline)}]]` });
+    await untilRow(session, 'Your campaigns', kPaid.headline, [kPaid.headline, 'Paused', '1', null]);
+    await clickButton(session, 'Start', { within: promoRow });
+    await until('the promo campaign running', () =>
+      session.findElement('xpath', `${promoRow}//button[normalize-space()='Pause']`).catch(() => null));
     await untilRow(session, 'Your campaigns', kPromo.headline, [kPromo.headline, null, '0', null]);
     await oneDisplay();
     await refreshCampaigns(session);
