@@ -6,6 +6,7 @@
 //   node server.mjs --http [--port N] [--publishable-key KEY] [--seed]
 //   ... [--pages DIR --pages-origin https://HOST] [--tls-name NAME ...]
 //   ... [--release-tree DIR --release-key FILE]   what updates/publish-next packs and signs
+//   ... [--keep-alive-seconds N]   how long an idle connection stays open (5)
 //
 // HTTPS on 127.0.0.1 with a certificate from a test CA made into DIR (DIR/ca.pem is the root
 // to trust); --http serves plain HTTP instead, for browser tests that route requests to it.
@@ -48,11 +49,17 @@ const { values: options } = parseArgs({
     pages: { type: 'string' },
     'pages-origin': { type: 'string' },
     'tls-name': { type: 'string', multiple: true, default: [] },
+    'keep-alive-seconds': { type: 'string', default: '5' },
   },
 });
 configureReleases(options['release-tree'], options['release-key']);
 if (!options.http && !options['tls-dir']) {
   console.error('server.mjs: give --tls-dir DIR (or --http)');
+  process.exit(2);
+}
+const keepAliveSeconds = Number(options['keep-alive-seconds']);
+if (!Number.isInteger(keepAliveSeconds) || keepAliveSeconds < 1) {
+  console.error('server.mjs: --keep-alive-seconds takes a whole number of seconds');
   process.exit(2);
 }
 if (options.seed) seed();
@@ -277,7 +284,7 @@ if (options.http) {
   server = https.createServer({ cert: readFileSync(certPath), key: readFileSync(keyPath) },
     onRequest);
 }
-server.keepAliveTimeout = 5000;
+server.keepAliveTimeout = keepAliveSeconds * 1000;
 server.listen(Number(options.port), '127.0.0.1', () => {
   origin = `${options.http ? 'http' : 'https'}://127.0.0.1:${server.address().port}`;
   process.stdout.write(`${JSON.stringify({ port: server.address().port })}\n`);

@@ -60,13 +60,13 @@ asio::awaitable<void> fetch_into(http::Client& client, http::Request request,
 
 }  // namespace
 
-Result<std::unique_ptr<StandIn>> StandIn::start() {
+Result<std::unique_ptr<StandIn>> StandIn::start(StartOptions options) {
   std::unique_ptr<StandIn> stand_in(new StandIn());
-  if (auto launched = stand_in->launch(); !launched) return std::unexpected(launched.error());
+  if (auto launched = stand_in->launch(options); !launched) return std::unexpected(launched.error());
   return stand_in;
 }
 
-Result<void> StandIn::launch() {
+Result<void> StandIn::launch(const StartOptions& options) {
   std::string pattern = (std::filesystem::temp_directory_path() / "orvane-stand-in-XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) {
     return std::unexpected(std::string("could not make the stand-in's TLS folder"));
@@ -82,7 +82,8 @@ Result<void> StandIn::launch() {
   posix_spawn_file_actions_addclose(&actions, out[1]);
   std::vector<std::string> args = {
       ORVANE_NODE_EXECUTABLE, ORVANE_STAND_IN_SERVER, "--tls-dir", tls_dir_.string(), "--port", "0",
-      "--publishable-key",    publishable_key_};
+      "--publishable-key",    publishable_key_,
+      "--keep-alive-seconds", std::to_string(options.keep_alive.count())};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -64,9 +64,14 @@ struct DisplayScript {
   std::uint64_t lease_seconds = 30;          // granted by "display_lease"
 };
 
+struct StartOptions {
+  // How long the stand-in keeps an idle connection open before it closes it.
+  std::chrono::seconds keep_alive{5};
+};
+
 class StandIn {
  public:
-  static Result<std::unique_ptr<StandIn>> start();
+  static Result<std::unique_ptr<StandIn>> start(StartOptions options = {});
   ~StandIn();  // stops the process and removes its TLS folder
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
@@ -161,7 +166,7 @@ class StandIn {
 
  private:
   StandIn() = default;
-  Result<void> launch();
+  Result<void> launch(const StartOptions& options);
   Result<nlohmann::json> control(http::Method method, std::string_view path, std::string body,
                                  std::string_view content_type = "application/json");
   http::Result<http::Response> fetch(http::Request request);

@@ -98,8 +98,9 @@ class ObservedPorts final : public DeliveryPorts {
 
 class EndToEndTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    auto started = test_backend::StandIn::start();
+  static void SetUpTestSuite() { start_backend({}); }
+  static void start_backend(test_backend::StartOptions options) {
+    auto started = test_backend::StandIn::start(options);
     ASSERT_TRUE(started) << started.error();
     backend_ = std::move(*started);
   }

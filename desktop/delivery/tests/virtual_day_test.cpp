@@ -97,6 +97,12 @@ struct Figures {
 
 class VirtualDayTest : public EndToEndTest {
  protected:
+  // A connection the stand-in closes for idling leaves the client's TLS layer holding a 16 KiB
+  // buffer until curl drops that connection: whether one does at a reading would depend on how
+  // fast the machine ran the day in real time. The stand-in keeps idle connections open for
+  // longer than the day ever takes.
+  static void SetUpTestSuite() { start_backend({.keep_alive = std::chrono::minutes(10)}); }
+
   runtime::Duration now() const { return clock_.now() - runtime::Instant{}; }
 
   // Moves the day on to `until`: pass by pass while a placement is on screen, in longer steps
