@@ -62,7 +62,9 @@ asio::awaitable<void> fetch_into(http::Client& client, http::Request request,
 
 Result<std::unique_ptr<StandIn>> StandIn::start(StartOptions options) {
   std::unique_ptr<StandIn> stand_in(new StandIn());
-  if (auto launched = stand_in->launch(options); !launched) return std::unexpected(launched.error());
+  if (auto launched = stand_in->launch(options); !launched) {
+    return std::unexpected(launched.error());
+  }
   return stand_in;
 }
 
