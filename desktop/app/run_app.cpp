@@ -19,6 +19,7 @@
 #include "desktop/native/decode_client/decode_client.h"
 #include "desktop/shell/app_commands.h"
 #include "desktop/shell/app_context.h"
+#include "desktop/shell/app_state.h"
 #include "desktop/shell/asset_serving.h"
 #include "desktop/shell/build_settings.h"
 #include "desktop/shell/data_folder.h"
@@ -138,12 +139,12 @@ int run_app(int argc, char** argv) {
                            .engine_executor = engine_thread.executor(),
                            .status_icon = status_icon_png(),
                            .confirm_start = start_confirmation(install)};
-  std::weak_ptr<http::Client> backend;
-  auto status = shell.run([&context, &inputs, &backend](
+  std::weak_ptr<shell::AppState> started_state;
+  auto status = shell.run([&context, &inputs, &started_state](
                               shell::Application& application) -> std::expected<void, std::string> {
     auto started = setup_app(application, *context, inputs);
     if (!started) return std::unexpected(started.error());
-    backend = (*started)->backend_client;
+    started_state = *started;
     return {};
   });
   workers.stop();
@@ -151,8 +152,14 @@ int run_app(int argc, char** argv) {
   workers.join();
   engine_thread.join();
   // A task still waiting keeps the client, and its exchanges, past the workers: they end now,
-  // while the workers' context still takes their completions.
-  if (auto client = backend.lock()) client->shutdown();
+  // while the workers' context still takes their completions. So does a creative image still
+  // being prepared on the blocking pool: its answer reaches the engine's stopped context now,
+  // not while that context is taken down (destroying the waiting task there, on the pool's
+  // thread, as the context's own thread destroys it too).
+  if (auto state = started_state.lock()) {
+    state->backend_client->shutdown();
+    state->blocking_pool.stop();
+  }
   if (!status) return could_not_start(status.error());
   // Only now, as after Quit, no worker, engine or HTTP thread is left to cut off mid-task (a
   // token refresh whose reply is on its way).
