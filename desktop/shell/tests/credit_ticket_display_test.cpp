@@ -105,7 +105,10 @@ class CreditTicketDisplay : public ::testing::Test {
 
   void TearDown() override {
     app_.reset();
-    if (!data_dir_.empty()) std::filesystem::remove_all(data_dir_);
+    // WebKit's helper processes may still write there as they end; a folder left in the
+    // temporary folder is no failure of the test.
+    std::error_code ignored;
+    if (!data_dir_.empty()) std::filesystem::remove_all(data_dir_, ignored);
   }
 
   std::filesystem::path data_dir_;
