@@ -15,6 +15,7 @@
 #include "desktop/shell/trusted_origin.h"
 #include "desktop/shell/window_policies.h"
 #include "platform/shell/testing/page_driver.h"
+#include "testing/support/temp_dir.h"
 
 namespace orvane::desktop {
 namespace {
@@ -30,14 +31,11 @@ class MainWindow : public ::testing::Test {
     auto context = build_app_context();
     ASSERT_TRUE(context) << context.error();
     context_ = std::move(*context);
-    char pattern[] = "/tmp/orvane-main-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    data_dir_ = pattern;
 
     shell::AppConfig config;
     config.assets = [this](std::string_view path) { return serve_asset(context_, path); };
     config.capability = context_.capability;
-    config.website_data_directory = data_dir_;
+    config.website_data_directory = data_dir_.path();
     char arg0[] = "main_window_display_test";
     char* argv[] = {arg0, nullptr};
     auto app = shell::Application::create(std::move(config), 1, argv);
@@ -70,10 +68,6 @@ class MainWindow : public ::testing::Test {
 
   void TearDown() override {
     app_.reset();
-    // WebKit's helper processes may still write there as they end; a folder left in the
-    // temporary folder is no failure of the test.
-    std::error_code ignored;
-    if (!data_dir_.empty()) std::filesystem::remove_all(data_dir_, ignored);
   }
 
   shell::Window* open(const shell::WindowConfig& config, shell::WindowPolicies policies) {
@@ -105,7 +99,9 @@ class MainWindow : public ::testing::Test {
   }
 
   AppContext context_;
-  std::filesystem::path data_dir_;
+  // WebKit's helper processes may still write there as they end: the folder goes as a
+  // TempDir's does, a leftover being no failure of the test.
+  testing_support::TempDir data_dir_;
   std::unique_ptr<shell::Application> app_;
   shell::Window* main_ = nullptr;
   std::vector<std::string> decided_;

@@ -17,6 +17,7 @@
 
 #include "platform/shell/application.h"
 #include "platform/shell/testing/page_driver.h"
+#include "testing/support/temp_dir.h"
 
 namespace orvane::desktop {
 namespace {
@@ -90,12 +91,9 @@ class CreditTicketDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << shell::testing::kNoDisplay;
-    char pattern[] = "/tmp/orvane-ticket-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    data_dir_ = pattern;
     shell::AppConfig config;
     config.assets = fixture_file;
-    config.website_data_directory = data_dir_;
+    config.website_data_directory = data_dir_.path();
     char arg0[] = "credit_ticket_display_test";
     char* argv[] = {arg0, nullptr};
     auto app = shell::Application::create(std::move(config), 1, argv);
@@ -105,13 +103,11 @@ class CreditTicketDisplay : public ::testing::Test {
 
   void TearDown() override {
     app_.reset();
-    // WebKit's helper processes may still write there as they end; a folder left in the
-    // temporary folder is no failure of the test.
-    std::error_code ignored;
-    if (!data_dir_.empty()) std::filesystem::remove_all(data_dir_, ignored);
   }
 
-  std::filesystem::path data_dir_;
+  // WebKit's helper processes may still write there as they end: the folder goes as a
+  // TempDir's does, a leftover being no failure of the test.
+  testing_support::TempDir data_dir_;
   std::unique_ptr<shell::Application> app_;
 };
 

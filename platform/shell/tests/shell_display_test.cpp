@@ -9,6 +9,7 @@
 
 #include "platform/shell/application.h"
 #include "platform/shell/testing/page_driver.h"
+#include "testing/support/temp_dir.h"
 
 namespace orvane::shell {
 namespace {
@@ -48,19 +49,12 @@ class ShellDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << kNoDisplay;
-    char pattern[] = "/tmp/orvane-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    data_dir_ = pattern;
     start();
   }
 
   void TearDown() override {
     for (auto& worker : workers_) worker.join();
     app_.reset();
-    // WebKit's helper processes may still write there as they end; a folder left in the
-    // temporary folder is no failure of the test.
-    std::error_code ignored;
-    if (!data_dir_.empty()) std::filesystem::remove_all(data_dir_, ignored);
   }
 
   void start() {
@@ -71,7 +65,7 @@ class ShellDisplay : public ::testing::Test {
         .windows = {"main", "side"},
         .commands = {std::string(kListenCommand), std::string(kUnlistenCommand)},
         .origin = [](std::string_view url) { return url.starts_with("orvane://localhost/"); }};
-    config.website_data_directory = data_dir_;
+    config.website_data_directory = data_dir_.path();
     char arg0[] = "shell_display_test";
     char* argv[] = {arg0, nullptr};
     auto app = Application::create(std::move(config), 1, argv);
@@ -118,7 +112,9 @@ class ShellDisplay : public ::testing::Test {
   static nlohmann::json ok(nlohmann::json value) { return {{"ok", std::move(value)}}; }
   static nlohmann::json error(std::string_view text) { return {{"error", text}}; }
 
-  std::filesystem::path data_dir_;
+  // WebKit's helper processes may still write there as they end: the folder goes as a
+  // TempDir's does, a leftover being no failure of the test.
+  testing_support::TempDir data_dir_;
   std::unique_ptr<Application> app_;
   Window* main_ = nullptr;
   std::vector<std::thread> workers_;
