@@ -1,4 +1,4 @@
-// Parses a realistic mix of URLs (url_mix.txt) with core/url. url_parse_node.mjs times Node's
+// Parses a realistic mix of URLs (url_mix.txt) with platform/url. url_parse_node.mjs times Node's
 // built-in URL on the same mix; compare time_per_url with its ns/url.
 // Run: cmake --preset release && cmake --build --preset release --target url_parse_bench,
 // then build/release/bench/url_parse_bench and node bench/url_parse_node.mjs.
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Times Node's built-in URL over url_mix.txt, the mix that url_parse_bench parses with
-// core/url, and prints nanoseconds per URL.
+// platform/url, and prints nanoseconds per URL.
 import { readFileSync } from "node:fs";
 
 const mix = readFileSync(new URL("url_mix.txt", import.meta.url), "utf8").split("\n").filter(Boolean);

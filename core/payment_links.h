@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 namespace orvane::core {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "core/url/url.h"
 #include "desktop/account/pkce.h"
 #include "desktop/account/sign_in_texts.h"
+#include "platform/url/url.h"
 
 namespace orvane::account {
 

@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "core/url/url.h"
 #include "platform/runtime/utf8.h"
 #include "platform/runtime/white_space.h"
+#include "platform/url/url.h"
 
 namespace orvane::account {
 namespace {

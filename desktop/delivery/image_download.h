@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/url/url.h"
 #include "platform/http/client.h"
 #include "platform/runtime/asio.h"
+#include "platform/url/url.h"
 
 namespace orvane::delivery {
 

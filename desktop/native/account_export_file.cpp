@@ -32,15 +32,16 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-// "<destination>.<16 random hex digits>.tmp", or none when no randomness can be had.
+// ".orvane-export-<16 random hex digits>" in the destination's folder, or none when no
+// randomness can be had. Short whatever the destination's name: a name the save panel accepts
+// may already be as long as the file system allows.
 std::optional<std::filesystem::path> temporary_name(const std::filesystem::path& destination) {
   std::uint64_t random = 0;
   if (::getrandom(&random, sizeof random, 0) != sizeof random) return std::nullopt;
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random));
-  std::filesystem::path name = destination;
-  name += suffix;
-  return name;
+  char name[32];
+  std::snprintf(name, sizeof name, ".orvane-export-%016llx",
+                static_cast<unsigned long long>(random));
+  return destination.parent_path() / name;
 }
 
 }  // namespace

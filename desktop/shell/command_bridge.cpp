@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "core/url/url.h"
 #include "desktop/shell/failure_trace.h"
 #include "desktop/shell/trusted_origin.h"
 #include "platform/runtime/main_dispatcher.h"
+#include "platform/url/url.h"
 
 namespace orvane::shell {
 namespace {

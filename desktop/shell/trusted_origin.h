@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 namespace orvane::desktop {
 

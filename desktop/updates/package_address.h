@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 namespace orvane::updates {
 

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <utility>
 
-#include "core/url/url.h"
 #include "platform/http/builtin_roots.h"
 #include "platform/http/engine.h"
 #include "platform/http/transfer.h"
+#include "platform/url/url.h"
 
 namespace orvane::http {
 

@@ -1,8 +1,9 @@
 // The account export through the real save panel: from the Support tab the program collects the
 // seeded account's records from the stand-in, the GTK file chooser opens, and the test answers it
 // as a person would with the keyboard (xdotool: type the path, Enter). The saved file is read back
-// as the "orvane-account-v1" document; a cancelled panel says so and writes nothing. "Quit" from
-// the status menu then ends the program cleanly, the panel's leftovers included.
+// as the "orvane-account-v1" document; a cancelled panel says so and writes nothing; a name of
+// 255 bytes saves. "Quit" from the status menu then ends the program cleanly, the panel's
+// leftovers included.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -56,6 +57,14 @@ test('the seeded account exported through the save panel, and a cancelled export
   // The panel opens in the program's working directory, which is the test's.
   assert.equal(existsSync(join(process.cwd(), 'orvane-account.json')), false);
   assert.deepEqual(readFileSync(saved, 'utf8'), JSON.stringify(document, null, 2));
+
+  // A name as long as the file system takes (255 bytes) is saved too, with nothing left beside it.
+  const longest = `${'r'.repeat(250)}.json`;
+  await clickButton(session, 'Export account records');
+  await saveTo(desktop, kPanelTitle, join(desktop.root, 'exports', longest));
+  await untilText(session, 'Account export saved.');
+  assert.equal(JSON.parse(readFileSync(join(desktop.root, 'exports', longest), 'utf8')).user_id, userId);
+  assert.deepEqual(readdirSync(join(desktop.root, 'exports')).sort(), ['records.json', longest].sort());
 
   await desktop.statusMenu.activate('Quit');
   assert.equal(await app.exited(), 0, desktop.helperLog('webdriver'));

@@ -208,6 +208,7 @@ export class Desktop {
     this.statusMenu = {
       list: async () => JSON.parse((await this.#statusMenu('list')).stdout),
       activate: (label) => this.#statusMenu('activate', label),
+      icon: async () => JSON.parse((await this.#statusMenu('icon')).stdout),
     };
     this.keychain = {
       count: async () => Number((await this.#keychain('count')).stdout),

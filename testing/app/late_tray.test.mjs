@@ -1,9 +1,9 @@
 // A desktop without a tray: in the menu-bar style the program waits for room, and the page's
 // status line says so after "Start receiving ads" rather than claiming it is ready. The tray
-// appears: the first strip shows beside it at once, and the status item offers the whole
-// controls menu, whose "Pause ads" ends the strip.
+// appears: the first strip shows beside it at once, the status item keeps its icon and offers the
+// whole controls menu, whose "Pause ads" ends the strip.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { artifacts } from './artifacts.mjs';
@@ -54,6 +54,10 @@ test('no tray: the wait for room is what the page says; a tray that appears offe
       stopPointer();
     }
     await desktop.screenshot(join(artifacts, 'late-tray-strip.png'));
+    // The strip stands beside the tray's item, which keeps its icon for the tray to draw.
+    const icon = await desktop.statusMenu.icon();
+    assert.notEqual(icon.name, '', 'the tray draws nothing beside the strip');
+    assert.ok(existsSync(join(icon.theme_path, `${icon.name}.png`)), JSON.stringify(icon));
     const items = await until('the status item', () => desktop.statusMenu.list().catch(() => null));
     assert.deepEqual(items.filter((item) => item.type !== 'separator')
       .map(({ label, enabled }) => ({ label, enabled })), [

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The status item's menu, used as a panel uses it: finds the StatusNotifierItem through the
-watcher on the session bus, reads its com.canonical.dbusmenu layout and sends a click.
+watcher on the session bus, reads its com.canonical.dbusmenu layout and sends a click; and the
+icon a panel draws for the item.
 
   status_menu.py list              prints the items as JSON: [{"id", "label", "enabled", "visible", "type"}]
   status_menu.py activate LABEL    clicks the visible, enabled item with that label (mnemonic
                                    underscores ignored); exits 1 when there is none
+  status_menu.py icon              prints the item's icon as JSON: {"name", "theme_path"}
 """
 
 import json
@@ -27,6 +29,13 @@ def item_address(bus):
     # "bus-name/object/path", or a bus name alone for the default path.
     name, _, path = str(items[-1]).partition("/")
     return name, "/" + path if path else "/StatusNotifierItem"
+
+
+def icon(bus):
+    name, path = item_address(bus)
+    item = bus.get_object(name, path)
+    return {key: str(item.Get(ITEM, prop, dbus_interface=dbus.PROPERTIES_IFACE))
+            for key, prop in (("name", "IconName"), ("theme_path", "IconThemePath"))}
 
 
 def menu_object(bus):
@@ -60,6 +69,9 @@ def items(menu):
 
 def main(argv):
     bus = dbus.SessionBus()
+    if argv[1:2] == ["icon"]:
+        print(json.dumps(icon(bus)))
+        return 0
     menu = menu_object(bus)
     if argv[1:2] == ["list"]:
         print(json.dumps(items(menu)))

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 namespace orvane::account::testing {
 

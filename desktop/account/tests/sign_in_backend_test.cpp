@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/url/url.h"
 #include "desktop/account/authorization_url.h"
 #include "desktop/account/callback_listener.h"
 #include "desktop/account/code_exchange.h"
@@ -23,6 +22,7 @@
 #include "desktop/account/testing/test_browser.h"
 #include "platform/http/client.h"
 #include "platform/runtime/manual_clock.h"
+#include "platform/url/url.h"
 #include "testing/backend/stand_in.h"
 
 namespace orvane::account {

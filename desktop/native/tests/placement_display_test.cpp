@@ -17,6 +17,7 @@
 #include "desktop/native/ov.h"
 #include "desktop/native/tests/placement_display_fixture.h"
 #include "desktop/native/tests/stub_process.h"
+#include "desktop/native/tests/x_stacking.h"
 
 namespace orvane::native {
 namespace {
@@ -113,6 +114,21 @@ int frames_within(std::chrono::milliseconds time) {
   spin_until([] { return false; }, time);
   for (auto [clock, handler] : handlers) g_signal_handler_disconnect(clock, handler);
   return frames;
+}
+
+// This process's one popup window on screen (the shown card), or null.
+GtkWidget* shown_popup() {
+  GtkWidget* shown = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    GtkWidget* widget = GTK_WIDGET(w->data);
+    if (gtk_window_get_window_type(GTK_WINDOW(widget)) == GTK_WINDOW_POPUP &&
+        gtk_widget_get_mapped(widget)) {
+      shown = widget;
+    }
+  }
+  g_list_free(windows);
+  return shown;
 }
 
 // The primary monitor's work area and geometry.
@@ -332,6 +348,35 @@ TEST_F(PlacementOnDisplay, ASettledPlacementRunsNoFrames) {
     EXPECT_LE(frames_within(std::chrono::seconds(1)), 2) << (card ? "card" : "strip");
     ov_hide();
   }
+}
+
+// With no window manager to keep the card floating, the workspace window brought forward (an
+// offer opened from the card: the application activated, then its window shown) would cover
+// it, and its display go on being recorded while partly hidden.
+TEST_F(PlacementOnDisplay, ACardStaysAboveTheWorkspaceWindowBroughtForward) {
+  ASSERT_TRUE(ov_show_image("placement-1", "Fresh coffee, delivered", "#1A73E8", nullptr, true,
+                            false, false, false, false));
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
+  GtkWidget* card = shown_popup();
+  ASSERT_NE(card, nullptr);
+  const auto [frame, background] = shown_background(true);
+
+  // The workspace window's stand-in, over the card's left two thirds.
+  GtkWidget* workspace = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_move(GTK_WINDOW(workspace), static_cast<int>(frame.origin.x) - 200,
+                  static_cast<int>(frame.origin.y) - 20);
+  gtk_window_set_default_size(GTK_WINDOW(workspace), 440, 200);
+  for (const char* step : {"shown", "brought forward again"}) {
+    SCOPED_TRACE(step);
+    gtk_window_present(GTK_WINDOW(workspace));
+    ov_activate_app();
+    ASSERT_TRUE(spin_until([&] { return stands_above(card, workspace); }, kWaitLimit))
+        << "the workspace window covers the card";
+    EXPECT_TRUE(near_color(
+        pixel_when(frame, "/tmp/orvane-card-over-workspace.png", background, 0x1A, 0x73, 0xE8),
+        0x1A, 0x73, 0xE8));
+  }
+  gtk_widget_destroy(workspace);
 }
 
 }  // namespace

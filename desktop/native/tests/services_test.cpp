@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +75,27 @@ TEST_F(AccountExportTest, SavingReplacesAnExistingFileWhole) {
   EXPECT_EQ(entries(), std::vector<std::string>{"orvane-account.json"}) << "no temporary file left";
 }
 
+// The file system takes names of up to 255 bytes, and so does the save panel: the temporary
+// file's name must not grow with the chosen one.
+TEST_F(AccountExportTest, ANameAsLongAsTheFileSystemAllowsIsSavedAndReplaced) {
+  struct Case {
+    std::size_t bytes;
+    bool existing;
+  };
+  const Case cases[] = {{235, false}, {251, false}, {255, false}, {255, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) +
+                 (c.existing ? " bytes, over an existing file" : " bytes"));
+    for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+    const std::string name = std::string(c.bytes - 5, 'r') + ".json";
+    if (c.existing) write(folder / name, "previous records");
+    surface->set_save_choice(folder / name);
+    EXPECT_EQ(save("{\"format\":\"orvane-account-v1\"}"), 1);
+    EXPECT_EQ(contents(folder / name), "{\"format\":\"orvane-account-v1\"}");
+    EXPECT_EQ(entries(), std::vector<std::string>{name}) << "no temporary file left";
+  }
+}
+
 TEST_F(AccountExportTest, AFailedWriteAnswersMinusOneAndLeavesTheFolderUnchanged) {
   // A folder at the chosen name cannot be replaced by a file.
   fs::create_directory(destination);
@@ -88,8 +109,8 @@ TEST_F(AccountExportTest, AFailedWriteAnswersMinusOneAndLeavesTheFolderUnchanged
   EXPECT_EQ(save("new"), -1);
 }
 
-// Only the chosen file is replaced: whatever stands beside it under a name the export could
-// have picked is neither opened, nor followed, nor moved.
+// Only the chosen file is replaced: whatever stands beside it is neither opened, nor followed,
+// nor moved.
 TEST_F(AccountExportTest, AFileBesideTheChosenOneIsLeftAlone) {
   const fs::path beside = folder / "orvane-account.json.tmp";
   struct Case {

@@ -251,7 +251,7 @@ TEST_F(StatusItemOnDisplay, InitRegistersTheItemWithItsControlsMenu) {
 }
 
 // The tray appears while delivery runs: the engine shows a strip at once. The strip takes its
-// clicks in a window of its own, so the tray still offers the controls beside it.
+// clicks in a window of its own, so the tray still offers the controls, and the icon, beside it.
 TEST_F(StatusItemOnDisplay, ATrayThatAppearsBesideAStripGetsTheWholeMenu) {
   auto gone = Clock::now() + std::chrono::seconds(5);
   while (watcher_present(bus_) && Clock::now() < gone) g_main_context_iteration(nullptr, FALSE);
@@ -270,6 +270,12 @@ TEST_F(StatusItemOnDisplay, ATrayThatAppearsBesideAStripGetsTheWholeMenu) {
   EXPECT_EQ(entries[0].label, "Open orvane");
   EXPECT_EQ(entries[1].label, "Pause ads");
   EXPECT_EQ(entries[3].label, "Quit");
+  // The strip stands beside the item, which the tray draws from its icon.
+  std::string icon_name = string_property(bus_, name, path, "IconName");
+  std::string theme_path = string_property(bus_, name, path, "IconThemePath");
+  EXPECT_FALSE(icon_name.empty()) << "the tray draws nothing beside the strip";
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(theme_path) / (icon_name + ".png")))
+      << theme_path << " / " << icon_name;
 
   // Hidden again, the item keeps the same menu, retitled as the controls change.
   ov_set_controls_enabled(false);

@@ -1,5 +1,6 @@
 #include "platform/surface/gtk/gtk_window_renderer.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ class GtkWindowRenderer : public WindowRenderer {
       gtk_widget_destroy(popup_menu_);
       g_object_unref(popup_menu_);
     }
+    if (keeps_above_) gdk_window_remove_filter(nullptr, on_x_event, this);
     if (window_) gtk_widget_destroy(window_);
   }
 
@@ -119,9 +121,29 @@ class GtkWindowRenderer : public WindowRenderer {
     gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
     g_signal_connect(window_, "button-press-event", G_CALLBACK(on_button_press), this);
+    keeps_above_ = model_->style().floating && GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_));
+    if (keeps_above_) gdk_window_add_filter(nullptr, on_x_event, this);
     element_ = make_accessible_element();
     gtk_container_add(GTK_CONTAINER(window_), element_);
     gtk_widget_show(element_);
+  }
+
+  // Without a window manager nothing keeps a floating window above the others: it is raised
+  // again whenever one of the application's own managed windows is mapped or restacked (the
+  // workspace window brought forward). Popups and menus, which no window manager manages
+  // either, never raise it, so a menu opened over it stays on top.
+  static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+    const XEvent* event = static_cast<const XEvent*>(xevent);
+    const bool managed_window_forward =
+        (event->type == MapNotify && event->xmap.event == event->xmap.window &&
+         !event->xmap.override_redirect) ||
+        (event->type == ConfigureNotify && event->xconfigure.event == event->xconfigure.window &&
+         !event->xconfigure.override_redirect);
+    auto* renderer = static_cast<GtkWindowRenderer*>(self);
+    if (managed_window_forward && gtk_widget_get_mapped(renderer->window_)) {
+      gdk_window_raise(gtk_widget_get_window(renderer->window_));
+    }
+    return GDK_FILTER_CONTINUE;
   }
 
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
@@ -168,6 +190,7 @@ class GtkWindowRenderer : public WindowRenderer {
   std::shared_ptr<Layer> observed_;  // the content's layer, told to call start_frames
   guint tick_ = 0;                   // the frame callback, while animating
   bool transparent_ = false;         // the window has an alpha channel the screen composites
+  bool keeps_above_ = false;         // floating, on X: raised over the application's windows
   std::shared_ptr<Menu> popup_source_;
   GtkWidget* popup_menu_ = nullptr;
   std::vector<GtkWidget*> popup_items_;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/payment_links.h"
-#include "core/url/url.h"
 #include "desktop/account/factors/auth_reading.h"
 #include "desktop/account/factors/factor_texts.h"
 #include "desktop/account/factors/tests/factor_fixture.h"
@@ -16,6 +15,7 @@
 #include "desktop/account/session_store.h"
 #include "desktop/account/sign_in_texts.h"
 #include "platform/runtime/base64.h"
+#include "platform/url/url.h"
 
 namespace orvane::account {
 namespace {

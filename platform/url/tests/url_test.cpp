@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 namespace orvane::url {
 namespace {

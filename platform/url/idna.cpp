@@ -1,4 +1,4 @@
-#include "core/url/idna.h"
+#include "platform/url/idna.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -8,10 +8,10 @@
 #include <ranges>
 #include <vector>
 
-#include "core/url/idna_table.h"
-#include "core/url/punycode.h"
-#include "core/url/utf8.h"
 #include "platform/runtime/utf8.h"
+#include "platform/url/idna_table.h"
+#include "platform/url/punycode.h"
+#include "platform/url/utf8.h"
 
 namespace orvane::url::detail {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/url/percent_encode.h"
+#include "platform/url/percent_encode.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/url/record.h"
+#include "platform/url/record.h"
 
 namespace orvane::url {
 namespace detail {

@@ -1,4 +1,4 @@
-#include "core/url/utf8.h"
+#include "platform/url/utf8.h"
 
 #include <algorithm>
 

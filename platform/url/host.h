@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/url/record.h"
+#include "platform/url/record.h"
 
 namespace orvane::url::detail {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/runtime/utf8.h"
-#include "core/url/host.h"
-#include "core/url/percent_encode.h"
-#include "core/url/record.h"
-#include "core/url/utf8.h"
+#include "platform/url/host.h"
+#include "platform/url/percent_encode.h"
+#include "platform/url/record.h"
+#include "platform/url/utf8.h"
 
 namespace orvane::url {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 namespace orvane::url {
 namespace detail {

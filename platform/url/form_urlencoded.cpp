@@ -3,9 +3,9 @@
 #include <ranges>
 
 #include "platform/runtime/utf8.h"
-#include "core/url/percent_encode.h"
-#include "core/url/url.h"
-#include "core/url/utf8.h"
+#include "platform/url/percent_encode.h"
+#include "platform/url/url.h"
+#include "platform/url/utf8.h"
 
 namespace orvane::url {
 namespace {

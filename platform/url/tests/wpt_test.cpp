@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 namespace orvane::url {
 namespace {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/url/url.h"
+#include "platform/url/url.h"
 
 int main() {
   using nlohmann::json;

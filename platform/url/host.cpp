@@ -1,4 +1,4 @@
-#include "core/url/host.h"
+#include "platform/url/host.h"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/url/idna.h"
-#include "core/url/percent_encode.h"
-#include "core/url/utf8.h"
 #include "platform/runtime/utf8.h"
+#include "platform/url/idna.h"
+#include "platform/url/percent_encode.h"
+#include "platform/url/utf8.h"
 
 namespace orvane::url::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/url/punycode.h"
+#include "platform/url/punycode.h"
 
 #include <algorithm>
 #include <cstdint>
