@@ -50,6 +50,10 @@ function(orvane_add_test)
     PROPERTIES ${environment} LABELS "${labels}" ${lock})
 endfunction()
 
+# The fuzz build's libFuzzer executables, which its build preset builds, and the list that
+# scripts/fuzz runs them from (orvane_write_fuzz_list).
+add_custom_target(orvane_fuzzers)
+
 # orvane_add_fuzzer(NAME n SOURCES ... [LIBS ...] CORPUS dir)
 # The sources define LLVMFuzzerTestOneInput. Every build replays the corpus as an ordinary
 # test; the fuzz preset also builds the libFuzzer executable n_fuzzer.
@@ -66,7 +70,18 @@ function(orvane_add_fuzzer)
     add_executable(${F_NAME}_fuzzer ${F_SOURCES})
     target_link_libraries(${F_NAME}_fuzzer PRIVATE ${F_LIBS})
     target_link_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer)
+    add_dependencies(orvane_fuzzers ${F_NAME}_fuzzer)
+    set_property(GLOBAL APPEND PROPERTY ORVANE_FUZZ_LIST
+      "${F_NAME}\t$<TARGET_FILE:${F_NAME}_fuzzer>\t${F_CORPUS}\n")
   endif()
+endfunction()
+
+# Writes fuzz-targets.tsv in the build folder: one line per fuzz target, its name, its
+# executable and its corpus folder, tab-separated; called once, after all targets are defined.
+function(orvane_write_fuzz_list)
+  get_property(lines GLOBAL PROPERTY ORVANE_FUZZ_LIST)
+  string(JOIN "" content ${lines})
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets.tsv CONTENT "${content}")
 endfunction()
 
 # orvane_add_benchmark(NAME n SOURCES ... [LIBS ...]): built only with ORVANE_BUILD_BENCH. Each

@@ -30,9 +30,13 @@ function(orvane_unity_sources target source_dir binary_dir out_var)
   # GCC warns of a type without linkage used inside an included file as though the file were a
   # header; here each included file is a source file of its own. GCC 12, inlining more across one
   # large unit, also takes the coroutine frame's own operator delete for a mismatch with its own
-  # operator new; the file-by-file builds keep that warning.
+  # operator new; the file-by-file builds keep that warning. Clang has neither warning.
+  set(options "")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(options "-Wno-subobject-linkage;-Wno-mismatched-new-delete")
+  endif()
   set_source_files_properties(${unity} DIRECTORY ${source_dir} PROPERTIES
-    COMPILE_OPTIONS "-Wno-subobject-linkage;-Wno-mismatched-new-delete"
+    COMPILE_OPTIONS "${options}"
     INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR})
   set(${out_var} ${unity} ${rest} PARENT_SCOPE)
 endfunction()

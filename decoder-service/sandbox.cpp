@@ -110,7 +110,10 @@ std::expected<void, std::string> load_filter() {
   // it starts the first thread; no other signal gets a handler.
   for (int signal : {__SIGRTMIN, __SIGRTMIN + 1}) {
     failed |= seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(rt_sigaction), 1,
-                               SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(signal)));
+                               scmp_arg_cmp{.arg = 0,
+                                            .op = SCMP_CMP_EQ,
+                                            .datum_a = static_cast<scmp_datum_t>(signal),
+                                            .datum_b = 0});
   }
   // Threads only, never a new process nor a namespace: one connection is served while another
   // decodes, and the watchdog must run beside a hung decode. clone3 hides its flags from the

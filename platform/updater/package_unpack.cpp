@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,7 +57,10 @@ class Unpacker {
   // Every folder made, the deepest first, then the tree's own: each after the entries in it.
   std::expected<void, std::string> flush_folders() {
     std::vector<std::vector<std::string>> folders(made_.begin(), made_.end());
-    std::ranges::stable_sort(folders, std::greater{}, &std::vector<std::string>::size);
+    // Folders of one depth stay in the set's order, the same on every run.
+    std::ranges::sort(folders, [](const auto& a, const auto& b) {
+      return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
     for (const auto& parts : folders) {
       auto folder = open_folder(parts);
       if (!folder || !writes_.flush(folder->get())) return Unexpected("cannot flush a folder");

@@ -152,7 +152,8 @@ class Launched {
   constructor(session, statusFile) {
     this.session = session;
     this.statusFile = statusFile;
-    this.pid = Number(readFileSync(`${statusFile}.pid`, 'utf8'));
+    [this.pid, this.recorder] = readFileSync(`${statusFile}.pid`, 'utf8').trim().split(' ')
+      .map(Number);
   }
 
   // The exit status once the program has ended (128 + a signal's number for a signal).
@@ -171,6 +172,9 @@ class Launched {
     await until('the program to end', () => !alive(this.pid)).catch(() => {
       if (alive(this.pid)) process.kill(this.pid, 'SIGKILL');
     });
+    // Its wrapper writes the exit status into the desktop's folder just after the end, and the
+    // folder is removed once the launches are closed.
+    await until('the end to be recorded', () => !alive(this.recorder));
   }
 }
 
