@@ -44,7 +44,7 @@ using namespace std::chrono_literals;
 constexpr char logind_name[] = "org.freedesktop.login1";
 constexpr char session_path[] = "/org/freedesktop/login1/session/auto";
 constexpr char session_interface[] = "org.freedesktop.login1.Session";
-// One past the driver's limit for the session lookup.
+// Past the driver's one-second limit for the session lookup.
 constexpr double late_lookup_seconds = 1.5;
 
 struct Saver {
