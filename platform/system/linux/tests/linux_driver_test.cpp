@@ -35,18 +35,6 @@ constexpr char session_path[] = "/org/freedesktop/login1/session/auto";
 constexpr char session_interface[] = "org.freedesktop.login1.Session";
 constexpr char network_manager_name[] = "org.freedesktop.NetworkManager";
 
-bool name_has_owner(GDBusConnection* bus, const char* name) {
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-      nullptr);
-  if (!reply) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  return owned;
-}
-
 class LinuxDriverOnBus : public ::testing::Test {
  public:
   void SetUp() override {
