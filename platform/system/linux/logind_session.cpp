@@ -10,9 +10,15 @@ namespace orvane::system {
 namespace {
 
 constexpr char logind_name[] = "org.freedesktop.login1";
+constexpr char manager_path[] = "/org/freedesktop/login1";
+constexpr char manager_interface[] = "org.freedesktop.login1.Manager";
 constexpr char session_interface[] = "org.freedesktop.login1.Session";
-// Start-up waits this long at most for the login manager to name the session.
+// A lookup waits this long at most for the login manager to name the session.
 constexpr int logind_call_timeout_ms = 1000;
+// While the login manager is there and no answer named the session, it is asked again after
+// a second, then after twice as long each time, up to half a minute.
+constexpr int first_retry_ms = 1000;
+constexpr int last_retry_ms = 30000;
 
 bool cached_bool(GDBusProxy* proxy, const char* name, bool fallback) {
   GVariant* value = g_dbus_proxy_get_cached_property(proxy, name);
@@ -33,16 +39,10 @@ std::string cached_string(GDBusProxy* proxy, const char* name) {
   return result;
 }
 
-GDBusProxy* proxy(GDBusConnection* bus, const char* path, const char* interface) {
-  return g_dbus_proxy_new_sync(bus, G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr, logind_name,
-                               path, interface, nullptr, nullptr);
-}
+GVariant* own_session_request() { return g_variant_new("(s)", "auto"); }
 
-// The object path of the caller's session, or empty.
-std::string own_session_path(GDBusProxy* manager) {
-  GVariant* reply =
-      g_dbus_proxy_call_sync(manager, "GetSession", g_variant_new("(s)", "auto"),
-                             G_DBUS_CALL_FLAGS_NO_AUTO_START, logind_call_timeout_ms, nullptr, nullptr);
+// The object path in GetSession's reply (taken), or empty.
+std::string session_path_of(GVariant* reply) {
   if (!reply) return {};
   const char* path = nullptr;
   g_variant_get(reply, "(&o)", &path);
@@ -51,46 +51,120 @@ std::string own_session_path(GDBusProxy* manager) {
   return result;
 }
 
+bool cancelled(GError* error) {
+  const bool result = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error) g_error_free(error);
+  return result;
+}
+
 }  // namespace
 
 LogindSession::LogindSession(std::function<void(Event)> post) : post_(std::move(post)) {
   bus_ = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
   if (!bus_) return;
-  resolve();
-  watch_ = g_bus_watch_name_on_connection(
-      bus_, logind_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      reinterpret_cast<GBusNameAppearedCallback>(on_appeared),
-      reinterpret_cast<GBusNameVanishedCallback>(on_vanished), this, nullptr);
+  sleep_subscription_ = g_dbus_connection_signal_subscribe(
+      bus_, logind_name, manager_interface, "PrepareForSleep", manager_path, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, reinterpret_cast<GDBusSignalCallback>(on_prepare_for_sleep), this,
+      nullptr);
+  resolve_now();
+  watch_ = g_bus_watch_name_on_connection(bus_, logind_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                          reinterpret_cast<GBusNameAppearedCallback>(on_appeared),
+                                          reinterpret_cast<GBusNameVanishedCallback>(on_vanished),
+                                          this, nullptr);
 }
 
 LogindSession::~LogindSession() {
-  if (watch_) g_bus_unwatch_name(watch_);
+  if (!bus_) return;
+  g_bus_unwatch_name(watch_);
+  g_dbus_connection_signal_unsubscribe(bus_, sleep_subscription_);
+  stop_lookup();
   drop();
-  if (bus_) g_object_unref(bus_);
+  g_object_unref(bus_);
 }
 
-bool LogindSession::resolve() {
-  manager_ = proxy(bus_, "/org/freedesktop/login1", "org.freedesktop.login1.Manager");
-  if (!manager_) return false;
-  g_signal_connect(manager_, "g-signal", G_CALLBACK(on_manager_signal), this);
-  std::string path = own_session_path(manager_);
-  if (!path.empty()) session_ = proxy(bus_, path.c_str(), session_interface);
-  if (!session_) return false;
+void LogindSession::resolve_now() {
+  const std::string path = session_path_of(g_dbus_connection_call_sync(
+      bus_, logind_name, manager_path, manager_interface, "GetSession", own_session_request(),
+      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, logind_call_timeout_ms, nullptr,
+      nullptr));
+  if (path.empty()) return;
+  GDBusProxy* session =
+      g_dbus_proxy_new_sync(bus_, G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr, logind_name,
+                            path.c_str(), session_interface, nullptr, nullptr);
+  if (session) adopt(session);
+}
+
+void LogindSession::look_up() {
+  stop_lookup();
+  lookup_ = g_cancellable_new();
+  g_dbus_connection_call(bus_, logind_name, manager_path, manager_interface, "GetSession",
+                         own_session_request(), G_VARIANT_TYPE("(o)"),
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, logind_call_timeout_ms, lookup_,
+                         reinterpret_cast<GAsyncReadyCallback>(on_session_path), this);
+}
+
+void LogindSession::look_up_later() {
+  stop_lookup();
+  retry_ = g_timeout_add(retry_ms_, on_retry, this);
+  retry_ms_ = std::min(retry_ms_ * 2, last_retry_ms);
+}
+
+void LogindSession::stop_lookup() {
+  if (lookup_) {
+    g_cancellable_cancel(lookup_);
+    g_object_unref(lookup_);
+    lookup_ = nullptr;
+  }
+  if (retry_) g_source_remove(retry_);
+  retry_ = 0;
+}
+
+int LogindSession::on_retry(void* self) {
+  auto* session = static_cast<LogindSession*>(self);
+  session->retry_ = 0;
+  session->look_up();
+  return G_SOURCE_REMOVE;
+}
+
+// Neither callback touches the session after a cancel: it may be gone.
+void LogindSession::on_session_path(GObject* bus, GAsyncResult* result, void* self) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  if (cancelled(error)) return;
+  auto* session = static_cast<LogindSession*>(self);
+  const std::string path = session_path_of(reply);
+  if (path.empty()) return session->look_up_later();
+  g_dbus_proxy_new(session->bus_, G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr, logind_name,
+                   path.c_str(), session_interface, session->lookup_,
+                   reinterpret_cast<GAsyncReadyCallback>(on_session_proxy), session);
+}
+
+void LogindSession::on_session_proxy(GObject*, GAsyncResult* result, void* self) {
+  GError* error = nullptr;
+  GDBusProxy* proxy = g_dbus_proxy_new_finish(result, &error);
+  if (cancelled(error)) return;
+  auto* session = static_cast<LogindSession*>(self);
+  if (!proxy) return session->look_up_later();
+  session->stop_lookup();
+  session->adopt(proxy);
+  // The layer keeps the session's usability from the last event: this one has it sampled.
+  if (session->active_) session->post_(Event::session_become_active);
+}
+
+void LogindSession::adopt(GDBusProxy* session) {
+  session_ = session;
   g_signal_connect(session_, "g-signal", G_CALLBACK(on_session_signal), this);
   g_signal_connect(session_, "g-properties-changed", G_CALLBACK(on_session_properties), this);
   locked_hint_ = cached_bool(session_, "LockedHint", false);
   active_ = cached_bool(session_, "Active", false);
-  return true;
 }
 
 void LogindSession::drop() {
-  for (GDBusProxy** p : {&manager_, &session_}) {
-    if (!*p) continue;
-    g_signal_handlers_disconnect_by_data(*p, this);
-    g_object_unref(*p);
-    *p = nullptr;
+  if (session_) {
+    g_signal_handlers_disconnect_by_data(session_, this);
+    g_object_unref(session_);
+    session_ = nullptr;
   }
-  lock_requested_ = false;
   locked_hint_ = false;
   active_ = false;
 }
@@ -98,15 +172,16 @@ void LogindSession::drop() {
 void LogindSession::on_appeared(GDBusConnection*, const char*, const char*, void* self) {
   auto* session = static_cast<LogindSession*>(self);
   if (session->session_) return;  // found at start
-  session->drop();
-  // The layer keeps the session's usability from the last event: this one has it sampled.
-  if (session->resolve() && session->active_) session->post_(Event::session_become_active);
+  session->retry_ms_ = first_retry_ms;
+  session->look_up();
 }
 
 void LogindSession::on_vanished(GDBusConnection*, const char*, void* self) {
   auto* session = static_cast<LogindSession*>(self);
-  if (!session->manager_) return;
-  const bool was_usable = session->usable();
+  // From what was followed: the session's proxy may have seen the name go first and dropped
+  // the properties it kept.
+  const bool was_usable = session->session_ && session->active_ && !session->locked();
+  session->stop_lookup();
   session->drop();
   if (was_usable) session->post_(Event::session_resign_active);
 }
@@ -151,15 +226,11 @@ void LogindSession::update_locked(bool was_locked) {
   if (locked() != was_locked) post_(locked() ? Event::screen_locked : Event::screen_unlocked);
 }
 
-void LogindSession::on_manager_signal(GDBusProxy*, const char*, const char* signal, void* args,
-                                      void* self) {
-  auto* variant = static_cast<GVariant*>(args);
-  if (g_strcmp0(signal, "PrepareForSleep") != 0 ||
-      !g_variant_is_of_type(variant, G_VARIANT_TYPE("(b)"))) {
-    return;
-  }
+void LogindSession::on_prepare_for_sleep(GDBusConnection*, const char*, const char*, const char*,
+                                         const char*, GVariant* args, void* self) {
+  if (!g_variant_is_of_type(args, G_VARIANT_TYPE("(b)"))) return;
   gboolean starting = FALSE;
-  g_variant_get(variant, "(b)", &starting);
+  g_variant_get(args, "(b)", &starting);
   static_cast<LogindSession*>(self)->post_(starting ? Event::will_sleep : Event::did_wake);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 typedef struct _GSubprocess GSubprocess;
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace orvane::system {
 
@@ -27,6 +28,8 @@ class StandIn {
   GSubprocess* process_ = nullptr;
 };
 
+// Whether the name has an owner on the bus (false when the bus does not answer).
+bool name_has_owner(GDBusConnection* bus, const char* name);
 // Runs the main loop until the condition holds or the time is up; gives the condition.
 bool spin_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 // Runs the main loop for this long.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -34,18 +35,6 @@ constexpr char session_path[] = "/org/freedesktop/login1/session/auto";
 constexpr char session_interface[] = "org.freedesktop.login1.Session";
 constexpr char network_manager_name[] = "org.freedesktop.NetworkManager";
 
-bool name_has_owner(GDBusConnection* bus, const char* name) {
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-      nullptr);
-  if (!reply) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  return owned;
-}
-
 class LinuxDriverOnBus : public ::testing::Test {
  public:
   void SetUp() override {
@@ -67,10 +56,11 @@ class LinuxDriverOnBus : public ::testing::Test {
 
   virtual bool logind_at_start() const { return true; }
 
-  // The stand-in logind with the caller's session, there from the moment its name is.
-  void start_logind() {
-    ASSERT_TRUE(logind_.emplace().spawn(
-        {ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template", ORVANE_LOGIND_TEMPLATE}));
+  // The stand-in logind with the caller's session, there from the moment its name is; the
+  // parameters as logind_with_session.py takes them.
+  void start_logind(const char* parameters = "{}") {
+    ASSERT_TRUE(logind_.emplace().spawn({ORVANE_DBUS_PYTHON, "-m", "dbusmock", "--template",
+                                         ORVANE_LOGIND_TEMPLATE, "--parameters", parameters}));
     ASSERT_TRUE(spin_until([&] { return name_has_owner(bus_, logind_name); }, 10s));
   }
   // GNOME's screensaver stand-in, inactive.
@@ -166,6 +156,11 @@ TEST_F(LinuxDriverOnBus, LogindsAnnouncementsBecomeEventsAndTheSessionSample) {
     std::vector<Event> events;
     bool usable;
   };
+  auto logind_goes = [](LinuxDriverOnBus& t) { return t.stop(t.logind_, logind_name); };
+  auto logind_comes = [](LinuxDriverOnBus& t) {
+    t.start_logind();
+    return !::testing::Test::HasFatalFailure();
+  };
   auto update = [](std::vector<std::pair<const char*, bool>> values) {
     return [values](LinuxDriverOnBus& t) {
       return t.call(logind_name, session_path, "org.freedesktop.DBus.Mock", "UpdateProperties",
@@ -200,6 +195,25 @@ TEST_F(LinuxDriverOnBus, LogindsAnnouncementsBecomeEventsAndTheSessionSample) {
        true},
       {"session resigns", update({{"Active", false}}), {Event::session_resign_active}, false},
       {"session active again", update({{"Active", true}}), {Event::session_become_active}, true},
+      {"logind goes: the session found at start goes with it",
+       logind_goes,
+       {Event::session_resign_active},
+       false},
+      {"logind comes back", logind_comes, {Event::session_become_active}, true},
+      {"Lock",
+       [](LinuxDriverOnBus& t) { return t.session("Lock"); },
+       {Event::screen_locked},
+       false},
+      // A locker that keeps no hint and owns no screensaver name tells of its end only by
+      // Unlock.
+      {"logind restarts: the Lock holds",
+       [&](LinuxDriverOnBus& t) { return logind_goes(t) && logind_comes(t); },
+       {Event::session_become_active},
+       false},
+      {"Unlock from the new logind",
+       [](LinuxDriverOnBus& t) { return t.session("Unlock"); },
+       {Event::screen_unlocked},
+       true},
   };
 
   // Locked at start, by the hint alone.
@@ -459,6 +473,29 @@ TEST_F(LinuxDriverWithoutLogindAtStart, TheSessionIsFoundWhenLogindComesAndLostW
   ASSERT_TRUE(session("Lock"));
   EXPECT_EQ(next_events(), std::vector<Event>{Event::screen_locked}) << "the new one is followed";
   EXPECT_FALSE(system.session_screen_usable());
+}
+
+// A login manager still starting: its name is there, its answer to the session lookup comes
+// only after the lookup's limit. The session is asked for again, without a wait on the main
+// loop meanwhile, and found.
+TEST_F(LinuxDriverWithoutLogindAtStart, ASessionLookupAnsweredLateIsAskedAgain) {
+  Driver& system = driver();
+  const auto appeared = std::chrono::steady_clock::now();
+  start_logind(R"({"session_lookup_delay": 1.5})");
+  std::chrono::steady_clock::duration longest_wait{};
+  ASSERT_TRUE(spin_until(
+      [&] {
+        const auto before = std::chrono::steady_clock::now();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        longest_wait = std::max(longest_wait, std::chrono::steady_clock::now() - before);
+        return !events_.empty();
+      },
+      10s))
+      << "not found after " << (std::chrono::steady_clock::now() - appeared) / 1ms << " ms";
+  EXPECT_EQ(next_events(), std::vector<Event>{Event::session_become_active});
+  EXPECT_TRUE(system.session_screen_usable());
+  EXPECT_LT(longest_wait, 900ms) << "the main loop waited for the answer (a second)";
 }
 
 }  // namespace
