@@ -18,6 +18,15 @@ nlohmann::json register_device_body(std::string device_id) {
 
 asio::awaitable<std::expected<void, std::string>> enable_delivery(
     std::shared_ptr<AppState> state, std::uint64_t expected_generation) {
+  RegisterDevice through_backend = [state](nlohmann::json body) {
+    return account::call_backend_action(state, "register_device", std::move(body));
+  };
+  co_return co_await enable_delivery(state, expected_generation, std::move(through_backend));
+}
+
+asio::awaitable<std::expected<void, std::string>> enable_delivery(
+    std::shared_ptr<AppState> state, std::uint64_t expected_generation,
+    RegisterDevice register_device) {
   if (state->delivery_generation.read() != expected_generation) {
     co_return std::unexpected(std::string(kSettingsChanged));
   }
@@ -26,8 +35,7 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
   bridge::set_controls_on_main(state, expected_generation, true);
 
   nlohmann::json body = register_device_body(std::move(device_id));
-  auto registered =
-      co_await account::call_backend_action(state, "register_device", std::move(body));
+  auto registered = co_await register_device(std::move(body));
   if (!registered) {
     if (state->delivery_generation.read() == expected_generation) {
       // The menu goes back to what is saved (normally disabled).
