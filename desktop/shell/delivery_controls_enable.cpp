@@ -63,7 +63,13 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
     static_cast<void>(pause_delivery(state));
     co_return std::unexpected(std::move(written.error()));
   }
-  set_native_controls(state, true);
+  // A pause since the switch turned on (even one whose save waited for this write) has set the
+  // controls already and has the last word: "enabled" goes only under a generation that says so.
+  const std::uint64_t generation = state->delivery_generation.read();
+  if (!DeliveryGeneration::is_enabled(generation)) {
+    co_return std::unexpected(std::string(kSettingsChanged));
+  }
+  bridge::set_controls_on_main(state, generation, true);
   state->engine_notifier.signal();
   co_return std::expected<void, std::string>{};
 }
