@@ -177,7 +177,7 @@ std::uint32_t NativeLayer::status() {
   if (candidate_visible && host && host->settled() && media_time() >= state_.clicks_allowed_after) {
     mask |= NativeStatus::visible;
   }
-  if (!state_.asleep) mask |= NativeStatus::awake;
+  if (!state_.asleep()) mask |= NativeStatus::awake;
   if (state_.usable) mask |= NativeStatus::unlocked;
   if (std::isfinite(idle) && idle >= 0 && idle < recent_input_seconds) {
     mask |= NativeStatus::recently_active;
