@@ -160,6 +160,8 @@ void NativeLayer::show_controls_menu() {
 }
 
 std::uint32_t NativeLayer::status() {
+  // A panel that went, came or moved changed the work area, and the strip follows its band.
+  if (state_.status_item) state_.status_item->follow_screen();
   double idle = system_->seconds_since_last_input();
   bool candidate_visible = false;
   OVAdHostView* host = state_.strip_host.get();
