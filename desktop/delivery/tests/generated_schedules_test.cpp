@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,16 @@ enum class Kind {
   release,
   release_refused,
   offer,
+  offer_held,
   complete,
   leases_refused,
   leases_granted,
-  five_seconds,
+  ten_seconds,
   a_minute,
 };
 
 struct Event {
-  Kind kind = Kind::five_seconds;
+  Kind kind = Kind::ten_seconds;
   Wait wait = Wait::none;  // where an enable it starts stops, or lets a pause in
 };
 
@@ -56,8 +58,8 @@ const char* name_of(Kind kind) {
       "lock",        "unlock",      "sleep",          "wake",           "screensaver_on",
       "screensaver_off", "band_top", "band_gone",     "band_bottom",    "tray_gone",
       "tray_back",   "menu_pause",  "menu_resume",    "page_pause",     "page_enable",
-      "sign_in",     "sign_out",    "release",        "release_refused", "offer",
-      "complete",    "leases_refused", "leases_granted", "five_seconds", "a_minute"};
+      "sign_in",     "sign_out",    "release",        "release_refused", "offer", "offer_held",
+      "complete",    "leases_refused", "leases_granted", "ten_seconds", "a_minute"};
   return names[static_cast<int>(kind)];
 }
 
@@ -83,17 +85,31 @@ struct Arbitrary<orvane::delivery::schedules::Event> {
     using orvane::delivery::schedules::Wait;
     // Time and the backend come more often: a display needs several of them to get anywhere.
     auto kind = gen::weightedOneOf<Kind>({
-        {1, gen::element(Kind::lock, Kind::unlock, Kind::sleep, Kind::wake, Kind::screensaver_on,
+        {2, gen::element(Kind::lock, Kind::unlock, Kind::sleep, Kind::wake, Kind::screensaver_on,
                          Kind::screensaver_off)},
-        {1, gen::element(Kind::band_top, Kind::band_gone, Kind::band_bottom, Kind::tray_gone,
+        {2, gen::element(Kind::band_top, Kind::band_gone, Kind::band_bottom, Kind::tray_gone,
                          Kind::tray_back)},
-        {2, gen::element(Kind::menu_pause, Kind::menu_resume, Kind::page_pause, Kind::page_enable,
-                         Kind::sign_in, Kind::sign_out, Kind::release, Kind::release_refused)},
-        {2, gen::element(Kind::offer, Kind::complete, Kind::leases_refused, Kind::leases_granted)},
-        {2, gen::element(Kind::five_seconds, Kind::a_minute)},
+        {3, gen::weightedElement<Kind>({{2, Kind::menu_pause},
+                                        {2, Kind::menu_resume},
+                                        {1, Kind::page_pause},
+                                        {2, Kind::page_enable},
+                                        {2, Kind::sign_in},
+                                        {1, Kind::sign_out},
+                                        {1, Kind::release},
+                                        {1, Kind::release_refused}})},
+        {3, gen::weightedElement<Kind>({{2, Kind::offer},
+                                        {3, Kind::offer_held},
+                                        {2, Kind::complete},
+                                        {1, Kind::leases_refused},
+                                        {1, Kind::leases_granted}})},
+        {3, gen::weightedElement<Kind>({{3, Kind::ten_seconds}, {1, Kind::a_minute}})},
     });
-    auto wait = gen::element(Wait::none, Wait::before_register, Wait::in_flight,
-                             Wait::after_switch, Wait::while_written);
+    // A parked enable lets the schedule's next events land while it waits.
+    auto wait = gen::weightedElement<Wait>({{1, Wait::none},
+                                            {2, Wait::before_register},
+                                            {2, Wait::in_flight},
+                                            {1, Wait::after_switch},
+                                            {1, Wait::while_written}});
     return gen::apply(
         [](Kind k, Wait w) {
           const bool enables = k == Kind::menu_resume || k == Kind::page_enable || k == Kind::sign_in;
@@ -114,13 +130,17 @@ namespace bit = native::NativeStatus;
 constexpr runtime::Duration kPass = World::kPass;
 // The longest back-off between server checks, and the backend's retry_after.
 constexpr runtime::Duration kBackOffMax = 60s;
-constexpr runtime::Duration kRetryAfter = 5s;
+constexpr runtime::Duration kRetryAfter = 1s;
 
 bool has(std::uint32_t status, std::uint32_t bits) { return (status & bits) == bits; }
 
-// Fails the schedule with the property's name and what broke it.
+// A property that did not hold: its name and what broke it.
+struct Broken : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 void hold(bool condition, const std::string& broken) {
-  if (!condition) RC_FAIL(broken);
+  if (!condition) throw Broken(broken);
 }
 
 // Checks the named properties over the passes since the last look.
@@ -209,17 +229,18 @@ void apply(World& world, const Event& event) {
     case Kind::sign_out: return world.sign_out();
     case Kind::release: return world.release_enable(true);
     case Kind::release_refused: return world.release_enable(false);
-    case Kind::offer: return world.offer_placement();
+    case Kind::offer: return world.offer_placement(false);
+    case Kind::offer_held: return world.offer_placement(true);
     case Kind::complete: return world.complete_display();
     case Kind::leases_refused: return world.grant_leases(false);
     case Kind::leases_granted: return world.grant_leases(true);
-    case Kind::five_seconds:
+    case Kind::ten_seconds:
     case Kind::a_minute: return;
   }
 }
 
 runtime::Duration span_of(const Event& event) {
-  if (event.kind == Kind::five_seconds) return 5s;
+  if (event.kind == Kind::ten_seconds) return 10s;
   if (event.kind == Kind::a_minute) return 60s;
   return kPass;  // the pass that samples the event
 }
@@ -238,7 +259,7 @@ void recover(World& world, Properties& properties) {
   world.run_for(kPass, [&] { properties.after_pass(); });
   properties.settled();
   if (!world.saved_enabled()) return;
-  world.offer_placement();
+  world.offer_placement(false);
   bool shown = false;
   world.run_for(kBackOffMax + kRetryAfter + kPass, [&] {
     properties.after_pass();
@@ -247,7 +268,12 @@ void recover(World& world, Properties& properties) {
   hold(shown, "recovery: no placement shown once everything was back");
 }
 
-void play(const std::string& mode, const std::vector<Event>& schedule) {
+struct Reached {
+  bool completed = false;
+  bool parked = false;
+};
+
+Reached play(const std::string& mode, const std::vector<Event>& schedule) {
   World world(mode);
   Properties properties(world);
   for (const Event& event : schedule) {
@@ -257,13 +283,49 @@ void play(const std::string& mode, const std::vector<Event>& schedule) {
     properties.settled();
   }
   recover(world, properties);
+  return {.completed = world.completed_displays() > 0, .parked = world.parked_enables() > 0};
 }
 
 RC_GTEST_PROP(GeneratedSchedules, HoldTheNamedProperties, ()) {
-  const std::string mode = *rc::gen::element<std::string>("menu", "card");
+  // The strip meets more of the desktop's events than the card does.
+  const std::string mode =
+      *rc::gen::weightedElement<std::string>({{2, "menu"}, {1, "card"}});
   const auto schedule = *rc::gen::arbitrary<std::vector<Event>>();
-  RC_TAG(mode);
-  play(mode, schedule);
+  try {
+    const Reached reached = play(mode, schedule);
+    RC_TAG(mode, reached.completed ? "a display completed" : "none completed",
+           reached.parked ? "an enable parked" : "none parked");
+  } catch (const Broken& broken) {
+    RC_FAIL(broken.what());
+  }
+}
+
+// Schedules the generator found, shrunk, kept as they were found.
+TEST(GeneratedSchedules, FoundBefore) {
+  struct Found {
+    const char* name;
+    std::string mode;
+    std::vector<Event> schedule;
+  };
+  const std::vector<Found> found = {
+      {"a pause while the enabled record is written", "card",
+       {{Kind::page_pause}, {Kind::page_enable, Wait::while_written}}},
+      {"the screensaver ending during the system's sleep", "menu",
+       {{Kind::sleep}, {Kind::screensaver_off}}},
+      {"the panel moving to the bottom under a strip", "menu",
+       {{Kind::offer}, {Kind::ten_seconds}, {Kind::band_bottom}}},
+      {"the panel band gone under a held strip", "menu",
+       {{Kind::offer_held}, {Kind::ten_seconds}, {Kind::band_gone}}},
+      {"the tray host gone under a held strip", "menu",
+       {{Kind::offer_held}, {Kind::ten_seconds}, {Kind::tray_gone}}},
+  };
+  for (const Found& f : found) {
+    try {
+      play(f.mode, f.schedule);
+    } catch (const Broken& broken) {
+      ADD_FAILURE() << f.name << ": " << broken.what();
+    }
+  }
 }
 
 }  // namespace

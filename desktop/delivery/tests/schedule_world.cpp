@@ -103,14 +103,17 @@ asio::awaitable<ActionReply> WorldPorts::call_backend_action(std::string action,
 
 ActionReply WorldPorts::scripted(const std::string& action) {
   if (action == "reserve") {
-    if (world_.offers_.empty()) return json{{"retry_after", 5}};
-    json offered = {{"placement", creative_placement(world_.offers_.front())}};
+    if (world_.offers_.empty()) return json{{"retry_after", 1}};
+    const World::Offer offer = world_.offers_.front();
     world_.offers_.pop_front();
+    json offered = {{"placement", creative_placement(offer.id)}};
+    if (offer.completes) world_.complete_next_heartbeat_ = true;
     return offered;
   }
   if (action == "begin") return json{{"state", "displaying"}};
   if (action == "heartbeat") {
     if (!std::exchange(world_.complete_next_heartbeat_, false)) return json{{"state", "displaying"}};
+    ++world_.completed_displays_;
     return json{{"state", "completed"}, {"display_lease_seconds", 120}};
   }
   if (action == "display_lease") {
@@ -293,6 +296,7 @@ asio::awaitable<bool> World::park(Wait wait) {
   auto [sender, receiver] = runtime::one_shot<bool>();
   unpark_ = std::move(sender);
   parked_ = wait;
+  ++parked_enables_;
   auto registered = co_await receiver.receive();
   parked_ = Wait::none;
   co_return registered.value_or(false);

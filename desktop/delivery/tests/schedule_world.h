@@ -113,7 +113,9 @@ class World {
   void release_enable(bool registered);
 
   // --- the backend ---
-  void offer_placement() { offers_.push_back(next_placement_id()); }
+  // The next "reserve" gets a placement; one that `completes` has its display completed by its
+  // first heartbeat, and then held.
+  void offer_placement(bool completes) { offers_.push_back({next_placement_id(), completes}); }
   void complete_display() { complete_next_heartbeat_ = true; }
   void grant_leases(bool granted) { leases_granted_ = granted; }
 
@@ -135,6 +137,9 @@ class World {
   // An enable parked, or a task of the person still under way.
   bool busy() const { return parked_ != Wait::none || person_tasks_ > 0; }
   bool blocked() const { return locked_ || asleep_ || screensaver_; }
+  // How far the schedule got: displays the backend completed, enables parked.
+  int completed_displays() const { return completed_displays_; }
+  int parked_enables() const { return parked_enables_; }
 
  private:
   friend class WorldPorts;
@@ -166,9 +171,15 @@ class World {
   bool screensaver_ = false;
 
   std::vector<PassRecord> passes_;
-  std::deque<std::string> offers_;
+  struct Offer {
+    std::string id;
+    bool completes = false;
+  };
+  std::deque<Offer> offers_;
   int placements_ = 0;
   bool complete_next_heartbeat_ = false;
+  int completed_displays_ = 0;
+  int parked_enables_ = 0;
   bool leases_granted_ = true;
 
   // Where the next enable stops, and the one stopped now.
