@@ -87,7 +87,7 @@ struct Arbitrary<orvane::delivery::schedules::Event> {
     auto kind = gen::weightedOneOf<Kind>({
         {2, gen::element(Kind::lock, Kind::unlock, Kind::sleep, Kind::wake, Kind::screensaver_on,
                          Kind::screensaver_off)},
-        {2, gen::element(Kind::band_top, Kind::band_gone, Kind::band_bottom, Kind::tray_gone,
+        {3, gen::element(Kind::band_top, Kind::band_gone, Kind::band_bottom, Kind::tray_gone,
                          Kind::tray_back)},
         {3, gen::weightedElement<Kind>({{2, Kind::menu_pause},
                                         {2, Kind::menu_resume},
