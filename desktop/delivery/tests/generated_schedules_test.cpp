@@ -171,8 +171,11 @@ class Properties {
                     "gone");
       const auto frame = world_.strip_frame();
       const auto screen = world_.screen();
-      hold(frame && screen && frame->inside(surface::panel_band(*screen)),
-                    "no strip outside its slot: the strip is not inside the panel band");
+      const surface::Rect band = screen ? surface::panel_band(*screen) : surface::Rect{};
+      hold(frame && frame->inside(band),
+           "no strip outside its slot: the strip is not inside the panel band (strip at y " +
+               std::to_string(frame ? frame->min_y() : -1) + ", band from y " +
+               std::to_string(band.min_y()) + ")");
     }
   }
 
@@ -314,6 +317,8 @@ TEST(GeneratedSchedules, FoundBefore) {
        {{Kind::sleep}, {Kind::screensaver_off}}},
       {"the panel moving to the bottom under a strip", "menu",
        {{Kind::offer}, {Kind::ten_seconds}, {Kind::band_bottom}}},
+      {"a strip shown in the bottom band, then the panel back at the top", "menu",
+       {{Kind::band_bottom}, {Kind::offer_held}}},
       {"the panel band gone under a held strip", "menu",
        {{Kind::offer_held}, {Kind::ten_seconds}, {Kind::band_gone}}},
       {"the tray host gone under a held strip", "menu",
