@@ -18,9 +18,11 @@ std::uint64_t lease_seconds(const nlohmann::json& reply, std::string_view key) {
   return std::min(unsigned_field(reply, key).value_or(0), kMaxLeaseSeconds);
 }
 
+// The strip also needs its slot: a panel that hid itself or went takes the held strip down.
 bool may_stay(const MenuHold& hold, const EnginePass& pass) {
   const EligibilitySample& sample = pass.flags.sample;
   return !pass.flags.hard_stop && !sample.dismissed && !sample.interrupted &&
+         sample.menu_bar_available &&
          pass.preferences.enabled && pass.preferences.mode == hold.mode &&
          pass.generation_holds(hold.generation) && !pass.test_delivery() &&
          pass.now_ms < hold.lease_end_ms;

@@ -160,6 +160,8 @@ void NativeLayer::show_controls_menu() {
 }
 
 std::uint32_t NativeLayer::status() {
+  // A panel that went, came or moved changed the work area, and the strip follows its band.
+  if (state_.status_item) state_.status_item->follow_screen();
   double idle = system_->seconds_since_last_input();
   bool candidate_visible = false;
   OVAdHostView* host = state_.strip_host.get();
@@ -177,7 +179,7 @@ std::uint32_t NativeLayer::status() {
   if (candidate_visible && host && host->settled() && media_time() >= state_.clicks_allowed_after) {
     mask |= NativeStatus::visible;
   }
-  if (!state_.asleep) mask |= NativeStatus::awake;
+  if (!state_.asleep()) mask |= NativeStatus::awake;
   if (state_.usable) mask |= NativeStatus::unlocked;
   if (std::isfinite(idle) && idle >= 0 && idle < recent_input_seconds) {
     mask |= NativeStatus::recently_active;

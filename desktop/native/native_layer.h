@@ -83,9 +83,10 @@ class NativeLayer : private PresentationContext {
   void register_observers();
   void on_system_event(system::Event event);
   void on_network_path_update(bool satisfied);
-  // The screen went away: nothing may stay shown.
-  void screen_lost(bool asleep);
-  void screen_back(bool wake);
+  // The screen went away: nothing may stay shown. `sleep` is the sleep that began or ended
+  // (the system's or the screens'), null for the session and the lock.
+  void screen_lost(bool* sleep);
+  void screen_back(bool* sleep);
   bool show_card(std::shared_ptr<surface::View> view, bool sound, bool preview);
   bool show_strip(std::shared_ptr<surface::View> view, const std::string& headline, bool preview);
 

@@ -22,7 +22,10 @@ struct NativeState {
   bool preview = false;    // the placement on screen is a preview
   bool dismissed = false;  // the person closed the card; cleared when reported
   bool usable = false;     // the last session sample
-  bool asleep = false;
+  // Each sleep ends only with its own wake: the system's, and the screens'.
+  bool system_asleep = false;
+  bool screens_asleep = false;
+  bool asleep() const { return system_asleep || screens_asleep; }
   bool card_shown = false;
   bool strip_shown = false;
   bool interrupted = false;       // since the last ov_status

@@ -14,16 +14,16 @@ void NativeLayer::register_observers() {
   }
 }
 
-void NativeLayer::screen_lost(bool asleep) {
+void NativeLayer::screen_lost(bool* sleep) {
   state_.usable = false;
-  if (asleep) state_.asleep = true;
+  if (sleep) *sleep = true;
   state_.interrupted = true;
   dismiss_panel();
   raise(NativeSignal::interrupted);
 }
 
-void NativeLayer::screen_back(bool wake) {
-  if (wake) state_.asleep = false;
+void NativeLayer::screen_back(bool* sleep) {
+  if (sleep) *sleep = false;
   // Sampled again: waking into a locked screen stays unusable until the unlock.
   state_.usable = system_->session_screen_usable();
   raise(NativeSignal::look_again);
@@ -32,20 +32,24 @@ void NativeLayer::screen_back(bool wake) {
 void NativeLayer::on_system_event(system::Event event) {
   switch (event) {
     case system::Event::will_sleep:
+      screen_lost(&state_.system_asleep);
+      break;
     case system::Event::screens_did_sleep:
-      screen_lost(true);
+      screen_lost(&state_.screens_asleep);
       break;
     case system::Event::did_wake:
+      screen_back(&state_.system_asleep);
+      break;
     case system::Event::screens_did_wake:
-      screen_back(true);
+      screen_back(&state_.screens_asleep);
       break;
     case system::Event::session_resign_active:
     case system::Event::screen_locked:
-      screen_lost(false);
+      screen_lost(nullptr);
       break;
     case system::Event::session_become_active:
     case system::Event::screen_unlocked:
-      screen_back(false);
+      screen_back(nullptr);
       break;
     case system::Event::will_terminate:
       if (state_.path_monitor) {

@@ -18,6 +18,15 @@ nlohmann::json register_device_body(std::string device_id) {
 
 asio::awaitable<std::expected<void, std::string>> enable_delivery(
     std::shared_ptr<AppState> state, std::uint64_t expected_generation) {
+  RegisterDevice through_backend = [state](nlohmann::json body) {
+    return account::call_backend_action(state, "register_device", std::move(body));
+  };
+  co_return co_await enable_delivery(state, expected_generation, std::move(through_backend));
+}
+
+asio::awaitable<std::expected<void, std::string>> enable_delivery(
+    std::shared_ptr<AppState> state, std::uint64_t expected_generation,
+    RegisterDevice register_device) {
   if (state->delivery_generation.read() != expected_generation) {
     co_return std::unexpected(std::string(kSettingsChanged));
   }
@@ -26,8 +35,7 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
   bridge::set_controls_on_main(state, expected_generation, true);
 
   nlohmann::json body = register_device_body(std::move(device_id));
-  auto registered =
-      co_await account::call_backend_action(state, "register_device", std::move(body));
+  auto registered = co_await register_device(std::move(body));
   if (!registered) {
     if (state->delivery_generation.read() == expected_generation) {
       // The menu goes back to what is saved (normally disabled).
@@ -55,7 +63,13 @@ asio::awaitable<std::expected<void, std::string>> enable_delivery(
     static_cast<void>(pause_delivery(state));
     co_return std::unexpected(std::move(written.error()));
   }
-  set_native_controls(state, true);
+  // A pause since the switch turned on (even one whose save waited for this write) has set the
+  // controls already and has the last word: "enabled" goes only under a generation that says so.
+  const std::uint64_t generation = state->delivery_generation.read();
+  if (!DeliveryGeneration::is_enabled(generation)) {
+    co_return std::unexpected(std::string(kSettingsChanged));
+  }
+  bridge::set_controls_on_main(state, generation, true);
   state->engine_notifier.signal();
   co_return std::expected<void, std::string>{};
 }

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,15 @@ inline constexpr std::string_view kSettingsChanged =
 // left it and answers kSettingsChanged. Callers hold account_lock.
 asio::awaitable<std::expected<void, std::string>> enable_delivery(
     std::shared_ptr<AppState> state, std::uint64_t expected_generation);
+
+// How the registration reaches the backend: the reply value or an error text.
+using RegisterDevice = std::function<asio::awaitable<std::expected<nlohmann::json, std::string>>(
+    nlohmann::json body)>;
+
+// The same with the registration sent through `register_device` (the backend action above
+// uses account::call_backend_action).
+asio::awaitable<std::expected<void, std::string>> enable_delivery(
+    std::shared_ptr<AppState> state, std::uint64_t expected_generation,
+    RegisterDevice register_device);
 
 }  // namespace orvane::shell

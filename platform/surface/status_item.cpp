@@ -48,6 +48,15 @@ void StatusButton::remove_all_subviews() {
 }
 
 void StatusButton::place(double length, bool item_visible) {
+  move_to_band(length);
+  if (item_visible != window_.visible()) {
+    item_visible ? window_.order_front_regardless() : window_.order_out();
+  } else {
+    window_.changed();  // the subviews may have changed
+  }
+}
+
+void StatusButton::move_to_band(double length) {
   double width = length == StatusItem::variable_length ? StatusItem::thickness : length;
   Rect frame{{0, 0}, {width, StatusItem::thickness}};
   if (auto screen = window_.screen()) {
@@ -65,11 +74,6 @@ void StatusButton::place(double length, bool item_visible) {
     frame.origin = {screen->visible_frame.max_x() - width, band_top + inset};
   }
   if (frame != window_.frame()) window_.set_frame(frame);
-  if (item_visible != window_.visible()) {
-    item_visible ? window_.order_front_regardless() : window_.order_out();
-  } else {
-    window_.changed();  // the subviews may have changed
-  }
 }
 
 StatusItem::StatusItem(std::string autosave_name, std::unique_ptr<StatusItemRenderer> renderer,
@@ -101,6 +105,10 @@ void StatusItem::set_menu(std::shared_ptr<Menu> menu) {
   menu_ = std::move(menu);
   if (menu_) menu_->set_change_observer([this] { changed(); });
   changed();
+}
+
+void StatusItem::follow_screen() {
+  if (button_) button_->move_to_band(length_);
 }
 
 void StatusItem::changed() {

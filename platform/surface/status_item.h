@@ -59,6 +59,8 @@ class StatusButton {
   StatusButton(StatusItem& item, std::unique_ptr<WindowRenderer> window_renderer);
   // Places the window from the item's length and the screen, shown while the item is visible.
   void place(double length, bool item_visible);
+  // Moves the window to where the item's length and the screen put it now.
+  void move_to_band(double length);
 
   StatusItem& item_;
   std::string title_;
@@ -94,6 +96,9 @@ class StatusItem {
   const std::shared_ptr<Menu>& menu() const { return menu_; }
   // Attaches a menu (null detaches it); the item follows the menu's changes while attached.
   void set_menu(std::shared_ptr<Menu> menu);
+  // The button's window moved to the band the screen has now, if that changed since the item
+  // was last laid out (the work area changes without telling the item).
+  void follow_screen();
 
  private:
   friend class StatusButton;

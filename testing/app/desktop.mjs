@@ -252,9 +252,9 @@ export class Desktop {
       { env: this.env, extra: ['pipe'] });
     this.env.DISPLAY = `:${(await Processes.firstLine(xvfb.stdio[3], 'Xvfb')).trim()}`;
     // The desktop's top panel reserves its band, where the menu-bar strip stands.
-    const panel = this.processes.start('panel', python, [join(here, 'panel_band.py'), '28'],
+    this.panel = this.processes.start('panel', python, [join(here, 'panel_band.py'), '28'],
       { env: this.env, pipeOut: true, pipeIn: true });
-    const announced = await Processes.firstLine(panel.stdout, 'the panel band');
+    const announced = await Processes.firstLine(this.panel.stdout, 'the panel band');
     if (announced !== 'ready') throw new Error(`panel band: ${announced}`);
 
     const config = keyring ? ['--session'] : [`--config-file=${this.#busWithoutServices()}`];
@@ -308,6 +308,14 @@ export class Desktop {
       '  </policy>',
       '</busconfig>', ''].join('\n'));
     return file;
+  }
+
+  // The top panel's band changed to `height` (0: the panel reserves none, as one that hides
+  // itself), once announced on the screen.
+  async setPanelBand(height) {
+    this.panel.stdin.write(`${height}\n`);
+    const announced = await Processes.firstLine(this.panel.stdout, 'the panel band');
+    if (announced !== 'ready') throw new Error(`panel band: ${announced}`);
   }
 
   // The panel's side of status items; items that registered before hear of it and register.

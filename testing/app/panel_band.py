@@ -3,7 +3,9 @@
 area on the root window, and the root itself as the check window that says a manager keeps it.
 The desktops' panel reserves it, as a real one does, so that the menu-bar strip has a band to
 stand in. Prints "ready" once the band is announced and stays connected until its input closes,
-since Xvfb forgets the root's properties when its last client leaves.
+since Xvfb forgets the root's properties when its last client leaves. Each line of input is a
+new height (0: the panel reserves no band, as one that hides itself), answered "ready" once
+announced.
 
   panel_band.py HEIGHT
 """
@@ -45,13 +47,17 @@ def main(argv):
         x.XChangeProperty(display, root, x.XInternAtom(display, name, 0), kind, 32,
                           PROP_MODE_REPLACE, ctypes.cast(data, ctypes.c_void_p), len(values))
 
+    def announce(band):
+        width, screen_height = x.XDisplayWidth(display, 0), x.XDisplayHeight(display, 0)
+        put(b"_NET_WORKAREA", XA_CARDINAL, [0, band, width, screen_height - band])
+        x.XSync(display, 0)
+        print("ready", flush=True)
+
     put(b"_NET_SUPPORTING_WM_CHECK", XA_WINDOW, [root])
     put(b"_NET_SUPPORTED", XA_ATOM, [x.XInternAtom(display, b"_NET_WORKAREA", 0)])
-    width, screen_height = x.XDisplayWidth(display, 0), x.XDisplayHeight(display, 0)
-    put(b"_NET_WORKAREA", XA_CARDINAL, [0, height, width, screen_height - height])
-    x.XSync(display, 0)
-    print("ready", flush=True)
-    sys.stdin.read()
+    announce(height)
+    for line in sys.stdin:
+        announce(int(line))
     x.XCloseDisplay(display)
     return 0
 

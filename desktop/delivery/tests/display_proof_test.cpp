@@ -279,6 +279,34 @@ TEST_F(DisplayProofTest, APlacementGivenUpWhilePreparingLeavesTheHeldStrip) {
   EXPECT_EQ(ports->hides, 0);
 }
 
+// What ends the held strip: its running renewal is aborted and it is hidden, with no cancel
+// (the display was recorded) and no back-off; nothing renews it afterwards.
+TEST_F(DisplayProofTest, WhatEndsTheHeldStrip) {
+  const std::vector<std::pair<std::string, std::uint32_t>> cases = {
+      {"dismissed", kVisible | bit::dismissed},
+      {"the screen locked", kVisible & ~bit::unlocked},
+      {"the slot cleared during the hold", kVisible & ~bit::menu_bar_available},
+  };
+  for (const auto& [name, status] : cases) {
+    SCOPED_TRACE(name);
+    build_road();
+    ports->backend["heartbeat"] = always(completed(120));  // held from 5 s, renewed at 65 s
+    start_displaying();
+    clock.advance(65'000ms);
+    ASSERT_EQ(ports->waiting("display_lease"), 1u);
+    ASSERT_EQ(ports->hides, 0);
+
+    ports->steady.status = status;
+    look_again();
+    EXPECT_EQ(ports->hides, 1);
+    EXPECT_EQ(ports->waiting("display_lease"), 0u) << "the renewal was aborted";
+    clock.advance(120'000ms);
+    EXPECT_EQ(count("display_lease"), 1u);
+    EXPECT_EQ(count("cancel"), 0u);
+    end_case();
+  }
+}
+
 TEST_F(DisplayProofTest, QuitLeavesTheDisplayWithoutACancel) {
   build_road();
   start_displaying();

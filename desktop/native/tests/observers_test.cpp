@@ -65,6 +65,28 @@ TEST_F(ObserversTest, WakingIntoALockedSessionStaysLocked) {
   EXPECT_EQ(ov_status() & (awake | unlocked), awake | unlocked) << "activity leaves sleep alone";
 }
 
+// The system's sleep and the screens' are apart: the end of one leaves the other asleep.
+TEST_F(ObserversTest, EachSleepEndsOnlyWithItsOwnWake) {
+  const std::pair<system::Event, system::Event> sleeps[] = {
+      {system::Event::will_sleep, system::Event::did_wake},
+      {system::Event::screens_did_sleep, system::Event::screens_did_wake}};
+  for (const auto& [first, other] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    install_headless();
+    init_enabled();
+    system->post(sleeps[first].first);
+    system->post(sleeps[other].first);
+    system->post(sleeps[other].second);
+    EXPECT_EQ(ov_status() & awake, 0u) << "the first sleep goes on";
+    system->post(sleeps[first].second);
+    EXPECT_EQ(ov_status() & (awake | unlocked), awake | unlocked);
+
+    system->post(sleeps[first].first);
+    system->post(sleeps[other].second);  // a wake with no sleep of its own
+    EXPECT_EQ(ov_status() & awake, 0u);
+    EXPECT_FALSE(show({})) << "nothing shows meanwhile";
+  }
+}
+
 TEST_F(ObserversTest, TheNetworkComingBackIsReportedOnce) {
   init();
   system->post_network_path(true);

@@ -17,6 +17,7 @@
 #include "desktop/native/ov.h"
 #include "desktop/native/tests/placement_display_fixture.h"
 #include "desktop/native/tests/stub_process.h"
+#include "desktop/native/tests/top_panel.h"
 #include "desktop/native/tests/x_stacking.h"
 
 namespace orvane::native {
@@ -266,6 +267,86 @@ TEST_F(PlacementOnDisplay, TheStripSitsOverThePanelOutsideTheWorkArea) {
   EXPECT_GE(strip.y, geometry.y);
   EXPECT_LE(strip.y + strip.height, area.y) << "above the work area";
   EXPECT_EQ(strip.x + strip.width, area.x + area.width);
+}
+
+// The windows of this process on screen, as the X server has them.
+std::vector<GdkRectangle> mapped_windows() {
+  std::vector<GdkRectangle> shown;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    GtkWidget* widget = GTK_WIDGET(w->data);
+    if (!gtk_widget_get_mapped(widget)) continue;
+    GdkRectangle r;
+    gdk_window_get_frame_extents(gtk_widget_get_window(widget), &r);
+    shown.push_back(r);
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+// A strip left standing, as a hold keeps it, while the panel changes its band: the next status
+// reading finds the strip moved into the band there is now, or the slot gone, and then the
+// strip goes as the hold takes it down.
+TEST_F(PlacementOnDisplay, AHeldStripFollowsItsBandOrGoesWithIt) {
+  struct Band {
+    long top, bottom;
+  };
+  struct Schedule {
+    const char* name;
+    std::vector<Band> bands;  // one after another; the last with no height leaves no slot
+  };
+  const std::vector<Schedule> schedules = {
+      {"the band goes", {{0, 0}}},
+      {"the band moves to the bottom", {{0, panel_height}}},
+      {"to the bottom, back to the top, then gone", {{0, panel_height}, {panel_height, 0}, {0, 0}}},
+  };
+  const GdkRectangle geometry = work_area_and_screen().second;
+  for (const Schedule& schedule : schedules) {
+    SCOPED_TRACE(schedule.name);
+    set_panel_band(panel_height, 0);
+    ASSERT_TRUE(
+        spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit));
+    ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", nullptr, false,
+                              false, false, false, false));
+    ASSERT_TRUE(spin_until(visible, kWaitLimit));
+    for (const Band& band : schedule.bands) {
+      set_panel_band(band.top, band.bottom);
+      const bool slot = band.top > 0 || band.bottom > 0;
+      EXPECT_TRUE(spin_until(
+          [&] { return ((ov_status() & NativeStatus::menu_bar_available) != 0) == slot; },
+          kWaitLimit))
+          << "the slot as the band has it";
+      if (!slot) {
+        EXPECT_FALSE(visible());
+        ov_hide();  // what the hold does once the slot is gone
+        EXPECT_EQ(native_layer().strip_host(), nullptr);
+        EXPECT_TRUE(spin_until([] { return mapped_windows().empty(); }, kWaitLimit))
+            << "no strip window left on screen";
+        continue;
+      }
+      const long band_y = band.top > 0 ? geometry.y : geometry.y + geometry.height - band.bottom;
+      const long band_height = band.top > 0 ? band.top : band.bottom;
+      // Each status reading, as the engine's passes take them, lets the strip follow.
+      EXPECT_TRUE(spin_until(
+          [&] {
+            static_cast<void>(ov_status());
+            const auto shown = mapped_windows();
+            return shown.size() == 1 && shown[0].y >= band_y &&
+                   shown[0].y + shown[0].height <= band_y + band_height;
+          },
+          kWaitLimit))
+          << "the strip's window inside the band from y " << band_y;
+      EXPECT_TRUE(spin_until(visible, kWaitLimit));
+      const surface::Rect frame = native_layer().strip_host()->window()->frame();
+      screenshot({{0, static_cast<double>(band_y)},
+                  {static_cast<double>(geometry.width), static_cast<double>(band_height)}},
+                 "/tmp/orvane-held-strip-band.png", {frame.origin.x + 10, 4});
+    }
+    ov_hide();
+  }
+  set_panel_band(panel_height, 0);
+  ASSERT_TRUE(spin_until([] { return work_area_and_screen().first.y == panel_height; },
+                         kWaitLimit));
 }
 
 TEST_F(PlacementOnDisplay, ASecondStripReplacesTheFirstThroughTheFullTransition) {

@@ -8,4 +8,8 @@ namespace orvane::native {
 // lives as long as the test.
 void reserve_top_panel(long height);
 
+// The panel's band changed, as a window manager announces it: a top or a bottom band of the
+// height (both 0: no band). After reserve_top_panel.
+void set_panel_band(long top, long bottom);
+
 }  // namespace orvane::native

@@ -11,6 +11,7 @@
 #include "desktop/shell/delivery_controls.h"
 #include "platform/http/client.h"
 #include "testing/backend/stand_in.h"
+#include "testing/support/fsync_hook.h"
 
 namespace orvane::shell {
 namespace {
@@ -170,6 +171,28 @@ TEST_F(EnableDeliveryTest, APauseJustAfterTheSwitchTurnedOnWins) {
   app->dispatcher.run_pending();
 
   EXPECT_EQ(answer, Answer(std::unexpected(std::string(kSettingsChanged))));
+  EXPECT_EQ(state->delivery_generation.read(), 4u);
+  EXPECT_FALSE(saved_enabled());
+  EXPECT_FALSE(read_saved_record_file(state->saved_path)->preferences.enabled);
+  EXPECT_EQ(pause_item().title(), "Resume ads");
+}
+
+// A pause from another thread while the enabled record is being written, so after the save
+// and before the controls follow it: the pause has the last word, in the menu too.
+TEST_F(EnableDeliveryTest, APauseBetweenTheWriteAndTheControlsUpdateWins) {
+  std::thread pauser;
+  testing_support::before_next_fsync([&] {
+    const std::uint64_t enabled = state->delivery_generation.read();
+    pauser = std::thread([&] { static_cast<void>(pause_delivery(state)); });
+    // The pause's own save waits for the lock the write holds.
+    while (state->delivery_generation.read() == enabled) std::this_thread::yield();
+  });
+  auto answer = start_enable(0);
+  finish(answer);
+  pauser.join();
+  app->dispatcher.run_pending();
+
+  EXPECT_EQ(*answer, Answer(std::unexpected(std::string(kSettingsChanged))));
   EXPECT_EQ(state->delivery_generation.read(), 4u);
   EXPECT_FALSE(saved_enabled());
   EXPECT_FALSE(read_saved_record_file(state->saved_path)->preferences.enabled);

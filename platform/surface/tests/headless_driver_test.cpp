@@ -105,5 +105,20 @@ TEST_F(Fixture, TheButtonsWindowSitsInAPanelsBandOutsideTheWorkAreaWhileTheItemI
   }
 }
 
+TEST_F(Fixture, FollowingTheScreenMovesTheButtonsWindowToTheBandThereIsNow) {
+  auto item = driver.make_status_item("bar");
+  item->set_visible(true);
+  item->set_length(280);
+  const Window& window = item->button()->window();
+  ASSERT_EQ(window.frame(), (Rect{{1160, 4}, {280, 24}}));
+  Screen screen = *driver.main_screen();
+  screen.visible_frame = {{0, 0}, {1440, 852}};
+  driver.set_main_screen(screen);
+  EXPECT_EQ(window.frame(), (Rect{{1160, 4}, {280, 24}})) << "until the item follows";
+  item->follow_screen();
+  EXPECT_EQ(window.frame(), (Rect{{1160, 864}, {280, 24}}));
+  EXPECT_TRUE(window.visible());
+}
+
 }  // namespace
 }  // namespace orvane::surface
