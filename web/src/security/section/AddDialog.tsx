@@ -38,6 +38,11 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
   const close = () => {
     if (!busy) void setup.closeAdd();
   };
+  // A session error closes the dialog first: its sign-in prompt must not stand under a modal.
+  const sessionLost = (failure: unknown) => {
+    setup.closeForSignIn();
+    sessionError(failure);
+  };
 
   const backupChain = () => void setup.runChain(cleanName(name), "backup");
 
@@ -53,7 +58,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
       if (isFresh(current, Date.now())) return fresh();
       otherwise();
     } catch (reason) {
-      if (isSessionError(reasonText(reason))) return sessionError(reason);
+      if (isSessionError(reasonText(reason))) return sessionLost(reason);
       setCheckFailed(afterCode);
       setMessage(afterCode ? CONFIRMATION_UNAVAILABLE : factorErrorText(reason));
     } finally {
@@ -141,7 +146,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
                 submitLabel="Verify and continue"
                 onVerified={verified}
                 onCancel={close}
-                sessionError={sessionError}
+                sessionError={sessionLost}
               />
             )}
           </>

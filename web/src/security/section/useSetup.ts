@@ -64,6 +64,8 @@ export interface SetupContext {
 }
 
 const code = (reason: unknown) => reasonText(reason);
+/** Cancel refusals that say the authorisation has already ended. */
+const ENDED: ReadonlySet<string> = new Set(["trust_authorization_expired", "trust_authorization_cancelled"]);
 const timeOf = (text: string) => Date.parse(text);
 
 export function useSetup(context: SetupContext) {
@@ -263,26 +265,69 @@ export function useSetup(context: SetupContext) {
     }
   }, [sessionOr]);
 
-  /** Leaves the add dialog: its authorisation is cancelled once and its unfinished factor removed. */
+  /**
+   * Leaves the add dialog: its authorisation is cancelled once and its unfinished factor removed.
+   * Until both end the dialog stays, working, so that no new set-up meets the one being cancelled;
+   * a cancel that fails keeps the attempt in "trust_retry" to be cancelled again.
+   */
   const closeAdd = useCallback(async () => {
     if (working) return;
     dialogGeneration.current += 1;
+    const mine = dialogGeneration.current;
     const current = attempt.current;
-    let authorizationId = toCancel.current ?? current?.authorization?.authorization_id;
+    const authorizationId = toCancel.current ?? current?.authorization?.authorization_id;
+    setMessage("");
+    // A begin whose reply was lost may have granted an authorisation: its replay answers it again.
+    const replay = !authorizationId && current?.phase === "begin";
+    if (!authorizationId && !replay) {
+      clearAttempt();
+      setAddState("closed");
+      return;
+    }
+    setWorking(true);
+    const closed = () => {
+      clearAttempt();
+      setAddState("closed");
+      void latest.current.refresh();
+    };
+    try {
+      let cancelling = authorizationId;
+      if (cancelling === undefined) {
+        try {
+          cancelling = (await beginTrust(current!.beginId)).authorization_id;
+        } catch (reason) {
+          // The begin was refused for good: nothing was granted, nothing is left to cancel.
+          if (!texts.DEFINITIVE_CODES.has(code(reason))) throw reason;
+          if (mine === dialogGeneration.current) closed();
+          return;
+        }
+      }
+      toCancel.current = cancelling;
+      await cancelOnce(cancelling, ENDED);
+      if (current?.enrollment) await removeUnfinished(current.enrollment.factorId).catch(() => undefined);
+      if (mine === dialogGeneration.current) closed();
+    } catch (reason) {
+      if (mine !== dialogGeneration.current || code(reason) === "obsolete_request") return;
+      if (isSessionError(code(reason))) {
+        clearAttempt();
+        setAddState("closed");
+        return latest.current.reportError(reason);
+      }
+      setPhaseShown(current?.phase ?? "begin");
+      setAddState("trust_retry");
+      setMessage(texts.CANCEL_FAILED);
+    } finally {
+      if (mine === dialogGeneration.current) setWorking(false);
+    }
+  }, [working, cancelOnce]);
+
+  /** A session error inside the add dialog: the dialog goes, so that the sign-in prompt can be answered. */
+  const closeForSignIn = useCallback(() => {
+    dialogGeneration.current += 1;
     clearAttempt();
     setMessage("");
     setAddState("closed");
-    try {
-      // A begin whose reply was lost may have granted an authorisation: its replay answers it again.
-      if (!authorizationId && current?.phase === "begin") authorizationId = (await beginTrust(current.beginId)).authorization_id;
-      if (!authorizationId) return;
-      await cancelOnce(authorizationId);
-      if (current?.enrollment) await removeUnfinished(current.enrollment.factorId).catch(() => undefined);
-    } catch {
-      // Left for "Remove unfinished setup".
-    }
-    void latest.current.refresh();
-  }, [working, cancelOnce]);
+  }, []);
 
   const runCommit = useCallback(
     async (pending: PendingCommit) => {
@@ -415,6 +460,7 @@ export function useSetup(context: SetupContext) {
 
   return {
     addState, setAddState, phaseShown, message, setMessage, working, onScreen, commit, expired, alert, unconfirmedCancel, cancelAgain,
+    closeForSignIn,
     hasEnrollment: () => attempt.current?.enrollment !== undefined,
     openAdd, runChain, retry, checkSetupStatus, closeAdd, verifiedOnScreen, expireOnScreen, cancelOnScreen,
     retryCommit: () => commit && void runCommit(commit), checkCommit, removeExpired, checkExpired, cancelOnce,
