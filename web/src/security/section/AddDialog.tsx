@@ -136,9 +136,14 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
               <FactorSelect label="Authenticator" factors={trusted} value={verifyWith} change={setVerifyWith} />
             )}
             {checkFailed ? (
-              <Button variant="primary" disabled={busy} onClick={verified}>
-                Retry the check
-              </Button>
+              <div className="modal-actions">
+                <Button disabled={busy} onClick={close}>
+                  Cancel
+                </Button>
+                <Button variant="primary" disabled={busy} onClick={verified}>
+                  Retry the check
+                </Button>
+              </div>
             ) : (
               <CodeEntry
                 key={`${verifyWith}:${codeRound}`}
@@ -156,6 +161,9 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
           <>
             <Text>{`Verified with your current authenticator. Continue to set up ${shownName} now — nothing is enrolled until you do.`}</Text>
             <div className="modal-actions">
+              <Button disabled={busy} onClick={close}>
+                Cancel
+              </Button>
               <Button variant="primary" disabled={busy} onClick={() => void whenFresh(backupChain, () => {
                 setCodeRound((round) => round + 1);
                 setup.setAddState("verify");
