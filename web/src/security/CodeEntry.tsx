@@ -30,6 +30,11 @@ export interface CodeEntryProps {
   /** When the set-up authorisation ends (epoch milliseconds); enrolment only. */
   authorizationExpiresAt?: number;
   onAuthorizationExpired?(): void;
+  /**
+   * "Not now" after a code the service accepted but this device could not save yet; `onCancel`
+   * when not given. A set-up keeps its authorisation through it, to be saved later.
+   */
+  onNotNow?(): void;
   /** While the set-up is being cancelled: nothing can be typed, submitted or cancelled again. */
   disabled?: boolean;
 }
@@ -201,8 +206,8 @@ export function CodeEntry(props: CodeEntryProps) {
       <div className="code-entry">
         {notice}
         <div className="modal-actions">
-          {props.onCancel && (
-            <Button disabled={running} onClick={() => props.onCancel?.()}>
+          {(props.onNotNow ?? props.onCancel) && (
+            <Button disabled={running} onClick={() => (props.onNotNow ?? props.onCancel)?.()}>
               Not now
             </Button>
           )}

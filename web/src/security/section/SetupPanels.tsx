@@ -24,6 +24,7 @@ export function EnrollmentOnScreen({ setup, sessionError }: { setup: Setup; sess
         onAuthorizationExpired={setup.expireOnScreen}
         onVerified={setup.verifiedOnScreen}
         onCancel={setup.cancelOnScreen}
+        onNotNow={setup.saveLater}
         sessionError={sessionError}
         disabled={setup.working}
       />

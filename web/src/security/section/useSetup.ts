@@ -9,7 +9,7 @@ import { isSessionError } from "../../messages/session-errors";
 import { enroll, removeUnfinished, type Enrollment } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus, type Authorization } from "../trust-actions";
 import type { FactorTrust, SetupMode } from "../trust-record";
-import { factorErrorText } from "../verification-failure";
+import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
 import * as texts from "./setup-texts";
 
 export type AddState = "closed" | "name" | "verify" | "ready" | "trust_retry";
@@ -358,6 +358,16 @@ export function useSetup(context: SetupContext) {
     void runCommit({ authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, requestId: newRequestId(), phase: "pending", error: "" });
   }, [onScreen, runCommit]);
 
+  /**
+   * "Not now" after a code that was accepted but not saved: the factor is verified and only its
+   * commit can make it count, so the authorisation is kept and the save waits for the person.
+   */
+  const saveLater = useCallback(() => {
+    if (onScreen === null) return;
+    setOnScreen(null);
+    setCommit({ authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, requestId: newRequestId(), phase: "failed", error: PERSISTENCE_PENDING_TEXT });
+  }, [onScreen]);
+
   const checkCommit = useCallback(async () => {
     if (commit === null) return;
     setWorking(true);
@@ -464,6 +474,7 @@ export function useSetup(context: SetupContext) {
     hasEnrollment: () => attempt.current?.enrollment !== undefined,
     openAdd, runChain, retry, checkSetupStatus, closeAdd, verifiedOnScreen, expireOnScreen, cancelOnScreen,
     retryCommit: () => commit && void runCommit(commit), checkCommit, removeExpired, checkExpired, cancelOnce,
+    saveLater,
   };
 }
 
