@@ -222,7 +222,16 @@ export function CodeEntry(props: CodeEntryProps) {
     return (
       <div className="code-entry">
         {notice}
-        <Button onClick={() => void newChallenge()}>Retry code request</Button>
+        <div className="modal-actions">
+          {props.onCancel && (
+            <Button disabled={disabled} onClick={() => props.onCancel?.()}>
+              Cancel
+            </Button>
+          )}
+          <Button disabled={disabled} onClick={() => void newChallenge()}>
+            Retry code request
+          </Button>
+        </div>
       </div>
     );
   }
