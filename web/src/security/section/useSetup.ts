@@ -177,6 +177,7 @@ export function useSetup(context: SetupContext) {
           return;
         }
         const authorizationId = chosen.authorization?.authorization_id;
+        let uncancelled: string | null = null;
         if (authorizationId && (gone || (failure !== "obsolete_request" && !ambiguous))) {
           try {
             await cancelOnce(authorizationId);
@@ -184,27 +185,33 @@ export function useSetup(context: SetupContext) {
               await removeUnfinished(chosen.enrollment.factorId).catch(() => undefined);
             }
           } catch {
-            // What cannot be cleaned up stays listed as an unfinished setup.
+            // What cannot be cleaned up stays listed as an unfinished setup, and the dialog's
+            // Cancel cancels the authorisation again.
+            uncancelled = authorizationId;
           }
         }
         if (gone) return;
-        if (isSessionError(failure)) {
+        const clear = () => {
           clearAttempt();
+          toCancel.current = uncancelled;
+        };
+        if (isSessionError(failure)) {
+          clear();
           setAddState("closed");
           return latest.current.reportError(reason);
         }
         if (failure === "insufficient_aal") {
-          clearAttempt();
+          clear();
           setAddState("verify");
           return setMessage(texts.NEEDS_CURRENT_VERIFICATION);
         }
         if (failure === "mfa_factor_name_conflict") {
-          clearAttempt();
+          clear();
           setAddState("name");
           return setMessage(texts.NAME_IN_USE);
         }
         if (failure === "trust_mode_mismatch") {
-          clearAttempt();
+          clear();
           return setMessage(texts.STATE_CHANGED);
         }
         if (chosen.phase === "enroll" && !chosen.enrollment) {
@@ -212,7 +219,7 @@ export function useSetup(context: SetupContext) {
           setAddState("trust_retry");
           return setMessage(texts.ENROLL_UNCONFIRMED);
         }
-        clearAttempt();
+        clear();
         setMessage(factorErrorText(reason));
       } finally {
         if (mine === dialogGeneration.current) setWorking(false);
