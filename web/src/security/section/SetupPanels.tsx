@@ -23,7 +23,7 @@ export function EnrollmentOnScreen({ setup, sessionError }: { setup: Setup; sess
         authorizationExpiresAt={shown.expiresAt}
         onAuthorizationExpired={setup.expireOnScreen}
         onVerified={setup.verifiedOnScreen}
-        onCancel={setup.cancelOnScreen}
+        onCancel={() => void setup.cancelOnScreen()}
         onNotNow={setup.saveLater}
         sessionError={sessionError}
         disabled={setup.working}

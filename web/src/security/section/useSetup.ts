@@ -6,7 +6,7 @@ import { useCallback, useRef, useState } from "react";
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch } from "../../client/state";
 import { isSessionError } from "../../messages/session-errors";
-import { enroll, removeUnfinished, type Enrollment } from "../factor-operations";
+import { enroll, listFactors, removeUnfinished, type Enrollment } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus, type Authorization } from "../trust-actions";
 import type { FactorTrust, SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
@@ -442,9 +442,26 @@ export function useSetup(context: SetupContext) {
     [cancelOnce, sessionOr],
   );
 
-  const cancelOnScreen = useCallback(() => {
-    if (onScreen) void abandon(onScreen, texts.SETUP_CANCELLED, new Set());
-  }, [onScreen, abandon]);
+  /**
+   * Cancel on the enrolment shown: a code whose answer was lost may have been accepted, and a
+   * factor verified for this set-up is finished, never cancelled (cancelling would leave it
+   * verified and never trusted).
+   */
+  const cancelOnScreen = useCallback(async () => {
+    if (onScreen === null) return;
+    setWorking(true);
+    setAlert("");
+    let verified: boolean;
+    try {
+      verified = (await listFactors()).some((factor) => factor.id === onScreen.factorId && factor.status === "verified");
+    } catch (reason) {
+      setWorking(false);
+      return sessionOr(reason, setAlert);
+    }
+    setWorking(false);
+    if (verified) return verifiedOnScreen();
+    void abandon(onScreen, texts.SETUP_CANCELLED, new Set());
+  }, [onScreen, abandon, sessionOr, verifiedOnScreen]);
 
   const cancelAgain = useCallback(() => {
     if (unconfirmedCancel) void abandon(unconfirmedCancel, texts.SETUP_CANCELLED, new Set());
