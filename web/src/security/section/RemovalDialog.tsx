@@ -53,6 +53,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
   const now = Date.now();
   const fresh = !freshRequired && status !== null && isFresh(status, now);
   const allowed = fresh || (allowedUntil !== null && allowedUntil > now);
+  const listed = verified.some((factor) => factor.id === target);
 
   const resetVerification = () => {
     setAllowedUntil(null);
@@ -95,6 +96,8 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
         sessionError(reason);
       } else if (text !== "obsolete_request") {
         setError(factorErrorText(reason));
+        // The removal may have happened all the same: the dialog goes on from the lists as they are now.
+        void overview.refresh();
       }
     } finally {
       setWorking(false);
@@ -130,7 +133,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
   return (
     <Dialog labelledBy={titleId} close={() => !working && close()} className="modal security-remove">
       <Heading id={titleId}>Remove your authenticator?</Heading>
-      {target === "" ? (
+      {!listed ? (
         <Text>No active authenticator was found. Refresh to update the status.</Text>
       ) : (
         <>
@@ -168,7 +171,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
         <Button disabled={working} onClick={close}>
           Keep authenticator
         </Button>
-        <Button variant="danger" disabled={!allowed || working || target === ""} onClick={() => void remove()}>
+        <Button variant="danger" disabled={!allowed || working || !listed} onClick={() => void remove()}>
           Remove authenticator
         </Button>
       </div>
