@@ -145,7 +145,11 @@ export class Peer {
   call(command: string, args: Record<string, unknown>): Promise<MockReply> {
     const target = command === "api_call" ? `api_call:${String(args.action)}` : command;
     const payload = (command === "api_call" ? args.payload : args) as Record<string, unknown>;
-    const outcome = this.outcomes.shift() ?? "answered";
+    const drawn = this.outcomes.shift() ?? "answered";
+    // The service answers a request id it has seen with its first outcome: a replay is never refused anew.
+    const requestId = (payload as { request_id?: unknown } | undefined)?.request_id;
+    const replay = typeof requestId === "string" && this.sent.some((earlier) => earlier.target === target && earlier.payload.request_id === requestId);
+    const outcome: Outcome = drawn === "refused" && replay ? "answered" : drawn;
     const request: SentRequest = { target, args, payload: payload ?? {}, outcome, done: false, held: outcome === "late" || outcome === "later", page: this.page };
     this.watcher.sending(request, this.out());
     this.sent.push(request);

@@ -154,7 +154,8 @@ export class Properties implements PeerWatcher {
       const ids = this.cancelIds.get(authorization) ?? new Set();
       ids.add(requestId);
       this.cancelIds.set(authorization, ids);
-      if (ids.size > 1) this.fail("one attempt at a time", `a second cancel request id for one authorisation`);
+      // A page that started over (sign-out, reload) cannot know the id its earlier load used.
+      if (ids.size > 1 && !this.lost.has(authorization)) this.fail("one attempt at a time", `a second cancel request id for one authorisation`);
     }
     if (request.target === "api_call:mfa_trust_commit") this.lastCommit = request;
   }
