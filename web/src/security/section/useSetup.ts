@@ -191,9 +191,11 @@ export function useSetup(context: SetupContext) {
           }
         }
         if (gone) return;
+        // One left uncancelled by an earlier attempt of this dialog stays to be cancelled too.
         const clear = () => {
+          const kept = uncancelled ?? toCancel.current;
           clearAttempt();
-          toCancel.current = uncancelled;
+          toCancel.current = kept;
         };
         if (isSessionError(failure)) {
           clear();
