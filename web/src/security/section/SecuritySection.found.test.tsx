@@ -26,6 +26,10 @@ const FOUND: Array<[name: string, start: Start, steps: Found[]]> = [
   ["the verify step after its own check failed (a way out)", "one trusted, one unconfirmed", [["Add authenticator"], ["Continue"], [{ kind: "code", right: true }, ["keyring"]], ["Retry saving", ["answered", "answered", "lost_before"]]]],
   ["a new set-up while a Cancel's replay is out (one attempt at a time)", "eligible", [["Set up an authenticator"], ["Continue", ["lost_after"]], ["Cancel", ["later"]], ["Set up an authenticator"], ["Continue"]]],
   ["a code request refused in the verify step (a way out)", "one trusted", [["Add authenticator"], ["Continue", ["answered", "refused"]]]],
+  ["a set-up refused for good whose clean-up cancel is lost, then Cancel (exactly once)", "eligible", [["Set up an authenticator"], ["Continue", ["late"]], [{ kind: "escape" }, ["refused", "lost_before"]], ["Cancel"]]],
+  ["a second definitive failure after a clean-up cancel was refused, then Cancel (exactly once)", "eligible", [["Set up an authenticator"], ["Continue", ["answered", "late"]], [{ kind: "escape" }, ["refused"]], ["Continue", ["answered", "answered", "refused"]], ["Continue"], ["Cancel"]]],
+  ["Cancel on the enrolment after a right code whose answer was lost (no lock-out)", "eligible", [["Set up an authenticator"], ["Continue"], [{ kind: "code", right: true }, ["lost_after"]], ["Cancel"]]],
+  ["removing again after a removal whose answer was lost (true words)", "one trusted", [["Remove authenticator"], [{ kind: "code", right: true }], ["Remove authenticator", ["late"]], [{ kind: "code", right: true }, ["lost_after"]], ["Remove authenticator"]]],
 ];
 
 /** The step; a control no longer enabled there is not pressed, as the generator would not press it. */
