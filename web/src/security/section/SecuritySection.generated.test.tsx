@@ -10,7 +10,7 @@ import { openWorld } from "../../testing/security-protocol/world";
 
 const NOW = Date.UTC(2026, 11, 16, 8, 0, 0);
 /** Sequences per test and tests per file: the count the test command runs. */
-const RUNS = 125;
+const RUNS = 250;
 const CHUNKS = 8;
 const LIMIT_MS = 60_000;
 
