@@ -22,7 +22,7 @@ afterEach(() => {
 
 const sequences = fc.asyncProperty(
   fc.constantFrom(...START),
-  fc.commands([step], { maxCommands: 15, replayPath: commandsReplayPath }),
+  fc.commands([step], { maxCommands: 15, size: "max", replayPath: commandsReplayPath }),
   async (start, steps) => {
     // Each sequence on a clock of its own: no timer of an earlier one fires in it.
     vi.useRealTimers();

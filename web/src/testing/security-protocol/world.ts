@@ -90,7 +90,11 @@ export class World {
     this.peer.drawFor(outcomes);
     const record: StepRecord = { pressed: null, pressedIn: null, shownBefore: shown(), textsBefore: shownTexts(), notices: [], requests: [] };
     this.record = record;
-    const did = await perform();
+    let did = "";
+    // The page's own continuations that land meanwhile run inside act, as a person's step would.
+    await act(async () => {
+      did = await perform();
+    });
     this.log.push(`${name}${did === "" ? " (nothing to do)" : ` → ${did}`}`);
     await this.settle();
     await this.peer.answerLate();
