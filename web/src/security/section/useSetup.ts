@@ -193,9 +193,9 @@ export function useSetup(context: SetupContext) {
         if (gone) return;
         // One left uncancelled by an earlier attempt of this dialog stays to be cancelled too.
         const clear = () => {
-          const kept = uncancelled ?? toCancel.current;
+          const earlier = toCancel.current !== null && !cancelled.current.has(toCancel.current) ? toCancel.current : null;
           clearAttempt();
-          toCancel.current = kept;
+          toCancel.current = uncancelled ?? earlier;
         };
         if (isSessionError(failure)) {
           clear();
@@ -284,11 +284,14 @@ export function useSetup(context: SetupContext) {
     dialogGeneration.current += 1;
     const mine = dialogGeneration.current;
     const current = attempt.current;
-    const authorizationId = toCancel.current ?? current?.authorization?.authorization_id;
+    // What this dialog holds uncancelled: one an earlier attempt left, and the current attempt's.
+    const held = [toCancel.current, current?.authorization?.authorization_id].filter(
+      (id, index, all): id is string => typeof id === "string" && !cancelled.current.has(id) && all.indexOf(id) === index,
+    );
     setMessage("");
     // A begin whose reply was lost may have granted an authorisation: its replay answers it again.
-    const replay = !authorizationId && current?.phase === "begin";
-    if (!authorizationId && !replay) {
+    const replay = current !== null && current.phase === "begin" && !current.authorization;
+    if (held.length === 0 && !replay) {
       clearAttempt();
       setAddState("closed");
       return;
@@ -300,19 +303,18 @@ export function useSetup(context: SetupContext) {
       void latest.current.refresh();
     };
     try {
-      let cancelling = authorizationId;
-      if (cancelling === undefined) {
+      if (replay) {
         try {
-          cancelling = (await beginTrust(current!.beginId)).authorization_id;
+          held.push((await beginTrust(current.beginId)).authorization_id);
         } catch (reason) {
-          // The begin was refused for good: nothing was granted, nothing is left to cancel.
+          // The begin was refused for good: nothing was granted by it.
           if (!texts.DEFINITIVE_CODES.has(code(reason))) throw reason;
-          if (mine === dialogGeneration.current) closed();
-          return;
         }
       }
-      toCancel.current = cancelling;
-      await cancelOnce(cancelling, ENDED);
+      for (const id of held) {
+        toCancel.current = id;
+        await cancelOnce(id, ENDED);
+      }
       if (current?.enrollment) await removeUnfinished(current.enrollment.factorId).catch(() => undefined);
       if (mine === dialogGeneration.current) closed();
     } catch (reason) {
