@@ -247,6 +247,8 @@ export class Properties implements PeerWatcher {
     if (service.bootstrap() !== "consumed" || service.trusted().length > 0) return;
     const { removedLastKnowingly, secondSession, setupLost } = this.excuses;
     if (removedLastKnowingly || secondSession || setupLost || this.endedWhileCommitOut()) return;
+    // The session ended: nothing can be finished before the person signs in again, which starts the page over.
+    if (document.querySelector("[data-sign-in-prompt]") !== null) return;
     if (this.roadToFinish()) return;
     this.fail("no lock-out", `the account is left with ${service.verified().length} verified and no trusted authenticator`);
   }
@@ -262,7 +264,7 @@ export class Properties implements PeerWatcher {
   private roadToFinish(): boolean {
     if (this.service.openAuthorizations(this.authorizations).length === 0) return false;
     if (document.querySelector(".security-enrollment input") !== null) return true;
-    const roads = ["Retry saving authenticator", "Check setup status", "Retry saving", "Retry code request"];
+    const roads = ["Retry saving authenticator", "Check setup status", "Retry saving", "Retry code request", "Start a new code"];
     return enabledButtons().some((button) => roads.includes(label(button)));
   }
 
