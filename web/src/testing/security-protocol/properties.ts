@@ -141,12 +141,13 @@ export class Properties implements PeerWatcher {
     const { authorization_id: authorization, request_id: requestId } = request.payload as { authorization_id?: string; request_id?: string };
     const key = authorization ?? (request.target === "api_call:mfa_trust_begin" ? `begin ${requestId}` : undefined);
     if (key !== undefined) {
-      const twin = out.find((other) => other.target.startsWith("api_call:mfa_trust_") && ((other.payload.authorization_id as string | undefined) ?? `begin ${String(other.payload.request_id)}`) === key);
+      // A request of a page load since left (a reload, a sign-out) still runs, and the new load cannot know it.
+      const twin = out.find((other) => other.page === request.page && other.target.startsWith("api_call:mfa_trust_") && ((other.payload.authorization_id as string | undefined) ?? `begin ${String(other.payload.request_id)}`) === key);
       if (twin) this.fail("one attempt at a time", `${request.target} sent while ${twin.target} of the same authorisation is out`);
     }
     // A new attempt waits for the one before it to be cancelled.
     if (request.target === "api_call:mfa_trust_begin" && !this.beginIds.has(String(requestId))) {
-      const cleanup = out.find((other) => other.target === "api_call:mfa_trust_cancel" || other.target === "api_call:mfa_trust_begin");
+      const cleanup = out.find((other) => other.page === request.page && (other.target === "api_call:mfa_trust_cancel" || other.target === "api_call:mfa_trust_begin"));
       if (cleanup) this.fail("one attempt at a time", `a new set-up begins while ${cleanup.target} of the one before is out`);
     }
     if (request.target === "api_call:mfa_trust_begin") this.beginIds.add(String(requestId));
