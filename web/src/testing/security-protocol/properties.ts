@@ -140,7 +140,7 @@ export class Properties implements PeerWatcher {
     if (!request.target.startsWith("api_call:mfa_trust_")) return;
     const { authorization_id: authorization, request_id: requestId } = request.payload as { authorization_id?: string; request_id?: string };
     const key = authorization ?? (request.target === "api_call:mfa_trust_begin" ? `begin ${requestId}` : undefined);
-    if (key !== undefined) {
+    if (key !== undefined && !(authorization !== undefined && this.lost.has(authorization))) {
       // A request of a page load since left (a reload, a sign-out) still runs, and the new load cannot know it.
       const twin = out.find((other) => other.page === request.page && other.target.startsWith("api_call:mfa_trust_") && ((other.payload.authorization_id as string | undefined) ?? `begin ${String(other.payload.request_id)}`) === key);
       if (twin) this.fail("one attempt at a time", `${request.target} sent while ${twin.target} of the same authorisation is out`);
