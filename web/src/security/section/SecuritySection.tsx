@@ -122,6 +122,8 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
   const recovery = status?.factor_trust.recovery ?? null;
   const bootstrap = status?.factor_trust.bootstrap;
   const line = status ? statusLine(status, trusted.length) : "";
+  // A factor whose set-up is being saved is no unfinished setup, whatever an older list says.
+  const leftOver = unfinished.filter((factor) => factor.id !== setup.commit?.factorId);
   const inProgress = setup.commit !== null || setup.onScreen !== null || setup.expired !== null || setup.unconfirmedCancel !== null;
 
   const actions = () => {
@@ -188,11 +190,11 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
           ))}
         </ul>
       )}
-      {unfinished.length > 0 && setup.onScreen === null && (
+      {leftOver.length > 0 && setup.onScreen === null && (
         <>
           <Text>An authenticator setup was started but never finished. Remove it to free the slot — this does not affect any working authenticator.</Text>
           <ul className="security-factors" aria-label="Unfinished setups">
-            {unfinished.map((factor) => (
+            {leftOver.map((factor) => (
               <li key={factor.id}>
                 <span>{factor.friendly_name ?? "Authenticator app"}</span>
                 <Button size="sm" disabled={busy} onClick={() => void removeUnfinishedSetup(factor)}>
