@@ -264,9 +264,10 @@ export class Properties implements PeerWatcher {
   /** The page still offers to finish an open set-up: its code entry, its save, or its retry of saving. */
   private roadToFinish(): boolean {
     if (this.service.openAuthorizations(this.authorizations).length === 0) return false;
-    if (document.querySelector(".security-enrollment input") !== null) return true;
+    if (document.querySelector(".security-enrollment input:not(:disabled)") !== null) return true;
+    // Anywhere on the page: a dialog above it closes, and the road is there again.
     const roads = ["Retry saving authenticator", "Check setup status", "Retry saving", "Retry code request", "Start a new code"];
-    return enabledButtons().some((button) => roads.includes(label(button)));
+    return [...document.querySelectorAll("button")].some((button) => !button.disabled && roads.includes(label(button)));
   }
 
   private cancelledOnce() {
