@@ -29,6 +29,7 @@ const FOUND: Array<[name: string, start: Start, steps: Found[]]> = [
   ["a set-up refused for good whose clean-up cancel is lost, then Cancel (exactly once)", "eligible", [["Set up an authenticator"], ["Continue", ["late"]], [{ kind: "escape" }, ["refused", "lost_before"]], ["Cancel"]]],
   ["a second definitive failure after a clean-up cancel was refused, then Cancel (exactly once)", "eligible", [["Set up an authenticator"], ["Continue", ["answered", "late"]], [{ kind: "escape" }, ["refused"]], ["Continue", ["answered", "answered", "refused"]], ["Continue"], ["Cancel"]]],
   ["a lost begin after an earlier attempt's authorisation was cancelled, then Cancel (exactly once)", "eligible", [["Set up an authenticator"], ["Continue", ["late"]], [{ kind: "escape" }, ["refused"]], ["Continue", ["lost_after"]], ["Cancel"]]],
+  ["removing the unfinished setup while its save runs (one attempt at a time)", "eligible", [["Set up an authenticator"], ["Continue"], ["Refresh status"], [{ kind: "code", right: true }, ["answered", "late"]], ["Remove unfinished setup"]]],
   ["Cancel on the enrolment after a right code whose answer was lost (no lock-out)", "eligible", [["Set up an authenticator"], ["Continue"], [{ kind: "code", right: true }, ["lost_after"]], ["Cancel"]]],
   ["removing again after a removal whose answer was lost (true words)", "one trusted", [["Remove authenticator"], [{ kind: "code", right: true }], ["Remove authenticator", ["late"]], [{ kind: "code", right: true }, ["lost_after"]], ["Remove authenticator"]]],
 ];
