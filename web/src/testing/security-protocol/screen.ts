@@ -31,7 +31,7 @@ export const WAY_OUT: Readonly<Record<ScreenState, readonly string[]>> = {
 const openDialogs = () => [...document.querySelectorAll<HTMLDialogElement>("dialog[open]")];
 
 /** Where the person can act: the topmost open dialog (a modal one makes the rest inert), else the page. */
-export function scope(): ParentNode {
+function scope(): ParentNode {
   return openDialogs().at(-1) ?? document.body;
 }
 
@@ -84,8 +84,6 @@ export function screenState(): ScreenState {
   if (document.querySelector(".security-cancel")) return "cancel unconfirmed";
   return "at rest";
 }
-
-export const pageText = () => document.body.textContent ?? "";
 
 /** What is shown, to tell whether a press changed anything. */
 export const shown = () => document.body.innerHTML;
