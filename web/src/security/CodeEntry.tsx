@@ -30,6 +30,13 @@ export interface CodeEntryProps {
   /** When the set-up authorisation ends (epoch milliseconds); enrolment only. */
   authorizationExpiresAt?: number;
   onAuthorizationExpired?(): void;
+  /**
+   * "Not now" after a code the service accepted but this device could not save yet; `onCancel`
+   * when not given. A set-up keeps its authorisation through it, to be saved later.
+   */
+  onNotNow?(): void;
+  /** While the set-up is being cancelled: nothing can be typed, submitted or cancelled again. */
+  disabled?: boolean;
 }
 
 type Retry = "saving" | "check" | null;
@@ -40,7 +47,7 @@ interface Message {
 }
 
 export function CodeEntry(props: CodeEntryProps) {
-  const { factorId, submitLabel, enrollment = false, authorizationExpiresAt } = props;
+  const { factorId, submitLabel, enrollment = false, authorizationExpiresAt, disabled = false } = props;
   const latest = useRef(props);
   latest.current = props;
   const [challenge, setChallenge] = useState<Challenge | null>(null);
@@ -179,7 +186,7 @@ export function CodeEntry(props: CodeEntryProps) {
   );
 
   const submit = () => {
-    if (!live || code.length !== CODE_LENGTH || running) return;
+    if (!live || code.length !== CODE_LENGTH || running || disabled) return;
     if (authorizationPassed()) return markExpired();
     const verify = enrollment ? verifyEnrollment : verifySensitive;
     const chosen = challenge;
@@ -199,8 +206,8 @@ export function CodeEntry(props: CodeEntryProps) {
       <div className="code-entry">
         {notice}
         <div className="modal-actions">
-          {props.onCancel && (
-            <Button disabled={running} onClick={() => props.onCancel?.()}>
+          {(props.onNotNow ?? props.onCancel) && (
+            <Button disabled={running} onClick={() => (props.onNotNow ?? props.onCancel)?.()}>
               Not now
             </Button>
           )}
@@ -215,7 +222,16 @@ export function CodeEntry(props: CodeEntryProps) {
     return (
       <div className="code-entry">
         {notice}
-        <Button onClick={() => void newChallenge()}>Retry code request</Button>
+        <div className="modal-actions">
+          {props.onCancel && (
+            <Button disabled={disabled} onClick={() => props.onCancel?.()}>
+              Cancel
+            </Button>
+          )}
+          <Button disabled={disabled} onClick={() => void newChallenge()}>
+            Retry code request
+          </Button>
+        </div>
       </div>
     );
   }
@@ -245,7 +261,7 @@ export function CodeEntry(props: CodeEntryProps) {
               inputMode="numeric"
               autoComplete="one-time-code"
               maxLength={CODE_LENGTH + 20}
-              disabled={running}
+              disabled={running || disabled}
               onChange={(event) => setCode(codeDigits(event.target.value))}
             />
           </Field>
@@ -261,11 +277,11 @@ export function CodeEntry(props: CodeEntryProps) {
       )}
       <div className="modal-actions">
         {props.onCancel && (
-          <Button disabled={running} onClick={() => props.onCancel?.()}>
+          <Button disabled={running || disabled} onClick={() => props.onCancel?.()}>
             Cancel
           </Button>
         )}
-        <Button type="submit" variant="primary" disabled={!live || code.length !== CODE_LENGTH || running}>
+        <Button type="submit" variant="primary" disabled={!live || code.length !== CODE_LENGTH || running || disabled}>
           {submitLabel}
         </Button>
       </div>

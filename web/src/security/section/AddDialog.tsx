@@ -38,6 +38,11 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
   const close = () => {
     if (!busy) void setup.closeAdd();
   };
+  // A session error closes the dialog first: its sign-in prompt must not stand under a modal.
+  const sessionLost = (failure: unknown) => {
+    setup.closeForSignIn();
+    sessionError(failure);
+  };
 
   const backupChain = () => void setup.runChain(cleanName(name), "backup");
 
@@ -53,7 +58,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
       if (isFresh(current, Date.now())) return fresh();
       otherwise();
     } catch (reason) {
-      if (isSessionError(reasonText(reason))) return sessionError(reason);
+      if (isSessionError(reasonText(reason))) return sessionLost(reason);
       setCheckFailed(afterCode);
       setMessage(afterCode ? CONFIRMATION_UNAVAILABLE : factorErrorText(reason));
     } finally {
@@ -131,9 +136,14 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
               <FactorSelect label="Authenticator" factors={trusted} value={verifyWith} change={setVerifyWith} />
             )}
             {checkFailed ? (
-              <Button variant="primary" disabled={busy} onClick={verified}>
-                Retry the check
-              </Button>
+              <div className="modal-actions">
+                <Button disabled={busy} onClick={close}>
+                  Cancel
+                </Button>
+                <Button variant="primary" disabled={busy} onClick={verified}>
+                  Retry the check
+                </Button>
+              </div>
             ) : (
               <CodeEntry
                 key={`${verifyWith}:${codeRound}`}
@@ -141,7 +151,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
                 submitLabel="Verify and continue"
                 onVerified={verified}
                 onCancel={close}
-                sessionError={sessionError}
+                sessionError={sessionLost}
               />
             )}
           </>
@@ -151,6 +161,9 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
           <>
             <Text>{`Verified with your current authenticator. Continue to set up ${shownName} now — nothing is enrolled until you do.`}</Text>
             <div className="modal-actions">
+              <Button disabled={busy} onClick={close}>
+                Cancel
+              </Button>
               <Button variant="primary" disabled={busy} onClick={() => void whenFresh(backupChain, () => {
                 setCodeRound((round) => round + 1);
                 setup.setAddState("verify");

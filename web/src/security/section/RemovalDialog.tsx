@@ -26,15 +26,20 @@ interface RemovalDialogProps {
 }
 
 const OTHERS_REMAIN = "Authenticator removed. Your other authenticators still verify sensitive actions.";
+const LAST_TRUSTED =
+  "This is the only authenticator confirmed for sensitive actions. After removing it, sensitive actions stay locked until you set up a new one here; if you cannot, contact Support for help with your account.";
+const NONE_CAN_VERIFY =
+  "No authenticator can verify this removal: none is confirmed for sensitive actions. Contact Support for help with your account.";
 const LAST_REMOVED =
   "Authenticator removed. Before the service next asks for a verification code, set up a new authenticator here. If you lost your only authenticator, contact Support for help with your account.";
 
 export function RemovalDialog({ overview, request, close, removed, sessionError }: RemovalDialogProps) {
   const titleId = useId();
-  const { verified, trusted, status } = overview;
+  const { verified, trusted, untrusted, status } = overview;
   // A named authenticator is never swapped for another: when it is not verified, nothing is offered.
+  // Without one, an authenticator that does not count for sensitive actions is the one proposed.
   const named = request.factorId;
-  const initial = named === null ? (verified[0]?.id ?? "") : verified.some((factor) => factor.id === named) ? named : "";
+  const initial = named === null ? ((untrusted[0] ?? verified[0])?.id ?? "") : verified.some((factor) => factor.id === named) ? named : "";
   const [target, setTarget] = useState(initial);
   const [freshRequired, setFreshRequired] = useState(request.freshRequired);
   const [allowedUntil, setAllowedUntil] = useState<number | null>(null);
@@ -48,6 +53,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
   const now = Date.now();
   const fresh = !freshRequired && status !== null && isFresh(status, now);
   const allowed = fresh || (allowedUntil !== null && allowedUntil > now);
+  const listed = verified.some((factor) => factor.id === target);
 
   const resetVerification = () => {
     setAllowedUntil(null);
@@ -78,7 +84,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
     setError("");
     try {
       const { sessionError: lost } = await removeVerified(target);
-      removed(verified.length > 1 ? OTHERS_REMAIN : LAST_REMOVED);
+      removed(trusted.some((factor) => factor.id !== target) ? OTHERS_REMAIN : LAST_REMOVED);
       if (lost !== null) sessionError(lost);
     } catch (reason) {
       const text = reasonText(reason);
@@ -90,6 +96,8 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
         sessionError(reason);
       } else if (text !== "obsolete_request") {
         setError(factorErrorText(reason));
+        // The removal may have happened all the same: the dialog goes on from the lists as they are now.
+        void overview.refresh();
       }
     } finally {
       setWorking(false);
@@ -99,6 +107,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
   const verification = () => {
     if (allowed && allowedUntil !== null) return <Text role="status">{checkText}</Text>;
     if (fresh) return null;
+    if (trusted.length === 0) return <Text role="status">{NONE_CAN_VERIFY}</Text>;
     return (
       <>
         <Text>First verify with a code from an authenticator you still have, so the removal itself is protected. Removing a verified authenticator always needs this check.</Text>
@@ -124,13 +133,20 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
   return (
     <Dialog labelledBy={titleId} close={() => !working && close()} className="modal security-remove">
       <Heading id={titleId}>Remove your authenticator?</Heading>
-      {target === "" ? (
+      {!listed ? (
         <Text>No active authenticator was found. Refresh to update the status.</Text>
       ) : (
         <>
           {verified.length > 1 ? (
             <>
-              <Text>Choose which authenticator to remove. The others keep working.</Text>
+              {trusted.some((factor) => factor.id !== target) ? (
+                <Text>Choose which authenticator to remove. The others keep working.</Text>
+              ) : (
+                <>
+                  <Text>Choose which authenticator to remove.</Text>
+                  {trusted.some((factor) => factor.id === target) && <Text>{LAST_TRUSTED}</Text>}
+                </>
+              )}
               <FactorSelect
                 label="Authenticator to remove"
                 factors={verified}
@@ -155,7 +171,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
         <Button disabled={working} onClick={close}>
           Keep authenticator
         </Button>
-        <Button variant="danger" disabled={!allowed || working || target === ""} onClick={() => void remove()}>
+        <Button variant="danger" disabled={!allowed || working || !listed} onClick={() => void remove()}>
           Remove authenticator
         </Button>
       </div>

@@ -299,30 +299,6 @@ describe("a factor verified while the section's lists were older", () => {
       await flush();
       return rendered;
     }],
-    ["a backup Tablet whose code was accepted but not saved, then \"Not now\"", async () => {
-      const rendered = await openSection({
-        ...SET_UP_REPLIES,
-        "api_call:security_status": { ok: trustedStatus([PHONE_ID], true) },
-        mfa_list: { ok: { factors: [PHONE] } },
-        "api_call:mfa_trust_begin": begun(600, "backup"),
-        mfa_enroll: enrolTablet,
-        "api_call:mfa_trust_bind": bound(TABLET_ID),
-        mfa_verify: { error: "mfa_persistence_pending" },
-      });
-      click(buttonNamed("Add authenticator"));
-      await flush();
-      click(buttonNamed("Continue"));
-      await flush();
-      typeCode("123456");
-      click(buttonNamed("Verify and finish setup"));
-      await flush();
-      bridge.reply("mfa_list", { ok: { factors: [PHONE, TABLET] } });
-      bridge.reply("api_call:security_status", { ok: trustedStatus([PHONE_ID], false) });
-      click(buttonNamed("Not now"));
-      await flush();
-      bridge.restore("mfa_verify");
-      return rendered;
-    }],
   ])("%s: the removal dialog removes Tablet and Phone stays", async (_name, arrive) => {
     const rendered = await arrive();
     expect(actionPayloads("mfa_trust_cancel")).toEqual([{ request_id: expect.any(String), authorization_id: AUTHORIZATION }]);
@@ -342,6 +318,39 @@ describe("a factor verified while the section's lists were older", () => {
     expect(body().querySelector("dialog.security-remove")).toBeNull();
     const listed = [...body().querySelectorAll('[aria-label="Authenticators"] li > span:first-child')].map((name) => name.textContent);
     expect(listed).toEqual(["Phone"]);
+    rendered.unmount();
+  });
+
+  it("a backup Tablet whose code was accepted but not saved, then \"Not now\", keeps its authorisation and is saved later", async () => {
+    const rendered = await openSection({
+      ...SET_UP_REPLIES,
+      "api_call:security_status": { ok: trustedStatus([PHONE_ID], true) },
+      mfa_list: { ok: { factors: [PHONE] } },
+      "api_call:mfa_trust_begin": begun(600, "backup"),
+      mfa_enroll: enrolTablet,
+      "api_call:mfa_trust_bind": bound(TABLET_ID),
+      mfa_verify: { error: "mfa_persistence_pending" },
+      "api_call:mfa_trust_commit": { ok: { trusted: true, factor_id: TABLET_ID, trusted_at: trustTime(2), source: "backup" } },
+    });
+    click(buttonNamed("Add authenticator"));
+    await flush();
+    click(buttonNamed("Continue"));
+    await flush();
+    typeCode("123456");
+    click(buttonNamed("Verify and finish setup"));
+    await flush();
+    bridge.restore("mfa_verify");
+    click(buttonNamed("Not now"));
+    await flush();
+    expect(actionPayloads("mfa_trust_cancel")).toEqual([]);
+    expect(actionPayloads("mfa_trust_commit")).toEqual([]);
+    expect(body().querySelector("dialog.security-remove")).toBeNull();
+
+    // The person comes back to it: the save goes on with the authorisation kept.
+    click(buttonNamed("Retry saving authenticator"));
+    await flush();
+    expect(actionPayloads("mfa_trust_commit")).toEqual([{ request_id: expect.any(String), authorization_id: AUTHORIZATION }]);
+    expect(setNotice.mock.calls).toEqual([["Authenticator saved. Sensitive actions will ask for your code when the service requires it."]]);
     rendered.unmount();
   });
 

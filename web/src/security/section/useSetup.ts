@@ -6,10 +6,10 @@ import { useCallback, useRef, useState } from "react";
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch } from "../../client/state";
 import { isSessionError } from "../../messages/session-errors";
-import { enroll, removeUnfinished, type Enrollment } from "../factor-operations";
+import { enroll, listFactors, removeUnfinished, type Enrollment } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus, type Authorization } from "../trust-actions";
 import type { FactorTrust, SetupMode } from "../trust-record";
-import { factorErrorText } from "../verification-failure";
+import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
 import * as texts from "./setup-texts";
 
 export type AddState = "closed" | "name" | "verify" | "ready" | "trust_retry";
@@ -48,6 +48,13 @@ export interface ExpiredSetup {
   message: string;
 }
 
+/** A cancel of the set-up on screen whose outcome is not known: its details are off the screen. */
+export interface UnconfirmedCancel {
+  authorizationId: string;
+  factorId: string;
+  message: string;
+}
+
 export interface SetupContext {
   reportError(failure: unknown): void;
   setNotice(text: string): void;
@@ -57,6 +64,8 @@ export interface SetupContext {
 }
 
 const code = (reason: unknown) => reasonText(reason);
+/** Cancel refusals that say the authorisation has already ended. */
+const ENDED: ReadonlySet<string> = new Set(["trust_authorization_expired", "trust_authorization_cancelled"]);
 const timeOf = (text: string) => Date.parse(text);
 
 export function useSetup(context: SetupContext) {
@@ -70,6 +79,7 @@ export function useSetup(context: SetupContext) {
   const [commit, setCommit] = useState<PendingCommit | null>(null);
   const [expired, setExpired] = useState<ExpiredSetup | null>(null);
   const [alert, setAlert] = useState("");
+  const [unconfirmedCancel, setUnconfirmedCancel] = useState<UnconfirmedCancel | null>(null);
   const attempt = useRef<Attempt | null>(null);
   const toCancel = useRef<string | null>(null);
   const cancelIds = useRef(new Map<string, string>());
@@ -167,6 +177,7 @@ export function useSetup(context: SetupContext) {
           return;
         }
         const authorizationId = chosen.authorization?.authorization_id;
+        let uncancelled: string | null = null;
         if (authorizationId && (gone || (failure !== "obsolete_request" && !ambiguous))) {
           try {
             await cancelOnce(authorizationId);
@@ -174,27 +185,35 @@ export function useSetup(context: SetupContext) {
               await removeUnfinished(chosen.enrollment.factorId).catch(() => undefined);
             }
           } catch {
-            // What cannot be cleaned up stays listed as an unfinished setup.
+            // What cannot be cleaned up stays listed as an unfinished setup, and the dialog's
+            // Cancel cancels the authorisation again.
+            uncancelled = authorizationId;
           }
         }
         if (gone) return;
-        if (isSessionError(failure)) {
+        // One left uncancelled by an earlier attempt of this dialog stays to be cancelled too.
+        const clear = () => {
+          const earlier = toCancel.current !== null && !cancelled.current.has(toCancel.current) ? toCancel.current : null;
           clearAttempt();
+          toCancel.current = uncancelled ?? earlier;
+        };
+        if (isSessionError(failure)) {
+          clear();
           setAddState("closed");
           return latest.current.reportError(reason);
         }
         if (failure === "insufficient_aal") {
-          clearAttempt();
+          clear();
           setAddState("verify");
           return setMessage(texts.NEEDS_CURRENT_VERIFICATION);
         }
         if (failure === "mfa_factor_name_conflict") {
-          clearAttempt();
+          clear();
           setAddState("name");
           return setMessage(texts.NAME_IN_USE);
         }
         if (failure === "trust_mode_mismatch") {
-          clearAttempt();
+          clear();
           return setMessage(texts.STATE_CHANGED);
         }
         if (chosen.phase === "enroll" && !chosen.enrollment) {
@@ -202,7 +221,7 @@ export function useSetup(context: SetupContext) {
           setAddState("trust_retry");
           return setMessage(texts.ENROLL_UNCONFIRMED);
         }
-        clearAttempt();
+        clear();
         setMessage(factorErrorText(reason));
       } finally {
         if (mine === dialogGeneration.current) setWorking(false);
@@ -255,26 +274,71 @@ export function useSetup(context: SetupContext) {
     }
   }, [sessionOr]);
 
-  /** Leaves the add dialog: its authorisation is cancelled once and its unfinished factor removed. */
+  /**
+   * Leaves the add dialog: its authorisation is cancelled once and its unfinished factor removed.
+   * Until both end the dialog stays, working, so that no new set-up meets the one being cancelled;
+   * a cancel that fails keeps the attempt in "trust_retry" to be cancelled again.
+   */
   const closeAdd = useCallback(async () => {
     if (working) return;
     dialogGeneration.current += 1;
+    const mine = dialogGeneration.current;
     const current = attempt.current;
-    let authorizationId = toCancel.current ?? current?.authorization?.authorization_id;
+    // What this dialog holds uncancelled: one an earlier attempt left, and the current attempt's.
+    const held = [toCancel.current, current?.authorization?.authorization_id].filter(
+      (id, index, all): id is string => typeof id === "string" && !cancelled.current.has(id) && all.indexOf(id) === index,
+    );
+    setMessage("");
+    // A begin whose reply was lost may have granted an authorisation: its replay answers it again.
+    const replay = current !== null && current.phase === "begin" && !current.authorization;
+    if (held.length === 0 && !replay) {
+      clearAttempt();
+      setAddState("closed");
+      return;
+    }
+    setWorking(true);
+    const closed = () => {
+      clearAttempt();
+      setAddState("closed");
+      void latest.current.refresh();
+    };
+    try {
+      if (replay) {
+        try {
+          held.push((await beginTrust(current.beginId)).authorization_id);
+        } catch (reason) {
+          // The begin was refused for good: nothing was granted by it.
+          if (!texts.DEFINITIVE_CODES.has(code(reason))) throw reason;
+        }
+      }
+      for (const id of held) {
+        toCancel.current = id;
+        await cancelOnce(id, ENDED);
+      }
+      if (current?.enrollment) await removeUnfinished(current.enrollment.factorId).catch(() => undefined);
+      if (mine === dialogGeneration.current) closed();
+    } catch (reason) {
+      if (mine !== dialogGeneration.current || code(reason) === "obsolete_request") return;
+      if (isSessionError(code(reason))) {
+        clearAttempt();
+        setAddState("closed");
+        return latest.current.reportError(reason);
+      }
+      setPhaseShown(current?.phase ?? "begin");
+      setAddState("trust_retry");
+      setMessage(texts.CANCEL_FAILED);
+    } finally {
+      if (mine === dialogGeneration.current) setWorking(false);
+    }
+  }, [working, cancelOnce]);
+
+  /** A session error inside the add dialog: the dialog goes, so that the sign-in prompt can be answered. */
+  const closeForSignIn = useCallback(() => {
+    dialogGeneration.current += 1;
     clearAttempt();
     setMessage("");
     setAddState("closed");
-    try {
-      // A begin whose reply was lost may have granted an authorisation: its replay answers it again.
-      if (!authorizationId && current?.phase === "begin") authorizationId = (await beginTrust(current.beginId)).authorization_id;
-      if (!authorizationId) return;
-      await cancelOnce(authorizationId);
-      if (current?.enrollment) await removeUnfinished(current.enrollment.factorId).catch(() => undefined);
-    } catch {
-      // Left for "Remove unfinished setup".
-    }
-    void latest.current.refresh();
-  }, [working, cancelOnce]);
+  }, []);
 
   const runCommit = useCallback(
     async (pending: PendingCommit) => {
@@ -305,6 +369,16 @@ export function useSetup(context: SetupContext) {
     void runCommit({ authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, requestId: newRequestId(), phase: "pending", error: "" });
   }, [onScreen, runCommit]);
 
+  /**
+   * "Not now" after a code that was accepted but not saved: the factor is verified and only its
+   * commit can make it count, so the authorisation is kept and the save waits for the person.
+   */
+  const saveLater = useCallback(() => {
+    if (onScreen === null) return;
+    setOnScreen(null);
+    setCommit({ authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, requestId: newRequestId(), phase: "failed", error: PERSISTENCE_PENDING_TEXT });
+  }, [onScreen]);
+
   const checkCommit = useCallback(async () => {
     if (commit === null) return;
     setWorking(true);
@@ -331,16 +405,23 @@ export function useSetup(context: SetupContext) {
     });
   }, []);
 
-  /** Cancels the set-up shown on screen, or its expired remains, and removes its factor. */
+  /**
+   * Cancels the set-up shown on screen, or its expired remains, and removes its factor. Once the
+   * authorisation is cancelled its enrolment can never be finished: it leaves the screen whatever
+   * the removal gives, and a factor left over is listed as an unfinished setup.
+   */
   const abandon = useCallback(
     async (setup: { authorizationId: string; factorId: string }, done: string, settled: ReadonlySet<string>) => {
       setWorking(true);
       setAlert("");
+      let cancelledNow = false;
       try {
         await cancelOnce(setup.authorizationId, settled);
-        await removeUnfinished(setup.factorId);
+        cancelledNow = true;
         setOnScreen(null);
         setExpired(null);
+        setUnconfirmedCancel(null);
+        await removeUnfinished(setup.factorId);
         latest.current.setNotice(done);
         void latest.current.refresh();
       } catch (reason) {
@@ -348,8 +429,15 @@ export function useSetup(context: SetupContext) {
           setOnScreen(null);
           setExpired(null);
           await latest.current.removeWithFreshVerification(setup.factorId);
-        } else {
+        } else if (cancelledNow) {
+          latest.current.setNotice(done);
+          void latest.current.refresh();
+        } else if (isSessionError(code(reason)) || code(reason) === "obsolete_request") {
           sessionOr(reason, setAlert);
+        } else {
+          // The authorisation may be cancelled already: no code is taken for it until a cancel is confirmed.
+          setOnScreen(null);
+          setUnconfirmedCancel({ authorizationId: setup.authorizationId, factorId: setup.factorId, message: factorErrorText(reason) });
         }
       } finally {
         setWorking(false);
@@ -358,9 +446,30 @@ export function useSetup(context: SetupContext) {
     [cancelOnce, sessionOr],
   );
 
-  const cancelOnScreen = useCallback(() => {
-    if (onScreen) void abandon(onScreen, texts.SETUP_CANCELLED, new Set());
-  }, [onScreen, abandon]);
+  /**
+   * Cancel on the enrolment shown: a code whose answer was lost may have been accepted, and a
+   * factor verified for this set-up is finished, never cancelled (cancelling would leave it
+   * verified and never trusted).
+   */
+  const cancelOnScreen = useCallback(async () => {
+    if (onScreen === null) return;
+    setWorking(true);
+    setAlert("");
+    let verified: boolean;
+    try {
+      verified = (await listFactors()).some((factor) => factor.id === onScreen.factorId && factor.status === "verified");
+    } catch (reason) {
+      setWorking(false);
+      return sessionOr(reason, setAlert);
+    }
+    setWorking(false);
+    if (verified) return verifiedOnScreen();
+    void abandon(onScreen, texts.SETUP_CANCELLED, new Set());
+  }, [onScreen, abandon, sessionOr, verifiedOnScreen]);
+
+  const cancelAgain = useCallback(() => {
+    if (unconfirmedCancel) void abandon(unconfirmedCancel, texts.SETUP_CANCELLED, new Set());
+  }, [unconfirmedCancel, abandon]);
 
   const removeExpired = useCallback(() => {
     if (expired) {
@@ -388,10 +497,12 @@ export function useSetup(context: SetupContext) {
   }, [expired, sessionOr]);
 
   return {
-    addState, setAddState, phaseShown, message, setMessage, working, onScreen, commit, expired, alert,
+    addState, setAddState, phaseShown, message, setMessage, working, onScreen, commit, expired, alert, unconfirmedCancel, cancelAgain,
+    closeForSignIn,
     hasEnrollment: () => attempt.current?.enrollment !== undefined,
     openAdd, runChain, retry, checkSetupStatus, closeAdd, verifiedOnScreen, expireOnScreen, cancelOnScreen,
     retryCommit: () => commit && void runCommit(commit), checkCommit, removeExpired, checkExpired, cancelOnce,
+    saveLater,
   };
 }
 
