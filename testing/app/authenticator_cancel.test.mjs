@@ -83,22 +83,27 @@ test('a cancelled set-up whose factor the service failed to remove is removed fr
   await desktop.standIn.control('POST', 'faults', { route: `/auth/v1/factors/${tabletId}`, status: 500,
     body: { code: 500, error_code: 'unexpected_failure', msg: 'Unexpected failure' } });
   await clickButton(session, 'Cancel', { within: enrolment });
-  // The set-up has left the screen: no setup key, no code field; Tablet waits for its removal.
-  await clickButton(session, 'Remove unfinished setup', { within: unfinishedList }).catch(async (e) => {
+  // The set-up leaves the screen (no setup key, no code field) and Tablet waits for its removal.
+  await scrollToElement(session, unfinishedList).catch(async (e) => {
     await desktop.screenshot(join(artifacts, 'authenticator-cancel-stuck.png'));
     throw e;
   });
-  await untilText(session, 'The unfinished setup was removed.');
-  const shownAfterCancel = await session.execute(`
+  assert.deepEqual(await session.execute(`
     return { key: document.querySelector('.security-setup-key') !== null,
-      field: document.querySelector('input[autocomplete="one-time-code"]') !== null };`);
-  assert.deepEqual(shownAfterCancel, { key: false, field: false });
+      field: document.querySelector('input[autocomplete="one-time-code"]') !== null };`),
+  { key: false, field: false });
+  await desktop.screenshot(join(artifacts, 'authenticator-cancel-unfinished.png'));
+  await clickButton(session, 'Remove unfinished setup', { within: unfinishedList });
+  await untilText(session, 'The unfinished setup was removed.');
   await until('Phone alone in the list, trusted', async () =>
     JSON.stringify(await listed(session, 'Authenticators')) === JSON.stringify(['Phone: Ready for sensitive actions']) &&
     (await listed(session, 'Unfinished setups')).length === 0);
   await scrollToElement(session, '//*[@aria-label="Security"]');
   await desktop.screenshot(join(artifacts, 'authenticator-cancel-removed.png'));
   assert.doesNotMatch(await pageText(session), /never finished/);
+  // Nothing left of the refused removal: the section raises no alert once Tablet is gone.
+  assert.deepEqual(await session.execute(`
+    return [...document.querySelectorAll('[aria-label="Security"] [role="alert"]')].map((alert) => alert.textContent);`), []);
 
   // At the service: Phone alone, and trusted; the authorisation cancelled once, Tablet's factor
   // asked to go twice (the refused removal, then the one from the list), Phone's never.
