@@ -30,6 +30,8 @@ export interface CodeEntryProps {
   /** When the set-up authorisation ends (epoch milliseconds); enrolment only. */
   authorizationExpiresAt?: number;
   onAuthorizationExpired?(): void;
+  /** While the set-up is being cancelled: nothing can be typed, submitted or cancelled again. */
+  disabled?: boolean;
 }
 
 type Retry = "saving" | "check" | null;
@@ -40,7 +42,7 @@ interface Message {
 }
 
 export function CodeEntry(props: CodeEntryProps) {
-  const { factorId, submitLabel, enrollment = false, authorizationExpiresAt } = props;
+  const { factorId, submitLabel, enrollment = false, authorizationExpiresAt, disabled = false } = props;
   const latest = useRef(props);
   latest.current = props;
   const [challenge, setChallenge] = useState<Challenge | null>(null);
@@ -179,7 +181,7 @@ export function CodeEntry(props: CodeEntryProps) {
   );
 
   const submit = () => {
-    if (!live || code.length !== CODE_LENGTH || running) return;
+    if (!live || code.length !== CODE_LENGTH || running || disabled) return;
     if (authorizationPassed()) return markExpired();
     const verify = enrollment ? verifyEnrollment : verifySensitive;
     const chosen = challenge;
@@ -245,7 +247,7 @@ export function CodeEntry(props: CodeEntryProps) {
               inputMode="numeric"
               autoComplete="one-time-code"
               maxLength={CODE_LENGTH + 20}
-              disabled={running}
+              disabled={running || disabled}
               onChange={(event) => setCode(codeDigits(event.target.value))}
             />
           </Field>
@@ -261,11 +263,11 @@ export function CodeEntry(props: CodeEntryProps) {
       )}
       <div className="modal-actions">
         {props.onCancel && (
-          <Button disabled={running} onClick={() => props.onCancel?.()}>
+          <Button disabled={running || disabled} onClick={() => props.onCancel?.()}>
             Cancel
           </Button>
         )}
-        <Button type="submit" variant="primary" disabled={!live || code.length !== CODE_LENGTH || running}>
+        <Button type="submit" variant="primary" disabled={!live || code.length !== CODE_LENGTH || running || disabled}>
           {submitLabel}
         </Button>
       </div>

@@ -6,13 +6,13 @@ import { getSignInEpoch, useSignInEpoch } from "../../client/state";
 import { Badge, Button, Notice, Panel, PanelTitle, Text } from "../../design";
 import { isSessionError } from "../../messages/session-errors";
 import { removeUnfinished, type Factor } from "../factor-operations";
-import { cancelTrust, newRequestId, trustStatus } from "../trust-actions";
+import { newRequestId, trustStatus } from "../trust-actions";
 import { isFresh, type SecurityStatus } from "../trust-record";
 import { factorErrorText } from "../verification-failure";
 import { AddDialog } from "./AddDialog";
 import { RemovalDialog, type RemovalRequest } from "./RemovalDialog";
 import { UNFINISHED_REMOVED } from "./setup-texts";
-import { EnrollmentOnScreen, ExpiredSetupPanel, PendingCommitPanel } from "./SetupPanels";
+import { EnrollmentOnScreen, ExpiredSetupPanel, PendingCommitPanel, UnconfirmedCancelPanel } from "./SetupPanels";
 import { useSecurityOverview, type SecurityOverview } from "./useSecurityOverview";
 import { useSetup } from "./useSetup";
 import "./security.css";
@@ -101,7 +101,7 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
       try {
         const trust = await trustStatus(newRequestId());
         const pending = trust.pending;
-        if (pending?.state === "bound" && pending.factor_id === factor.id) await cancelTrust(newRequestId(), pending.authorization_id);
+        if (pending?.state === "bound" && pending.factor_id === factor.id) await setup.cancelOnce(pending.authorization_id);
         await removeUnfinished(factor.id);
         if (epoch !== getSignInEpoch()) return;
         setNotice(UNFINISHED_REMOVED);
@@ -115,19 +115,20 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
         setWorking(false);
       }
     },
-    [refresh, removeWithFreshVerification, reportError, setNotice],
+    [refresh, removeWithFreshVerification, reportError, setNotice, setup.cancelOnce],
   );
 
   const busy = working || setup.working || overview.loading;
   const recovery = status?.factor_trust.recovery ?? null;
   const bootstrap = status?.factor_trust.bootstrap;
   const line = status ? statusLine(status, trusted.length) : "";
-  const inProgress = setup.commit !== null || setup.onScreen !== null || setup.expired !== null;
+  const inProgress = setup.commit !== null || setup.onScreen !== null || setup.expired !== null || setup.unconfirmedCancel !== null;
 
   const actions = () => {
     if (setup.commit) return <PendingCommitPanel setup={setup} />;
     if (setup.onScreen) return <EnrollmentOnScreen setup={setup} sessionError={reportError} />;
     if (setup.expired) return <ExpiredSetupPanel setup={setup} />;
+    if (setup.unconfirmedCancel) return <UnconfirmedCancelPanel setup={setup} />;
     if (status === null) return null;
     return (
       <div className="security-actions">

@@ -1,5 +1,5 @@
 // What stands under the authenticator list while a set-up is under way: the enrolment on
-// screen, the pending commit, or the expired authorisation.
+// screen, the pending commit, the expired authorisation, or a cancel not yet confirmed.
 import { Button, Text } from "../../design";
 import { CodeEntry } from "../CodeEntry";
 import * as texts from "./setup-texts";
@@ -25,6 +25,7 @@ export function EnrollmentOnScreen({ setup, sessionError }: { setup: Setup; sess
         onVerified={setup.verifiedOnScreen}
         onCancel={setup.cancelOnScreen}
         sessionError={sessionError}
+        disabled={setup.working}
       />
     </div>
   );
@@ -64,6 +65,21 @@ export function ExpiredSetupPanel({ setup }: { setup: Setup }) {
         </Button>
         <Button variant="primary" disabled={setup.working} onClick={setup.removeExpired}>
           Remove expired setup
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+export function UnconfirmedCancelPanel({ setup }: { setup: Setup }) {
+  const unconfirmed = setup.unconfirmedCancel!;
+  return (
+    <div className="security-cancel">
+      <Text role="alert">{unconfirmed.message}</Text>
+      <Text role="status">{texts.CANCEL_UNCONFIRMED}</Text>
+      <div className="modal-actions">
+        <Button variant="primary" disabled={setup.working} onClick={setup.cancelAgain}>
+          Cancel setup
         </Button>
       </div>
     </div>

@@ -41,6 +41,8 @@ export const EXPIRED_ALREADY_SAVED = "This authenticator was already saved. Secu
 export const EXPIRED_ENDED = "The setup authorization is ended. Remove the unfinished authenticator setup below before starting again.";
 export const EXPIRED_UNUSABLE =
   "The setup authorization is no longer usable. Remove the unfinished authenticator setup below or retry the status check.";
+export const CANCEL_UNCONFIRMED =
+  "Cancelling this setup was not confirmed. The setup details were cleared; no code can be submitted. Cancel the setup again to end it.";
 export const UNFINISHED_REMOVED = "The unfinished setup was removed.";
 
 /** Codes that settle a set-up step; any other failure of a step leaves its outcome unknown. */

@@ -48,6 +48,13 @@ export interface ExpiredSetup {
   message: string;
 }
 
+/** A cancel of the set-up on screen whose outcome is not known: its details are off the screen. */
+export interface UnconfirmedCancel {
+  authorizationId: string;
+  factorId: string;
+  message: string;
+}
+
 export interface SetupContext {
   reportError(failure: unknown): void;
   setNotice(text: string): void;
@@ -70,6 +77,7 @@ export function useSetup(context: SetupContext) {
   const [commit, setCommit] = useState<PendingCommit | null>(null);
   const [expired, setExpired] = useState<ExpiredSetup | null>(null);
   const [alert, setAlert] = useState("");
+  const [unconfirmedCancel, setUnconfirmedCancel] = useState<UnconfirmedCancel | null>(null);
   const attempt = useRef<Attempt | null>(null);
   const toCancel = useRef<string | null>(null);
   const cancelIds = useRef(new Map<string, string>());
@@ -331,16 +339,23 @@ export function useSetup(context: SetupContext) {
     });
   }, []);
 
-  /** Cancels the set-up shown on screen, or its expired remains, and removes its factor. */
+  /**
+   * Cancels the set-up shown on screen, or its expired remains, and removes its factor. Once the
+   * authorisation is cancelled its enrolment can never be finished: it leaves the screen whatever
+   * the removal gives, and a factor left over is listed as an unfinished setup.
+   */
   const abandon = useCallback(
     async (setup: { authorizationId: string; factorId: string }, done: string, settled: ReadonlySet<string>) => {
       setWorking(true);
       setAlert("");
+      let cancelledNow = false;
       try {
         await cancelOnce(setup.authorizationId, settled);
-        await removeUnfinished(setup.factorId);
+        cancelledNow = true;
         setOnScreen(null);
         setExpired(null);
+        setUnconfirmedCancel(null);
+        await removeUnfinished(setup.factorId);
         latest.current.setNotice(done);
         void latest.current.refresh();
       } catch (reason) {
@@ -348,8 +363,15 @@ export function useSetup(context: SetupContext) {
           setOnScreen(null);
           setExpired(null);
           await latest.current.removeWithFreshVerification(setup.factorId);
-        } else {
+        } else if (cancelledNow) {
+          latest.current.setNotice(done);
+          void latest.current.refresh();
+        } else if (isSessionError(code(reason)) || code(reason) === "obsolete_request") {
           sessionOr(reason, setAlert);
+        } else {
+          // The authorisation may be cancelled already: no code is taken for it until a cancel is confirmed.
+          setOnScreen(null);
+          setUnconfirmedCancel({ authorizationId: setup.authorizationId, factorId: setup.factorId, message: factorErrorText(reason) });
         }
       } finally {
         setWorking(false);
@@ -361,6 +383,10 @@ export function useSetup(context: SetupContext) {
   const cancelOnScreen = useCallback(() => {
     if (onScreen) void abandon(onScreen, texts.SETUP_CANCELLED, new Set());
   }, [onScreen, abandon]);
+
+  const cancelAgain = useCallback(() => {
+    if (unconfirmedCancel) void abandon(unconfirmedCancel, texts.SETUP_CANCELLED, new Set());
+  }, [unconfirmedCancel, abandon]);
 
   const removeExpired = useCallback(() => {
     if (expired) {
@@ -388,7 +414,7 @@ export function useSetup(context: SetupContext) {
   }, [expired, sessionOr]);
 
   return {
-    addState, setAddState, phaseShown, message, setMessage, working, onScreen, commit, expired, alert,
+    addState, setAddState, phaseShown, message, setMessage, working, onScreen, commit, expired, alert, unconfirmedCancel, cancelAgain,
     hasEnrollment: () => attempt.current?.enrollment !== undefined,
     openAdd, runChain, retry, checkSetupStatus, closeAdd, verifiedOnScreen, expireOnScreen, cancelOnScreen,
     retryCommit: () => commit && void runCommit(commit), checkCommit, removeExpired, checkExpired, cancelOnce,
