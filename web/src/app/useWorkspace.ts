@@ -49,7 +49,7 @@ export function useWorkspace(): Workspace {
   const { reportError } = operations;
   const growth = useGrowth(me);
   useVisitReporter({ info, me, sessionIssue: account.sessionIssue });
-  const startup = useStartup({ generation, setInfo, setMe, setStatus });
+  const startup = useStartup({ generation, setInfo, setMe, setStatus, signedIn: me !== null });
   useTabLoad({ data, tab, me, generation, refresh, reportError });
   useEngineListener({
     generation,
@@ -155,11 +155,13 @@ export function useWorkspace(): Workspace {
   );
 
   const { setBudget, operationTrigger } = dialogs;
-  const { setNotice } = operations;
+  const { setNotice, setError } = operations;
   const stepUpVerified = useCallback(() => {
     setMfaPrompt(null);
+    // The refusal that opened the dialog is answered now.
+    setError("");
     setNotice(STEP_UP_VERIFIED);
-  }, [setMfaPrompt, setNotice]);
+  }, [setMfaPrompt, setError, setNotice]);
 
   const goToSecurity = useCallback(() => {
     setMfaPrompt(null);

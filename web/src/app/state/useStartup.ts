@@ -15,14 +15,20 @@ interface StartupInputs {
   setInfo: Setter<AppInfo | null>;
   setMe: Setter<AccountSummary | null>;
   setStatus: Setter<string>;
+  signedIn: boolean;
 }
 
-export function useStartup({ generation, setInfo, setMe, setStatus }: StartupInputs) {
+export function useStartup({ generation, setInfo, setMe, setStatus, signedIn }: StartupInputs) {
   const [initializing, setInitializing] = useState(true);
   const [startupError, setStartupError] = useState("");
   // Why nobody can be signed in yet, shown with the sign-in panel.
   const [signInReason, setSignInReason] = useState("");
   const [startupAttempt, setStartupAttempt] = useState(0);
+
+  // An account that opened had its sign-in kept: the reason is over, also after a later sign-out.
+  useEffect(() => {
+    if (signedIn) setSignInReason("");
+  }, [signedIn]);
 
   useEffect(() => {
     const captured = generation.current;

@@ -45,8 +45,11 @@ export function useSessions({ reportError }: Workspace): Sessions {
     (reason: unknown, afterSignOut: boolean) => {
       const text = toCommandError(reason).message;
       if (text === "obsolete_request") return;
-      if (afterSignOut) setNote(REFRESH_AFTER_SIGN_OUT);
-      else if (isSessionError(text)) reportError(reason);
+      if (isSessionError(text)) {
+        // This session is gone too: nothing here may say it stays signed in.
+        setMessage("");
+        reportError(reason);
+      } else if (afterSignOut) setNote(REFRESH_AFTER_SIGN_OUT);
       else setAlert(errorText(reason));
     },
     [reportError],
