@@ -50,17 +50,17 @@ describe("the revocation queue", () => {
     await page.waitForFunction(() => "signOutModules" in window);
     const outcome = await page.evaluate(
       async ({ sessions, configuration, sessionKey }) => {
-        const { EpochSessionStorage, RevocationQueue, signOutInBrowser, retrySignOutInBrowser } = (window as unknown as { signOutModules: SignOutModules }).signOutModules;
-        const queue = new RevocationQueue();
+        const { EpochSessionStorage, RevocationQueue, keepForRevocation, signOutInBrowser, retrySignOutInBrowser } = (window as unknown as { signOutModules: SignOutModules }).signOutModules;
+        const queue = new RevocationQueue(sessionStorage);
         const storage = new EpochSessionStorage(sessionStorage, sessionKey);
         const signedOut: boolean[] = [];
-        // Each session as the tab held it at its sign-out: captured, the storage retired, the session removed.
+        // Each session as the tab held it at its sign-out: captured and kept, the storage retired, the session removed.
         for (const session of sessions) {
           sessionStorage.setItem(sessionKey, JSON.stringify(session));
-          const captured = storage.snapshot();
+          const kept = keepForRevocation(queue, configuration, storage.snapshot());
           storage.retire();
           sessionStorage.removeItem(sessionKey);
-          signedOut.push(await signOutInBrowser({ configuration, captured, queue }));
+          signedOut.push(await signOutInBrowser(queue, kept));
         }
         const queued = queue.list().map((entry) => entry.session.sessionId);
         const retried = await retrySignOutInBrowser(queue);

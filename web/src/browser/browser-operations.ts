@@ -11,7 +11,7 @@ import { checkBackendConfig, type BackendConfig } from "./backend-config";
 import { BackendClientSlot } from "./backend-client";
 import { browserFactorCommands } from "./browser-factors";
 import { browserRecord } from "./browser-record";
-import { retrySignOutInBrowser, signOutInBrowser } from "./browser-sign-out";
+import { keepForRevocation, retrySignOutInBrowser, signOutInBrowser } from "./browser-sign-out";
 import { directRequest } from "./direct-request";
 import { downloadAccountExport } from "./export-download";
 import { PENDING_SIGN_IN_KEY } from "./pending-sign-in";
@@ -57,7 +57,7 @@ function removeSessionKeys(storage: BrowserPage["sessionStorage"], sessionKey: s
 export function createBrowserOperations(page: BrowserPage): Operations {
   let record: AppInfo | null = null;
   let backend: BackendClientSlot | null = null;
-  const revocations = new RevocationQueue();
+  const revocations = new RevocationQueue(page.sessionStorage);
   const currentClient = () => backend?.client ?? null;
 
   // Built once a page load, so a retried start-up keeps the same device id.
@@ -140,6 +140,8 @@ export function createBrowserOperations(page: BrowserPage): Operations {
       const client = replaced?.client ?? null;
       const info = getAppInfo();
       const captured = replaced?.storage.snapshot() ?? null;
+      const configuration = replaced !== null && client !== null && info !== null ? replaced.config : null;
+      const kept = keepForRevocation(revocations, configuration, captured);
       if (replaced !== null) {
         replaced.storage.retire();
         // Its refresh stops and its channel and listeners go; a request still running writes nowhere.
@@ -148,10 +150,10 @@ export function createBrowserOperations(page: BrowserPage): Operations {
       }
       page.sessionStorage.removeItem(PENDING_SIGN_IN_KEY);
       if (replaced !== null && info !== null) replaced.create();
-      const configuration = replaced !== null && client !== null && info !== null ? replaced.config : null;
-      return signOutInBrowser({ configuration, captured, queue: revocations, fetch: page.fetch });
+      return signOutInBrowser(revocations, kept, { fetch: page.fetch });
     },
     retrySignOut: () => retrySignOutInBrowser(revocations, { fetch: page.fetch }),
+    signOutPending: async () => revocations.size > 0,
     setPreferences: async (preferences) => {
       if (preferences.enabled) throw new CommandError(INSTALL_FOR_ADS);
     },

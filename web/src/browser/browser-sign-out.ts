@@ -1,13 +1,14 @@
 // The server side of signing out in a browser: revoke the session captured at sign-out on its own,
-// and keep it for "Retry server sign-out" when the server did not confirm it.
+// and keep it for "Retry server sign-out" until the server confirms it.
 //
 // The caller runs the common sign-out steps first (clear the payment-link registry, snapshot and
-// retire the storage, raise the counters, make the new client) and then passes: the configuration
-// of the replaced client (null when there was no client or no app info), the captured session (null
-// when none was stored), the page's revocation queue, and optionally the fetch and timers to use.
+// retire the storage, raise the counters, make the new client): `keepForRevocation` comes before the
+// tab's stored session is removed, with the configuration of the replaced client (null when there
+// was no client or no app info) and the captured session (null when none was stored); then
+// `signOutInBrowser` revokes what it kept.
 import type { BackendConfig } from "./backend-config";
 import { revokeInIsolation } from "./isolated-revocation";
-import type { RevocationQueue } from "./revocation-queue";
+import type { QueuedRevocation, RevocationQueue } from "./revocation-queue";
 import type { CapturedSession } from "./session-storage";
 import type { Timers } from "./timers";
 
@@ -16,17 +17,19 @@ export interface RevocationTransport {
   timers?: Timers;
 }
 
-export interface BrowserSignOut extends RevocationTransport {
-  configuration: BackendConfig | null;
-  captured: CapturedSession | null;
-  queue: RevocationQueue;
+/** The revocation to run, kept in the queue's storage as under way; null when there is nothing to revoke. */
+export function keepForRevocation(queue: RevocationQueue, configuration: BackendConfig | null, captured: CapturedSession | null): QueuedRevocation | null {
+  if (configuration === null || captured === null) return null;
+  const entry = { configuration, session: captured };
+  queue.begin(entry);
+  return entry;
 }
 
 /** True when the server ended the session, had none to end, or there was nothing to revoke. */
-export async function signOutInBrowser({ configuration, captured, queue, ...transport }: BrowserSignOut): Promise<boolean> {
-  if (configuration === null || captured === null) return true;
-  const revoked = await revokeInIsolation({ configuration, session: captured, ...transport });
-  if (!revoked) queue.add({ configuration, session: captured });
+export async function signOutInBrowser(queue: RevocationQueue, entry: QueuedRevocation | null, transport: RevocationTransport = {}): Promise<boolean> {
+  if (entry === null) return true;
+  const revoked = await revokeInIsolation({ ...entry, ...transport });
+  queue.settle(entry, revoked);
   return revoked;
 }
 
@@ -34,9 +37,9 @@ export async function signOutInBrowser({ configuration, captured, queue, ...tran
 export async function retrySignOutInBrowser(queue: RevocationQueue, transport: RevocationTransport = {}): Promise<boolean> {
   let allRevoked = true;
   for (const entry of queue.list()) {
-    const revoked = await revokeInIsolation({ configuration: entry.configuration, session: entry.session, ...transport });
-    if (revoked) queue.remove(entry);
-    else allRevoked = false;
+    const revoked = await revokeInIsolation({ ...entry, ...transport });
+    queue.settle(entry, revoked);
+    if (!revoked) allRevoked = false;
   }
   return allRevoked;
 }
