@@ -4,21 +4,23 @@
 // answered late, the stand-in's clock ahead of or behind the page's and the access token expiring.
 // After every step the four properties of sign-out-world.ts hold.
 import fc from "fast-check";
-import { afterAll, beforeAll, describe, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { commandsReplayPath, fcParams } from "../testing/fc-params";
 import { requestContext } from "../testing/browser-tab";
 import { recordChannels, type RecordedChannels } from "../testing/recorded-channels";
-import { FAULT_KINDS, FAULT_ROUTES, SignOutWorld, type Fault } from "../testing/sign-out-world";
+import { FAULT_KINDS, FAULT_ROUTES, SignOutWorld, watchPages, type Fault } from "../testing/sign-out-world";
 import "../testing/stand-in";
 
 type Step = fc.AsyncCommand<SignOutWorld, SignOutWorld>;
 
 const faultText = (fault: Fault) => (fault ? `, ${fault.kind} ${fault.route}` : "");
 
+type StepName = keyof typeof TAB_STEPS;
+
 /** A person's step in one tab, possible only when the tab shows what it needs. */
 class TabStep implements Step {
   constructor(
-    readonly name: keyof typeof TAB_STEPS,
+    readonly name: StepName,
     readonly tab: string,
     readonly fault: Fault,
   ) {}
@@ -33,6 +35,35 @@ class TabStep implements Step {
 
   toString(): string {
     return `${this.name}(${this.tab}${faultText(this.fault)})`;
+  }
+}
+
+/**
+ * What the person does next in a tab: the `pick`-th of the steps the tab offers at that point, so
+ * that every drawn step is one a person could take. It names the step it took.
+ */
+class NextStep implements Step {
+  private taken: TabStep | null = null;
+
+  constructor(
+    readonly tab: string,
+    readonly pick: number,
+    readonly fault: Fault,
+  ) {}
+
+  check = () => true;
+
+  async run(model: SignOutWorld, world: SignOutWorld): Promise<void> {
+    // A reload is always there and a cancelled sign-in is a side road: the others come three to one.
+    const offered = (Object.keys(TAB_STEPS) as StepName[])
+      .filter((name) => TAB_STEPS[name].can(world, world.tab(this.tab)))
+      .flatMap((name) => Array<StepName>(name === "reload" || name === "return cancelled" ? 1 : 3).fill(name));
+    this.taken = new TabStep(offered[this.pick % offered.length], this.tab, this.fault);
+    await this.taken.run(model, world);
+  }
+
+  toString(): string {
+    return this.taken?.toString() ?? `next(${this.tab}, ${this.pick}${faultText(this.fault)})`;
   }
 }
 
@@ -111,13 +142,11 @@ const fault: fc.Arbitrary<Fault> = fc.option(
 const tab = fc.constantFrom("A", "B");
 const steps = fc.commands(
   [
-    ...(Object.keys(TAB_STEPS) as (keyof typeof TAB_STEPS)[]).map((name) =>
-      fc.tuple(tab, fault).map(([which, what]) => new TabStep(name, which, what)),
-    ),
+    ...Array.from({ length: 6 }, () => fc.tuple(tab, fc.nat(), fault).map(([which, pick, what]) => new NextStep(which, pick, what))),
     fc.integer({ min: -3600, max: 3600 }).map((seconds) => new Skew(seconds)),
     fc.integer({ min: 1, max: 70 }).map((minutes) => new Pass(minutes)),
   ],
-  { maxCommands: 15, replayPath: commandsReplayPath },
+  { maxCommands: 15, size: "max", replayPath: commandsReplayPath },
 );
 const signedInAtStart = fc.subarray(["A", "B"]);
 
@@ -129,8 +158,7 @@ beforeAll(() => {
     const context = requestContext.getStore();
     return context ? `tab ${context.tab} (load ${context.load}, ${context.kind})` : "a client outside any operation";
   });
-  // Every page load's client warns that others share the browser context; the tabs do, on purpose.
-  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  watchPages();
 });
 
 afterAll(() => {
@@ -145,8 +173,38 @@ async function play(atStart: string[], sequence: Iterable<Step>): Promise<void> 
   await fc.asyncModelRun(() => ({ model: world, real: world }), sequence);
 }
 
+// The test command's share: three parts of 300 sequences, some 15 s each run alone on two cores.
+const PARTS = [0, 1, 2];
+const SEQUENCES_PER_PART = 300;
+// A limit of their own, which only ends a hang: a sequence takes some 50 ms on two cores.
+const PART_LIMIT_MS = 60_000 + 250 * Number(process.env.FC_NUM_RUNS ?? SEQUENCES_PER_PART);
+
 describe("two tabs on the sign-out road", () => {
-  it("keep every session ended or pending where it can end, say only what is true, keep tokens in their tab and always offer a way out", async () => {
-    await fc.assert(fc.asyncProperty(signedInAtStart, steps, play), fcParams({ numRuns: 100 }));
+  it.each(PARTS)("keep every session ended or pending where it can end, say only what is true, keep tokens in their tab and always offer a way out (part %i)", async (part) => {
+    await fc.assert(fc.asyncProperty(signedInAtStart, steps, play), fcParams({ numRuns: SEQUENCES_PER_PART, chunk: part }));
+  }, PART_LIMIT_MS);
+});
+
+const step = (name: StepName, tab: string, fault: Fault = null) => new TabStep(name, tab, fault);
+
+// Sequences the generator found, kept as they were shrunk.
+const FOUND: [string, string[], TabStep[]][] = [
+  ["a sign-out of a session another tab already ended", ["A", "B"], [step("sign out other sessions", "B"), step("sign out", "A")]],
+  ["\"Sign in again\" after another tab signed this one out", ["A", "B"], [step("sign out other sessions", "B"), step("act", "A"), step("sign in again", "A")]],
+  ["two tabs signing out one after the other", ["A", "B"], [step("sign out", "A"), step("sign out", "B")]],
+  ["a retry in the tab whose sign-out went unconfirmed", ["A"], [step("sign out", "A", { kind: "unavailable", route: "/auth/v1/logout" }), step("retry server sign-out", "A")]],
+  ["a reload while the sign-out's user read was lost", ["A"], [step("sign out", "A", { kind: "lost_before", route: "/auth/v1/user" }), step("reload", "A")]],
+  ["a cancelled sign-in after an unconfirmed sign-out", ["B"], [step("sign out", "B", { kind: "lost_before", route: "/auth/v1/user" }), step("continue with Google", "B"), step("return cancelled", "B")]],
+  ["a sign-in after a sign-out whose logout answered 503", ["A"], [step("sign out", "A", { kind: "unavailable", route: "/auth/v1/logout" }), step("continue with Google", "A"), step("return signed in", "A")]],
+];
+
+describe("sequences the generator found", () => {
+  it.each(FOUND)("%s", async (_name, atStart, sequence) => {
+    const world = new SignOutWorld(channels);
+    await world.begin(atStart);
+    for (const found of sequence) {
+      expect(found.check(world), `${found} is possible`).toBe(true);
+      await found.run(world, world);
+    }
   });
 });

@@ -220,6 +220,15 @@ export class PageLoad {
     });
   }
 
+  /** Sign-outs an earlier load left unconfirmed: the notice shows and they are retried at once. */
+  resume(): void {
+    this.run("start-up", async () => {
+      if (!(await this.graph.commands.signOutPending())) return;
+      this.pending = true;
+      this.retry();
+    });
+  }
+
   /** "Continue with Google": the page leaves for the sign-in service. */
   signIn(): void {
     this.work("sign-in", async () => {
@@ -294,6 +303,7 @@ export class Tab {
     const url = new URL(address, PAGES_ORIGIN);
     load.graph = await loadGraph(load, this.pageOf(load, url));
     load.startUp();
+    load.resume();
     return load;
   }
 

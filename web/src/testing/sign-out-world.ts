@@ -36,10 +36,35 @@ interface Withheld {
 }
 
 // Real turns of the event loop, which the fake timers leave alone: in-process replies and channel
-// messages arrive within them.
+// messages arrive within them, and work on Node's thread pool (the digest of a sign-in's PKCE
+// challenge) takes as many as it needs, so that fake time never moves on while it runs.
 const realTurn = () => new Promise<void>((resolve) => setImmediate(resolve));
+let threadPoolWork = 0;
 async function drain(turns = 4): Promise<void> {
-  for (let turn = 0; turn < turns; turn += 1) await realTurn();
+  for (let turn = 0; turn < turns || threadPoolWork > 0; turn += 1) await realTurn();
+}
+
+// The visibility listeners the pages' clients add to the one window: the clients of a sequence's
+// closed pages never remove theirs, so the next sequence does.
+const visibilityListeners: EventListenerOrEventListenerObject[] = [];
+
+/** Counts the digests under way and records the visibility listeners; call once before the sequences. */
+export function watchPages(): void {
+  const subtle = globalThis.crypto.subtle;
+  const digest = subtle.digest.bind(subtle);
+  vi.spyOn(subtle, "digest").mockImplementation(async (...args: Parameters<SubtleCrypto["digest"]>) => {
+    threadPoolWork += 1;
+    try {
+      return await digest(...args);
+    } finally {
+      threadPoolWork -= 1;
+    }
+  });
+  const add: (type: string, listener: EventListenerOrEventListenerObject, options?: boolean | AddEventListenerOptions) => void = window.addEventListener.bind(window);
+  vi.spyOn(window, "addEventListener").mockImplementation((type: string, listener: EventListenerOrEventListenerObject, options?: boolean | AddEventListenerOptions) => {
+    if (type === "visibilitychange") visibilityListeners.push(listener);
+    add(type, listener, options);
+  });
 }
 
 // Fake time that may pass while operations wait, at most: it only ends a hang.
@@ -75,6 +100,7 @@ export class SignOutWorld implements TabWorld {
   /** A fresh stand-in and page clock; `signedIn` tabs hold a session made by an earlier sign-in. */
   async begin(signedIn: string[]): Promise<void> {
     vi.clearAllTimers();
+    for (const listener of visibilityListeners.splice(0)) window.removeEventListener("visibilitychange", listener);
     vi.setSystemTime(START);
     this.channels.reset();
     await resetStandIn(START / 1000);
@@ -103,6 +129,8 @@ export class SignOutWorld implements TabWorld {
       },
     );
     if (this.lateRoute !== path) return reply;
+    // Its outcome waits for the delivery; a failure meanwhile is no unhandled one.
+    reply.catch(() => undefined);
     this.lateRoute = null;
     this.faultsSeen += 1;
     return new Promise<Response>((resolve, reject) => {
