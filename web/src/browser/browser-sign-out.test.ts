@@ -37,6 +37,16 @@ describe("sign-out in a browser", () => {
     expect(queue.list()).toEqual([{ configuration: BACKEND, session: captured }]);
   });
 
+  it.each<[string, ReturnType<typeof capturedSession> | null]>([
+    ["a confirmed one", capturedSession("user-2", "sess-2")],
+    ["one with nothing to revoke", null],
+  ])("after an unconfirmed sign-out, %s is not confirmed while the earlier one waits", async (_name, captured) => {
+    const queue = newQueue();
+    await signOut(queue, capturedSession("user-1", "sess-1"), fakeAuthBackend(unconfirmed).fetch);
+    expect(await signOut(queue, captured, fakeAuthBackend(confirmed).fetch)).toBe(false);
+    expect(queue.list().map((entry) => entry.session.sessionId)).toEqual(["sess-1"]);
+  });
+
   it("drops the oldest queued revocation at the fifth unconfirmed sign-out", async () => {
     const queue = newQueue();
     const down = fakeAuthBackend(unconfirmed);

@@ -25,21 +25,24 @@ export function keepForRevocation(queue: RevocationQueue, configuration: Backend
   return entry;
 }
 
-/** True when the server ended the session, had none to end, or there was nothing to revoke. */
+// The pending notice shows while a result is false, so each result also answers for the sign-outs
+// queued before: a confirmed one is no reason to hide an earlier one the server still has.
+
+/**
+ * True when the server ended the session, had none to end, or there was nothing to revoke, and no
+ * earlier sign-out of the tab waits for confirmation.
+ */
 export async function signOutInBrowser(queue: RevocationQueue, entry: QueuedRevocation | null, transport: RevocationTransport = {}): Promise<boolean> {
-  if (entry === null) return true;
+  if (entry === null) return queue.size === 0;
   const revoked = await revokeInIsolation({ ...entry, ...transport });
   queue.settle(entry, revoked);
-  return revoked;
+  return revoked && queue.size === 0;
 }
 
-/** Revokes every queued session again in turn; true only when all of them are gone. */
+/** Revokes every queued session again in turn; true only when all of them are gone and none was queued meanwhile. */
 export async function retrySignOutInBrowser(queue: RevocationQueue, transport: RevocationTransport = {}): Promise<boolean> {
-  let allRevoked = true;
   for (const entry of queue.list()) {
-    const revoked = await revokeInIsolation({ ...entry, ...transport });
-    queue.settle(entry, revoked);
-    if (!revoked) allRevoked = false;
+    queue.settle(entry, await revokeInIsolation({ ...entry, ...transport }));
   }
-  return allRevoked;
+  return queue.size === 0;
 }

@@ -40,11 +40,10 @@ class TabStep implements Step {
 
 /**
  * What the person does next in a tab: the `pick`-th of the steps the tab offers at that point, so
- * that every drawn step is one a person could take. It names the step it took.
+ * that every drawn step is one a person could take. Which step that was, a failure's list of steps
+ * says.
  */
 class NextStep implements Step {
-  private taken: TabStep | null = null;
-
   constructor(
     readonly tab: string,
     readonly pick: number,
@@ -58,12 +57,11 @@ class NextStep implements Step {
     const offered = (Object.keys(TAB_STEPS) as StepName[])
       .filter((name) => TAB_STEPS[name].can(world, world.tab(this.tab)))
       .flatMap((name) => Array<StepName>(name === "reload" || name === "return cancelled" ? 1 : 3).fill(name));
-    this.taken = new TabStep(offered[this.pick % offered.length], this.tab, this.fault);
-    await this.taken.run(model, world);
+    await new TabStep(offered[this.pick % offered.length], this.tab, this.fault).run(model, world);
   }
 
   toString(): string {
-    return this.taken?.toString() ?? `next(${this.tab}, ${this.pick}${faultText(this.fault)})`;
+    return `next(${this.tab}, ${this.pick}${faultText(this.fault)})`;
   }
 }
 
@@ -196,6 +194,12 @@ const FOUND: [string, string[], TabStep[]][] = [
   ["a reload while the sign-out's user read was lost", ["A"], [step("sign out", "A", { kind: "lost_before", route: "/auth/v1/user" }), step("reload", "A")]],
   ["a cancelled sign-in after an unconfirmed sign-out", ["B"], [step("sign out", "B", { kind: "lost_before", route: "/auth/v1/user" }), step("continue with Google", "B"), step("return cancelled", "B")]],
   ["a sign-in after a sign-out whose logout answered 503", ["A"], [step("sign out", "A", { kind: "unavailable", route: "/auth/v1/logout" }), step("continue with Google", "A"), step("return signed in", "A")]],
+  ["a confirmed sign-out while an earlier one is still unconfirmed", ["A"], [
+    step("sign out", "A", { kind: "lost_before", route: "/auth/v1/logout" }),
+    step("continue with Google", "A"),
+    step("return signed in", "A", { kind: "lost_before", route: "/auth/v1/user" }),
+    step("sign out", "A"),
+  ]],
 ];
 
 describe("sequences the generator found", () => {
