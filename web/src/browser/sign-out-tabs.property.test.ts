@@ -149,6 +149,7 @@ const steps = fc.commands(
 const signedInAtStart = fc.subarray(["A", "B"]);
 
 let channels: RecordedChannels;
+let unwatchPages: () => void;
 
 beforeAll(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
@@ -156,10 +157,11 @@ beforeAll(() => {
     const context = requestContext.getStore();
     return context ? `tab ${context.tab} (load ${context.load}, ${context.kind})` : "a client outside any operation";
   });
-  watchPages();
+  unwatchPages = watchPages();
 });
 
 afterAll(() => {
+  unwatchPages();
   channels.restore();
   vi.useRealTimers();
   vi.restoreAllMocks();

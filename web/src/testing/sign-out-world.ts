@@ -44,27 +44,34 @@ async function drain(turns = 4): Promise<void> {
   for (let turn = 0; turn < turns || threadPoolWork > 0; turn += 1) await realTurn();
 }
 
-// The visibility listeners the pages' clients add to the one window: the clients of a sequence's
-// closed pages never remove theirs, so the next sequence does.
-const visibilityListeners: EventListenerOrEventListenerObject[] = [];
+// What the pages' clients listen to on the one window (visibility, page hide and show): the
+// clients of a sequence's closed pages never stop listening, so the next sequence removes them.
+const pageListeners: Parameters<Window["removeEventListener"]>[] = [];
 
-/** Counts the digests under way and records the visibility listeners; call once before the sequences. */
-export function watchPages(): void {
+/**
+ * Counts the digests under way and records the window's listeners; call once before the
+ * sequences. Plain wrappers, not spies, which would keep every call. Gives what puts them back.
+ */
+export function watchPages(): () => void {
   const subtle = globalThis.crypto.subtle;
-  const digest = subtle.digest.bind(subtle);
-  vi.spyOn(subtle, "digest").mockImplementation(async (...args: Parameters<SubtleCrypto["digest"]>) => {
+  const digest = subtle.digest;
+  subtle.digest = async function (this: SubtleCrypto, ...args: Parameters<SubtleCrypto["digest"]>) {
     threadPoolWork += 1;
     try {
-      return await digest(...args);
+      return await digest.apply(this, args);
     } finally {
       threadPoolWork -= 1;
     }
-  });
-  const add: (type: string, listener: EventListenerOrEventListenerObject, options?: boolean | AddEventListenerOptions) => void = window.addEventListener.bind(window);
-  vi.spyOn(window, "addEventListener").mockImplementation((type: string, listener: EventListenerOrEventListenerObject, options?: boolean | AddEventListenerOptions) => {
-    if (type === "visibilitychange") visibilityListeners.push(listener);
-    add(type, listener, options);
-  });
+  };
+  const add = window.addEventListener;
+  window.addEventListener = function (this: Window, ...args: Parameters<Window["addEventListener"]>) {
+    pageListeners.push([args[0], args[1], args[2]]);
+    add.apply(this, args);
+  };
+  return () => {
+    subtle.digest = digest;
+    window.addEventListener = add;
+  };
 }
 
 // Fake time that may pass while operations wait, at most: it only ends a hang.
@@ -100,7 +107,7 @@ export class SignOutWorld implements TabWorld {
   /** A fresh stand-in and page clock; `signedIn` tabs hold a session made by an earlier sign-in. */
   async begin(signedIn: string[]): Promise<void> {
     vi.clearAllTimers();
-    for (const listener of visibilityListeners.splice(0)) window.removeEventListener("visibilitychange", listener);
+    for (const listener of pageListeners.splice(0)) window.removeEventListener(...listener);
     vi.setSystemTime(START);
     this.channels.reset();
     await resetStandIn(START / 1000);
