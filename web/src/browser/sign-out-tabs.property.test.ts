@@ -173,9 +173,9 @@ async function play(atStart: string[], sequence: Iterable<Step>): Promise<void> 
   await fc.asyncModelRun(() => ({ model: world, real: world }), sequence);
 }
 
-// The test command's share: three parts of 300 sequences, some 15 s each run alone on two cores.
+// The test command's share: three parts of 400 sequences, some 15 s each run alone on two cores.
 const PARTS = [0, 1, 2];
-const SEQUENCES_PER_PART = 300;
+const SEQUENCES_PER_PART = 400;
 // A limit of their own, which only ends a hang: a sequence takes some 50 ms on two cores.
 const PART_LIMIT_MS = 60_000 + 250 * Number(process.env.FC_NUM_RUNS ?? SEQUENCES_PER_PART);
 
