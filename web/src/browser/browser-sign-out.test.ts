@@ -40,11 +40,18 @@ describe("sign-out in a browser", () => {
   it.each<[string, ReturnType<typeof capturedSession> | null]>([
     ["a confirmed one", capturedSession("user-2", "sess-2")],
     ["one with nothing to revoke", null],
-  ])("after an unconfirmed sign-out, %s is not confirmed while the earlier one waits", async (_name, captured) => {
+  ])("after an unconfirmed sign-out, %s asks about the earlier one again and is confirmed only with it", async (_name, captured) => {
     const queue = newQueue();
     await signOut(queue, capturedSession("user-1", "sess-1"), fakeAuthBackend(unconfirmed).fetch);
-    expect(await signOut(queue, captured, fakeAuthBackend(confirmed).fetch)).toBe(false);
+    // The service confirms this sign-out's own logout, if any, and not the earlier one's.
+    const partly = fakeAuthBackend();
+    const ownLogouts = captured === null ? 0 : 1;
+    partly.logout = () => (partly.routes.filter((route) => route.startsWith("POST /auth/v1/logout")).length <= ownLogouts ? confirmed() : unconfirmed());
+    expect(await signOut(queue, captured, partly.fetch)).toBe(false);
     expect(queue.list().map((entry) => entry.session.sessionId)).toEqual(["sess-1"]);
+
+    expect(await signOut(queue, captured === null ? null : capturedSession("user-3", "sess-3"), fakeAuthBackend(confirmed).fetch)).toBe(true);
+    expect(queue.size).toBe(0);
   });
 
   it("drops the oldest queued revocation at the fifth unconfirmed sign-out", async () => {

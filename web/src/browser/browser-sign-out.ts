@@ -25,18 +25,20 @@ export function keepForRevocation(queue: RevocationQueue, configuration: Backend
   return entry;
 }
 
-// The pending notice shows while a result is false, so each result also answers for the sign-outs
-// queued before: a confirmed one is no reason to hide an earlier one the server still has.
+// The pending notice shows while a result is false, so a sign-out answers for the tab's earlier
+// unconfirmed ones too: it asks the service about each of them again rather than hide or keep
+// showing one it cannot vouch for.
 
 /**
- * True when the server ended the session, had none to end, or there was nothing to revoke, and no
- * earlier sign-out of the tab waits for confirmation.
+ * True when the server ended the session, had none to end, or there was nothing to revoke, and
+ * every earlier sign-out of the tab is now confirmed as well.
  */
 export async function signOutInBrowser(queue: RevocationQueue, entry: QueuedRevocation | null, transport: RevocationTransport = {}): Promise<boolean> {
-  if (entry === null) return queue.size === 0;
-  const revoked = await revokeInIsolation({ ...entry, ...transport });
-  queue.settle(entry, revoked);
-  return revoked && queue.size === 0;
+  if (entry !== null) queue.settle(entry, await revokeInIsolation({ ...entry, ...transport }));
+  for (const earlier of queue.list()) {
+    if (earlier !== entry) queue.settle(earlier, await revokeInIsolation({ ...earlier, ...transport }));
+  }
+  return queue.size === 0;
 }
 
 /** Revokes every queued session again in turn; true only when all of them are gone and none was queued meanwhile. */

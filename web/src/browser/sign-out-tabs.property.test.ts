@@ -197,6 +197,15 @@ const FOUND: [string, string[], TabStep[]][] = [
   ["a cancelled sign-in after an unconfirmed sign-out", ["B"], [step("sign out", "B", { kind: "lost_before", route: "/auth/v1/user" }), step("continue with Google", "B"), step("return cancelled", "B")]],
   ["a sign-in after a sign-out whose logout answered 503", ["A"], [step("sign out", "A", { kind: "unavailable", route: "/auth/v1/logout" }), step("continue with Google", "A"), step("return signed in", "A")]],
   ["a reload while the logout's reply was on its way", ["A"], [step("sign out", "A", { kind: "late", route: "/auth/v1/logout" }), step("reload", "A")]],
+  ["a sign-out after another tab ended this one's earlier and current sessions", ["B"], [
+    step("continue with Google", "A"),
+    step("return signed in", "A"),
+    step("sign out", "A", { kind: "lost_before", route: "/auth/v1/user" }),
+    step("continue with Google", "A"),
+    step("return signed in", "A", { kind: "lost_before", route: "/auth/v1/user" }),
+    step("sign out other sessions", "B"),
+    step("sign out", "A"),
+  ]],
   ["a confirmed sign-out while an earlier one is still unconfirmed", ["A"], [
     step("sign out", "A", { kind: "lost_before", route: "/auth/v1/logout" }),
     step("continue with Google", "A"),

@@ -91,6 +91,8 @@ export class SignOutWorld implements TabWorld {
   /** Per tab: the order in which sessions first showed up in its queue, and those a full queue dropped. */
   private readonly queueOrder = new Map<Tab, string[]>();
   private readonly excused = new Map<Tab, Set<string>>();
+  /** Per tab: the session its storage held at the last check. */
+  private readonly held = new Map<Tab, string | null>();
 
   constructor(private readonly channels: RecordedChannels) {
     this.tabs = ["A", "B"].map((name) => new Tab(name, this));
@@ -223,11 +225,20 @@ export class SignOutWorld implements TabWorld {
     const heard = this.channels.heard[0];
     if (heard) this.fail("tokens stay in their tab", `after "${after}" a channel of ${heard.listener} heard ${heard.event} with the tokens ${heard.poster} posted`);
     for (const tab of this.tabs) {
+      this.noteReplaced(tab);
       this.noteQueue(tab);
       this.nothingLost(tab, after);
       this.trueWords(tab, after);
       this.wayOut(tab, after);
     }
+  }
+
+  /** A session that another one took the place of in the tab's storage, without a sign-out, was replaced. */
+  private noteReplaced(tab: Tab): void {
+    const before = this.held.get(tab) ?? null;
+    const now = tab.storedSession();
+    if (before !== null && now !== null && now !== before && !tab.left.includes(before)) tab.left.push(before);
+    this.held.set(tab, now);
   }
 
   private noteQueue(tab: Tab): void {
