@@ -214,6 +214,23 @@ describe("server sign-out in a browser", () => {
     expect(await fakePage({ fetch: backend.fetch }).operations.signOutPending()).toBe(false);
   });
 
+  it("a sign-in over a session the tab still holds signs that session out before it leaves the page", async () => {
+    const token = "sb-abcd1234-auth-token";
+    const backend = fakeAuthBackend();
+    const navigated: string[] = [];
+    const fetch: typeof globalThis.fetch = async (input, init) =>
+      new URL(String(input)).pathname === "/auth/v1/settings" ? reply(200, { external: { google: true } }) : backend.fetch(input, init);
+    const { operations } = fakePage({ fetch, navigate: (address) => navigated.push(address) });
+    setAppInfo(await operations.start());
+    window.sessionStorage.setItem(token, JSON.stringify({ access_token: accessToken("user-1", "sess-1"), refresh_token: "r1" }));
+
+    expect(await operations.googleSignIn()).toBe("leaving");
+    expect(backend.routes).toContain("POST /auth/v1/logout?scope=local");
+    expect(window.sessionStorage.getItem(token)).toBeNull();
+    expect(navigated).toHaveLength(1);
+    expect(await operations.signOutPending()).toBe(false);
+  });
+
   it("without a stored session there is nothing to revoke", async () => {
     const backend = fakeAuthBackend();
     const { operations } = fakePage({ fetch: backend.fetch });

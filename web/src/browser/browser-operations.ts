@@ -83,6 +83,27 @@ export function createBrowserOperations(page: BrowserPage): Operations {
     return slot;
   };
 
+  // The sign-out's steps. Both counters have moved already; what is left up to the new client happens
+  // before anything can await, so the old client cannot write in between.
+  const endSession = async (): Promise<boolean> => {
+    page.registry.clear();
+    const replaced = backend;
+    const client = replaced?.client ?? null;
+    const info = getAppInfo();
+    const captured = replaced?.storage.snapshot() ?? null;
+    const configuration = replaced !== null && client !== null && info !== null ? replaced.config : null;
+    const kept = keepForRevocation(revocations, configuration, captured);
+    if (replaced !== null) {
+      replaced.storage.retire();
+      // Its refresh stops and its channel and listeners go; a request still running writes nowhere.
+      client?.auth.dispose().catch(() => undefined);
+      removeSessionKeys(page.sessionStorage, replaced.storage.sessionKey);
+    }
+    page.sessionStorage.removeItem(PENDING_SIGN_IN_KEY);
+    if (replaced !== null && info !== null) replaced.create();
+    return signOutInBrowser(revocations, kept, { fetch: page.fetch });
+  };
+
   return {
     start: async () => {
       const info = browserInfo();
@@ -120,6 +141,13 @@ export function createBrowserOperations(page: BrowserPage): Operations {
       ),
     googleSignIn: async () => {
       if (backend === null) throw new CommandError(NO_CLIENT_FOR_SIGN_IN);
+      // A session the tab still holds (one whose account read the service refused) would be left
+      // behind by the sign-in that replaces it: it is signed out first, its revocation kept.
+      if (backend.storage.snapshot() !== null) {
+        raiseClientGeneration();
+        raiseSignInEpoch();
+        await endSession();
+      }
       await startRedirectSignIn({
         client: backend.client,
         configuration: backend.config,
@@ -132,26 +160,7 @@ export function createBrowserOperations(page: BrowserPage): Operations {
       return "leaving";
     },
     googleCancel: async () => undefined,
-    // The command client has raised both counters already; what is left up to the new client happens
-    // before anything can await, so the old client cannot write in between.
-    signOut: async () => {
-      page.registry.clear();
-      const replaced = backend;
-      const client = replaced?.client ?? null;
-      const info = getAppInfo();
-      const captured = replaced?.storage.snapshot() ?? null;
-      const configuration = replaced !== null && client !== null && info !== null ? replaced.config : null;
-      const kept = keepForRevocation(revocations, configuration, captured);
-      if (replaced !== null) {
-        replaced.storage.retire();
-        // Its refresh stops and its channel and listeners go; a request still running writes nowhere.
-        client?.auth.dispose().catch(() => undefined);
-        removeSessionKeys(page.sessionStorage, replaced.storage.sessionKey);
-      }
-      page.sessionStorage.removeItem(PENDING_SIGN_IN_KEY);
-      if (replaced !== null && info !== null) replaced.create();
-      return signOutInBrowser(revocations, kept, { fetch: page.fetch });
-    },
+    signOut: () => endSession(),
     retrySignOut: () => retrySignOutInBrowser(revocations, { fetch: page.fetch }),
     signOutPending: async () => revocations.size > 0,
     setPreferences: async (preferences) => {

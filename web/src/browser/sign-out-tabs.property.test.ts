@@ -188,7 +188,7 @@ describe("two tabs on the sign-out road", () => {
 const step = (name: StepName, tab: string, fault: Fault = null) => new TabStep(name, tab, fault);
 
 // Sequences the generator found, kept as they were shrunk.
-const FOUND: [string, string[], TabStep[]][] = [
+const FOUND: [string, string[], Step[]][] = [
   ["a sign-out of a session another tab already ended", ["A", "B"], [step("sign out other sessions", "B"), step("sign out", "A")]],
   ["\"Sign in again\" after another tab signed this one out", ["A", "B"], [step("sign out other sessions", "B"), step("act", "A"), step("sign in again", "A")]],
   ["two tabs signing out one after the other", ["A", "B"], [step("sign out", "A"), step("sign out", "B")]],
@@ -205,6 +205,13 @@ const FOUND: [string, string[], TabStep[]][] = [
     step("return signed in", "A", { kind: "lost_before", route: "/auth/v1/user" }),
     step("sign out other sessions", "B"),
     step("sign out", "A"),
+  ]],
+  ["a sign-in over a session whose account read the service refused by its clock", ["A"], [
+    new Skew(1800),
+    new Pass(30),
+    step("reload", "A"),
+    step("continue with Google", "A"),
+    step("return signed in", "A"),
   ]],
   ["a confirmed sign-out while an earlier one is still unconfirmed", ["A"], [
     step("sign out", "A", { kind: "lost_before", route: "/auth/v1/logout" }),
