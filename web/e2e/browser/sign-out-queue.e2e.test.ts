@@ -44,7 +44,9 @@ describe("the revocation queue", () => {
     const account = (await harness.standIn.control("seed")) as Account;
     const sessions: Session[] = [];
     for (let made = 0; made < 5; made++) sessions.push((await harness.standIn.control("session", account)) as Session);
-    for (let failing = 0; failing < 5; failing++) await harness.standIn.control("faults", { route: "/auth/v1/logout", ...UNAVAILABLE });
+    // Each sign-out asks again about those queued before it: 1 + 2 + 3 + 4 + 4 logouts, all refused.
+    const refused = 14;
+    for (let failing = 0; failing < refused; failing++) await harness.standIn.control("faults", { route: "/auth/v1/logout", ...UNAVAILABLE });
 
     const { page, finish } = await harness.open(MODULES_PAGE_PATH);
     await page.waitForFunction(() => "signOutModules" in window);
@@ -72,8 +74,8 @@ describe("the revocation queue", () => {
     const kept = sessions.slice(1).map((session) => session.session_id);
     expect(outcome).toEqual({ signedOut: [false, false, false, false, false], queued: kept, retried: true, left: 0 });
     const answered = await logouts();
-    expect(answered.slice(0, 5).map((entry) => entry.status)).toEqual([503, 503, 503, 503, 503]);
-    expect(answered.slice(5).map((entry) => [entry.session_id, entry.status, entry.session_ended])).toEqual(kept.map((id) => [id, 204, true]));
+    expect(answered.slice(0, refused).map((entry) => entry.status)).toEqual(Array(refused).fill(503));
+    expect(answered.slice(refused).map((entry) => [entry.session_id, entry.status, entry.session_ended])).toEqual(kept.map((id) => [id, 204, true]));
     // The dropped session was never ended: it still reaches the backend.
     await expect(harness.standIn.action(sessions[0].access_token, "me", {})).resolves.toBeTruthy();
     await finish();
