@@ -7,6 +7,8 @@
 //   POST /__control/sessions {user_id, count, label?}    -> {sessions: [as above, count times]}
 //                                            (routes/sessions.mjs)
 //   POST /__control/session/revoke {session_id}
+//   GET  /__control/sessions?user_id=ID      -> {live: [ids of the account's sessions not ended,
+//                                                oldest first]}
 //   POST /__control/refresh {reuse_interval_seconds: N | null}   the service's reuse interval
 //                                            (tokens.mjs; none until a test sets it)
 //   POST /__control/faults {route, action?, status?, body?, ...}   (see faults.mjs)
@@ -61,7 +63,7 @@ import { queueFault, resetFaults } from '../faults.mjs';
 import { resetLedger } from '../ledger.mjs';
 import { readLog, resetLog } from '../log.mjs';
 import { seed } from '../seed.mjs';
-import { createSession, resetTokens, revokeSession, setRefreshRules } from '../tokens.mjs';
+import { createSession, liveSessions, resetTokens, revokeSession, setRefreshRules } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
 import { resetExport, scriptExport } from './account_export.mjs';
 import { resetCampaigns, reviewCampaign, setAccounting } from './campaigns.mjs';
@@ -123,6 +125,9 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'sessions') return ok(createSessions(json ?? {}));
   if (method === 'POST' && route === 'session/revoke') {
     return ok({ revoked: revokeSession(json?.session_id) });
+  }
+  if (method === 'GET' && route === 'sessions') {
+    return ok({ live: liveSessions(query.get('user_id')).map((session) => session.id) });
   }
   if (method === 'POST' && route === 'refresh') return ok(setRefreshRules(json ?? {}));
   if (method === 'POST' && route === 'faults') return ok({ queued: queueFault(json) });

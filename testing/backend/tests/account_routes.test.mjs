@@ -158,6 +158,16 @@ describe('sessions', () => {
     assert.equal((await refresh(someoneElse)).status, 200);
   });
 
+  test('the control route lists the live sessions of one account, oldest first', async () => {
+    const me = await control('session', {});
+    const { sessions: others } = await control('sessions', { user_id: me.user_id, count: 2 });
+    await control('session', {});
+    const live = async () => (await (await fetch(`${base}/__control/sessions?user_id=${me.user_id}`)).json()).live;
+    assert.deepEqual(await live(), [me.session_id, ...others.map((s) => s.session_id)]);
+    await post('/auth/v1/logout?scope=local', undefined, { authorization: `Bearer ${others[0].access_token}` });
+    assert.deepEqual(await live(), [me.session_id, others[1].session_id]);
+  });
+
   test('a logout ends the sessions its scope names, of the bearer\'s account only', async () => {
     // scope -> [the bearer's session ended, the account's other sessions ended]
     const cases = [['local', true, false], ['others', false, true], ['global', true, true],

@@ -44,23 +44,25 @@ describe("the revocation queue", () => {
     const account = (await harness.standIn.control("seed")) as Account;
     const sessions: Session[] = [];
     for (let made = 0; made < 5; made++) sessions.push((await harness.standIn.control("session", account)) as Session);
-    for (let failing = 0; failing < 5; failing++) await harness.standIn.control("faults", { route: "/auth/v1/logout", ...UNAVAILABLE });
+    // Each sign-out asks again about those queued before it: 1 + 2 + 3 + 4 + 4 logouts, all refused.
+    const refused = 14;
+    for (let failing = 0; failing < refused; failing++) await harness.standIn.control("faults", { route: "/auth/v1/logout", ...UNAVAILABLE });
 
     const { page, finish } = await harness.open(MODULES_PAGE_PATH);
     await page.waitForFunction(() => "signOutModules" in window);
     const outcome = await page.evaluate(
       async ({ sessions, configuration, sessionKey }) => {
-        const { EpochSessionStorage, RevocationQueue, signOutInBrowser, retrySignOutInBrowser } = (window as unknown as { signOutModules: SignOutModules }).signOutModules;
-        const queue = new RevocationQueue();
+        const { EpochSessionStorage, RevocationQueue, keepForRevocation, signOutInBrowser, retrySignOutInBrowser } = (window as unknown as { signOutModules: SignOutModules }).signOutModules;
+        const queue = new RevocationQueue(sessionStorage);
         const storage = new EpochSessionStorage(sessionStorage, sessionKey);
         const signedOut: boolean[] = [];
-        // Each session as the tab held it at its sign-out: captured, the storage retired, the session removed.
+        // Each session as the tab held it at its sign-out: captured and kept, the storage retired, the session removed.
         for (const session of sessions) {
           sessionStorage.setItem(sessionKey, JSON.stringify(session));
-          const captured = storage.snapshot();
+          const kept = keepForRevocation(queue, configuration, storage.snapshot());
           storage.retire();
           sessionStorage.removeItem(sessionKey);
-          signedOut.push(await signOutInBrowser({ configuration, captured, queue }));
+          signedOut.push(await signOutInBrowser(queue, kept));
         }
         const queued = queue.list().map((entry) => entry.session.sessionId);
         const retried = await retrySignOutInBrowser(queue);
@@ -72,8 +74,8 @@ describe("the revocation queue", () => {
     const kept = sessions.slice(1).map((session) => session.session_id);
     expect(outcome).toEqual({ signedOut: [false, false, false, false, false], queued: kept, retried: true, left: 0 });
     const answered = await logouts();
-    expect(answered.slice(0, 5).map((entry) => entry.status)).toEqual([503, 503, 503, 503, 503]);
-    expect(answered.slice(5).map((entry) => [entry.session_id, entry.status, entry.session_ended])).toEqual(kept.map((id) => [id, 204, true]));
+    expect(answered.slice(0, refused).map((entry) => entry.status)).toEqual(Array(refused).fill(503));
+    expect(answered.slice(refused).map((entry) => [entry.session_id, entry.status, entry.session_ended])).toEqual(kept.map((id) => [id, 204, true]));
     // The dropped session was never ended: it still reaches the backend.
     await expect(harness.standIn.action(sessions[0].access_token, "me", {})).resolves.toBeTruthy();
     await finish();

@@ -1,6 +1,7 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../client/api";
+import { operations } from "../client/operations";
 import { render, type Rendered } from "../testing/render";
 import { releaseAndRestore } from "../testing/workspace-page";
 import { useWorkspace } from "./useWorkspace";
@@ -17,6 +18,7 @@ const TOUCHED = [
   "api_call:campaigns",
   "take_offer_request",
   "sign_out",
+  "retry_sign_out",
 ];
 
 let workspace: Workspace;
@@ -45,6 +47,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  vi.restoreAllMocks();
   view?.unmount();
   view = null;
   releaseAndRestore(TOUCHED);
@@ -66,6 +69,34 @@ describe("a reply that arrives after the sign-out", () => {
     await settle();
     expect(workspace.me).toBeNull();
     expect(workspace.initializing).toBe(false);
+  });
+});
+
+describe("sign-outs an earlier load of the page left unconfirmed", () => {
+  const retries = () => bridge.calls().filter((call) => call.command === "retry_sign_out").length;
+
+  it.each<[string, string, boolean]>([
+    ["confirmed by the retry at start-up", "confirmed", false],
+    ["still unconfirmed after it", "pending", true],
+  ])("show the notice until %s", async (_name, answer, pending) => {
+    vi.spyOn(operations, "signOutPending").mockResolvedValue(true);
+    bridge.reply("retry_sign_out", { ok: answer });
+    bridge.hold("retry_sign_out");
+    const before = retries();
+    await mount();
+    expect(workspace.remoteSignOutPending).toBe(true);
+    expect(workspace.busy).toBe(true);
+    await act(async () => void bridge.release("retry_sign_out"));
+    await settle();
+    expect(retries() - before).toBe(1);
+    expect([workspace.remoteSignOutPending, workspace.busy]).toEqual([pending, false]);
+  });
+
+  it("leave no notice and retry nothing when there are none", async () => {
+    const before = retries();
+    await mount();
+    expect(workspace.remoteSignOutPending).toBe(false);
+    expect(retries()).toBe(before);
   });
 });
 

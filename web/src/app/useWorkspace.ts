@@ -146,6 +146,17 @@ export function useWorkspace(): Workspace {
     setRemoteSignOutPending(!(await commands.retrySignOut()));
   }, []);
 
+  // Sign-outs that an earlier load of the page left unconfirmed are retried at once, the notice
+  // showing until they are confirmed.
+  const { work } = operations;
+  useEffect(() => {
+    void commands.signOutPending().then((pending) => {
+      if (!pending) return;
+      setRemoteSignOutPending(true);
+      void work(retrySignOut);
+    });
+  }, [work, retrySignOut]);
+
   const paymentChanged = useCallback(
     (text: string) => {
       setReload((count) => count + 1);

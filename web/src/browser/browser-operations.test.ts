@@ -15,6 +15,7 @@ import {
 } from "./browser-operations";
 import { CONNECT_FOR_ACTION } from "./direct-request";
 import { PENDING_SIGN_IN_KEY } from "./pending-sign-in";
+import { REVOCATIONS_KEY } from "./revocation-queue";
 import { SIGN_IN_EXPIRED, SIGN_IN_INVALID_CODE } from "./redirect-completion";
 
 const BACKEND = "https://abcd1234.backend.example.test";
@@ -155,6 +156,7 @@ describe("the common sign-out steps in a browser", () => {
     const token = "sb-abcd1234-auth-token";
     for (const key of [token, `${token}-code-verifier`, `${token}-user`, PENDING_SIGN_IN_KEY]) window.sessionStorage.setItem(key, "x");
     window.sessionStorage.setItem("orvane.payment-journal", "kept");
+    window.sessionStorage.setItem(REVOCATIONS_KEY, "[]");
     window.sessionStorage.setItem(`${token}extra`, "kept");
     page.registry.issue("checkout", CHECKOUT_URL, page.registry.generation);
     const generation = getClientGeneration();
@@ -162,7 +164,7 @@ describe("the common sign-out steps in a browser", () => {
 
     await operations.signOut();
 
-    expect(Object.keys(window.sessionStorage).sort()).toEqual(["orvane.payment-journal", `${token}extra`]);
+    expect(Object.keys(window.sessionStorage).sort()).toEqual(["orvane.payment-journal", REVOCATIONS_KEY, `${token}extra`].sort());
     expect(getClientGeneration()).toBe(generation + 1);
     expect(clear).toHaveBeenCalled();
   });
@@ -183,6 +185,50 @@ describe("server sign-out in a browser", () => {
     expect(await operations.retrySignOut()).toBe(true);
     expect(await operations.retrySignOut()).toBe(true);
     expect(backend.routes.filter((route) => route.startsWith("POST /auth/v1/logout"))).toHaveLength(2);
+  });
+
+  it("keeps an unconfirmed sign-out across page loads, from before the tab forgets its session until it is confirmed", async () => {
+    const token = "sb-abcd1234-auth-token";
+    const seen: { session: string | null; kept: string | null }[] = [];
+    const backend = fakeAuthBackend(() => {
+      seen.push({ session: window.sessionStorage.getItem(token), kept: window.sessionStorage.getItem(REVOCATIONS_KEY) });
+      return reply(503, { error_code: "unexpected_failure" });
+    });
+    const first = fakePage({ fetch: backend.fetch });
+    setAppInfo(await first.operations.start());
+    window.sessionStorage.setItem(token, JSON.stringify({ access_token: accessToken("user-1", "sess-1"), refresh_token: "r1" }));
+    expect(await first.operations.signOutPending()).toBe(false);
+
+    expect(await first.operations.signOut()).toBe(false);
+    expect(seen).toHaveLength(1);
+    expect(seen[0].session).toBeNull();
+    expect(JSON.parse(seen[0].kept ?? "[]")).toMatchObject([{ session: { refreshToken: "r1", sessionId: "sess-1" } }]);
+
+    // The next load of the tab (a reload, the return from the sign-in service) has it to retry.
+    const next = fakePage({ fetch: backend.fetch });
+    setAppInfo(await next.operations.start());
+    expect(await next.operations.signOutPending()).toBe(true);
+    backend.logout = () => new Response(null, { status: 204 });
+    expect(await next.operations.retrySignOut()).toBe(true);
+    expect(window.sessionStorage.getItem(REVOCATIONS_KEY)).toBeNull();
+    expect(await fakePage({ fetch: backend.fetch }).operations.signOutPending()).toBe(false);
+  });
+
+  it("a sign-in over a session the tab still holds signs that session out before it leaves the page", async () => {
+    const token = "sb-abcd1234-auth-token";
+    const backend = fakeAuthBackend();
+    const navigated: string[] = [];
+    const fetch: typeof globalThis.fetch = async (input, init) =>
+      new URL(String(input)).pathname === "/auth/v1/settings" ? reply(200, { external: { google: true } }) : backend.fetch(input, init);
+    const { operations } = fakePage({ fetch, navigate: (address) => navigated.push(address) });
+    setAppInfo(await operations.start());
+    window.sessionStorage.setItem(token, JSON.stringify({ access_token: accessToken("user-1", "sess-1"), refresh_token: "r1" }));
+
+    expect(await operations.googleSignIn()).toBe("leaving");
+    expect(backend.routes).toContain("POST /auth/v1/logout?scope=local");
+    expect(window.sessionStorage.getItem(token)).toBeNull();
+    expect(navigated).toHaveLength(1);
+    expect(await operations.signOutPending()).toBe(false);
   });
 
   it("without a stored session there is nothing to revoke", async () => {

@@ -11,7 +11,7 @@ import { checkBackendConfig, type BackendConfig } from "./backend-config";
 import { BackendClientSlot } from "./backend-client";
 import { browserFactorCommands } from "./browser-factors";
 import { browserRecord } from "./browser-record";
-import { retrySignOutInBrowser, signOutInBrowser } from "./browser-sign-out";
+import { keepForRevocation, retrySignOutInBrowser, signOutInBrowser } from "./browser-sign-out";
 import { directRequest } from "./direct-request";
 import { downloadAccountExport } from "./export-download";
 import { PENDING_SIGN_IN_KEY } from "./pending-sign-in";
@@ -57,7 +57,7 @@ function removeSessionKeys(storage: BrowserPage["sessionStorage"], sessionKey: s
 export function createBrowserOperations(page: BrowserPage): Operations {
   let record: AppInfo | null = null;
   let backend: BackendClientSlot | null = null;
-  const revocations = new RevocationQueue();
+  const revocations = new RevocationQueue(page.sessionStorage);
   const currentClient = () => backend?.client ?? null;
 
   // Built once a page load, so a retried start-up keeps the same device id.
@@ -81,6 +81,27 @@ export function createBrowserOperations(page: BrowserPage): Operations {
     });
     slot.create();
     return slot;
+  };
+
+  // The sign-out's steps. Both counters have moved already; what is left up to the new client happens
+  // before anything can await, so the old client cannot write in between.
+  const endSession = async (): Promise<boolean> => {
+    page.registry.clear();
+    const replaced = backend;
+    const client = replaced?.client ?? null;
+    const info = getAppInfo();
+    const captured = replaced?.storage.snapshot() ?? null;
+    const configuration = replaced !== null && client !== null && info !== null ? replaced.config : null;
+    const kept = keepForRevocation(revocations, configuration, captured);
+    if (replaced !== null) {
+      replaced.storage.retire();
+      // Its refresh stops and its channel and listeners go; a request still running writes nowhere.
+      client?.auth.dispose().catch(() => undefined);
+      removeSessionKeys(page.sessionStorage, replaced.storage.sessionKey);
+    }
+    page.sessionStorage.removeItem(PENDING_SIGN_IN_KEY);
+    if (replaced !== null && info !== null) replaced.create();
+    return signOutInBrowser(revocations, kept, { fetch: page.fetch });
   };
 
   return {
@@ -120,6 +141,13 @@ export function createBrowserOperations(page: BrowserPage): Operations {
       ),
     googleSignIn: async () => {
       if (backend === null) throw new CommandError(NO_CLIENT_FOR_SIGN_IN);
+      // A session the tab still holds (one whose account read the service refused) would be left
+      // behind by the sign-in that replaces it: it is signed out first, its revocation kept.
+      if (backend.storage.snapshot() !== null) {
+        raiseClientGeneration();
+        raiseSignInEpoch();
+        await endSession();
+      }
       await startRedirectSignIn({
         client: backend.client,
         configuration: backend.config,
@@ -132,26 +160,9 @@ export function createBrowserOperations(page: BrowserPage): Operations {
       return "leaving";
     },
     googleCancel: async () => undefined,
-    // The command client has raised both counters already; what is left up to the new client happens
-    // before anything can await, so the old client cannot write in between.
-    signOut: async () => {
-      page.registry.clear();
-      const replaced = backend;
-      const client = replaced?.client ?? null;
-      const info = getAppInfo();
-      const captured = replaced?.storage.snapshot() ?? null;
-      if (replaced !== null) {
-        replaced.storage.retire();
-        // Its refresh stops and its channel and listeners go; a request still running writes nowhere.
-        client?.auth.dispose().catch(() => undefined);
-        removeSessionKeys(page.sessionStorage, replaced.storage.sessionKey);
-      }
-      page.sessionStorage.removeItem(PENDING_SIGN_IN_KEY);
-      if (replaced !== null && info !== null) replaced.create();
-      const configuration = replaced !== null && client !== null && info !== null ? replaced.config : null;
-      return signOutInBrowser({ configuration, captured, queue: revocations, fetch: page.fetch });
-    },
+    signOut: () => endSession(),
     retrySignOut: () => retrySignOutInBrowser(revocations, { fetch: page.fetch }),
+    signOutPending: async () => revocations.size > 0,
     setPreferences: async (preferences) => {
       if (preferences.enabled) throw new CommandError(INSTALL_FOR_ADS);
     },

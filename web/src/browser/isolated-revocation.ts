@@ -26,23 +26,34 @@ export interface RevocationSetting {
 /** True when the server ended the session or no longer had it; false on anything else, never throws. */
 export async function revokeInIsolation({ configuration, session, fetch: send = fetch, timers = pageTimers }: RevocationSetting): Promise<boolean> {
   const identity = identityOf(session.accessToken);
-  // A key of its own keeps the throw-away client off the tab's channel for session events, so the page's
-  // current client never hears this client sign in or out.
-  const sessionKey = `${sessionKeyFor(configuration.url)}-revocation`;
+  // The client posts its session events on a channel named after its storage key, which every tab of
+  // the origin can open: a key of this call's own keeps the captured tokens from every other listener,
+  // the page's current client and other revocations included.
+  const sessionKey = `${sessionKeyFor(configuration.url)}-revocation-${crypto.randomUUID()}`;
   const store = new RevocationStore(sessionKey);
   const requests = revocationRequests({ origin: configuration.url, refreshToken: session.refreshToken, identity }, send);
+  const client = createClient(configuration.url, configuration.key, {
+    auth: { storage: store, storageKey: sessionKey, persistSession: true, autoRefreshToken: false, detectSessionInUrl: false, flowType: "pkce" },
+    global: { fetch: requests.fetch },
+  });
+
+  const install = async () => {
+    const installed = await client.auth.setSession({ access_token: session.accessToken, refresh_token: session.refreshToken });
+    // By the service's clock the access token has expired while this page's clock says it has not:
+    // the refresh grant of the captured session gives one the service takes.
+    if (installed.error && requests.bearerRefused && !requests.sessionGone) return client.auth.refreshSession({ refresh_token: session.refreshToken });
+    return installed;
+  };
 
   const revoke = async (): Promise<boolean> => {
-    const client = createClient(configuration.url, configuration.key, {
-      auth: { storage: store, storageKey: sessionKey, persistSession: true, autoRefreshToken: false, detectSessionInUrl: false, flowType: "pkce" },
-      global: { fetch: requests.fetch },
-    });
-    const installed = await client.auth.setSession({ access_token: session.accessToken, refresh_token: session.refreshToken });
+    const installed = await install();
+    // A session the service no longer has is as signed out as one it ends now.
+    if (requests.sessionGone) return true;
     const current = installed.data.session;
     if (installed.error || !current || !sameIdentity(identityOf(current.access_token), identity)) return false;
     const { error } = await client.auth.signOut({ scope: "local" });
     const outcome = requests.logout;
-    return !error && (outcome === "ok" || outcome === "absent");
+    return requests.sessionGone || (!error && outcome === "ok");
   };
 
   let timer: unknown;
@@ -59,6 +70,7 @@ export async function revokeInIsolation({ configuration, session, fetch: send = 
     timers.clearTimeout(timer);
     requests.close();
     store.seal();
+    await client.auth.dispose().catch(() => undefined);
   }
   return revoked;
 }

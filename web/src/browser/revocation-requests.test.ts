@@ -71,6 +71,24 @@ describe("isolated revocation requests", () => {
     await requests.fetch(`${ORIGIN}/auth/v1/logout?scope=local`, { method: "POST", headers: { Authorization: `Bearer ${mine}` } });
     expect(requests.logout).toBe("absent");
   });
+
+  const refresh: [string, RequestInit] = [`${ORIGIN}/auth/v1/token?grant_type=refresh_token`, { method: "POST", body: JSON.stringify({ refresh_token: "r1" }) }];
+  const user: [string, RequestInit] = [`${ORIGIN}/auth/v1/user`, { method: "GET" }];
+  it.each<[string, [string, RequestInit], () => Response, boolean, boolean]>([
+    ["a user read answered 403 session_not_found", user, json(403, { code: 403, error_code: "session_not_found" }), true, false],
+    ["a user read answered 404 user_not_found", user, json(404, { error_code: "user_not_found" }), true, false],
+    ["a refresh answered 400 refresh_token_not_found", refresh, json(400, { error_code: "refresh_token_not_found" }), true, false],
+    ["a refresh answered 400 refresh_token_already_used", refresh, json(400, { error_code: "refresh_token_already_used" }), true, false],
+    ["a refresh answered 403 session_not_found", refresh, json(403, { error_code: "session_not_found" }), true, false],
+    ["a user read answered 403 bad_jwt", user, json(403, { code: 403, error_code: "bad_jwt" }), false, true],
+    ["a refresh answered 403 bad_jwt", refresh, json(403, { error_code: "bad_jwt" }), false, false],
+    ["a user read answered 503", user, json(503, { error_code: "unexpected_failure" }), false, false],
+    ["a user read answered 200", user, json(200, { id: "user-1" }), false, false],
+  ])("reads %s: session gone %s, bearer refused %s", async (_name, [url, init], reply, gone, refused) => {
+    const { requests } = setUp(reply);
+    await requests.fetch(url, init);
+    expect([requests.sessionGone, requests.bearerRefused]).toEqual([gone, refused]);
+  });
 });
 
 describe("logout outcome", () => {
@@ -79,6 +97,7 @@ describe("logout outcome", () => {
     ["204", () => new Response(null, { status: 204 }), "ok"],
     ["404 session_not_found", json(404, { error_code: "session_not_found" }), "absent"],
     ["404 user_not_found as code", json(404, { code: "user_not_found" }), "absent"],
+    ["403 session_not_found", json(403, { code: 403, error_code: "session_not_found" }), "absent"],
     ["403 with another code", json(403, { error_code: "bad_jwt" }), "other"],
     ["500 without a body", () => new Response("oops", { status: 500 }), "other"],
   ])("reads %s", async (_name, reply, expected) => {

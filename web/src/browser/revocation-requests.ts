@@ -9,20 +9,28 @@ export const REFRESH_LEFT_SESSION = "The refresh grant left the captured origina
 export const LOGOUT_WITHOUT_BEARER = "Logout request lacks a bearer token.";
 export const LOGOUT_TARGET_CHANGED = "The revocation target changed; refusing to sign out another session.";
 
-/** How the server answered the logout: ended, already gone, or anything else. */
+/** How the server answered: done, the session already gone, or anything else. */
 export type LogoutOutcome = "ok" | "absent" | "other";
+
+// What the service answers for a session it no longer has: ended (also by a sign-out elsewhere), its
+// user deleted, its refresh token unknown, or a refresh token used twice, which ends the session.
+const SESSION_GONE = new Set(["session_not_found", "user_not_found", "refresh_token_not_found", "refresh_token_already_used"]);
+
+/** The reply's error code, or null when it has none or is not JSON. */
+async function errorCode(response: Response): Promise<unknown> {
+  try {
+    const reply: unknown = await response.clone().json();
+    const record = typeof reply === "object" && reply !== null ? (reply as Record<string, unknown>) : {};
+    return record.error_code ?? record.code ?? null;
+  } catch {
+    return null;
+  }
+}
 
 export async function logoutOutcome(response: Response): Promise<LogoutOutcome> {
   if (response.status === 200 || response.status === 204) return "ok";
-  let reply: unknown = null;
-  try {
-    reply = await response.clone().json();
-  } catch {
-    return "other";
-  }
-  const record = typeof reply === "object" && reply !== null ? (reply as Record<string, unknown>) : {};
-  const code = record.error_code ?? record.code;
-  return code === "session_not_found" || code === "user_not_found" ? "absent" : "other";
+  const code = await errorCode(response);
+  return typeof code === "string" && SESSION_GONE.has(code) ? "absent" : "other";
 }
 
 export interface RevocationTarget {
@@ -35,6 +43,10 @@ export interface RevocationRequests {
   fetch: typeof fetch;
   /** The outcome of the logout request, once one was answered. */
   readonly logout: LogoutOutcome | null;
+  /** True once any answer said the service no longer has the session. */
+  readonly sessionGone: boolean;
+  /** True once the user read refused the access token (403 "bad_jwt": by the service's clock it has expired). */
+  readonly bearerRefused: boolean;
   /** Refuses every later request and aborts those still running. */
   close(): void;
 }
@@ -73,6 +85,8 @@ function routeOf(url: URL, method: string, origin: string): Route {
 export function revocationRequests(target: RevocationTarget, send: typeof fetch = fetch): RevocationRequests {
   const closing = new AbortController();
   let logout: LogoutOutcome | null = null;
+  let sessionGone = false;
+  let bearerRefused = false;
 
   const guarded = async (input: RequestInfo | URL, init?: RequestInit): Promise<Response> => {
     if (closing.signal.aborted) throw new Error(OPERATION_CLOSED);
@@ -84,7 +98,10 @@ export function revocationRequests(target: RevocationTarget, send: typeof fetch 
     if (route === "logout") checkLogoutBearer(headers, target.identity);
     const signal = init?.signal ? AbortSignal.any([init.signal, closing.signal]) : closing.signal;
     const response = await send(input, { ...init, headers, redirect: "error", signal });
-    if (route === "logout") logout = await logoutOutcome(response);
+    const outcome = await logoutOutcome(response);
+    if (route === "logout") logout = outcome;
+    if (outcome === "absent") sessionGone = true;
+    if (route === "user" && response.status === 403 && (await errorCode(response)) === "bad_jwt") bearerRefused = true;
     return response;
   };
 
@@ -92,6 +109,12 @@ export function revocationRequests(target: RevocationTarget, send: typeof fetch 
     fetch: guarded as typeof fetch,
     get logout() {
       return logout;
+    },
+    get sessionGone() {
+      return sessionGone;
+    },
+    get bearerRefused() {
+      return bearerRefused;
     },
     close: () => closing.abort(new Error(OPERATION_CLOSED)),
   };

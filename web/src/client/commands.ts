@@ -39,6 +39,10 @@ export function retrySignOut(): Promise<boolean> {
   return operations.retrySignOut();
 }
 
+export function signOutPending(): Promise<boolean> {
+  return operations.signOutPending();
+}
+
 export function setPreferences(preferences: Preferences): Promise<unknown> {
   return operations.setPreferences(preferences);
 }

@@ -16,6 +16,8 @@ export const desktopOperations: Operations = {
   googleCancel: () => invoke("google_cancel"),
   signOut: async () => REVOKED.has(await invoke<string>("sign_out")),
   retrySignOut: async () => REVOKED.has(await invoke<string>("retry_sign_out")),
+  // The application keeps its unconfirmed sign-outs itself and answers them to sign_out and retry_sign_out.
+  signOutPending: async () => false,
   setPreferences: (preferences) => invoke("preferences_set", { preferences }),
   openPaymentLink: (url) => invoke("open_browser", { url, confirmed: true }),
   takeOfferRequest: () => invoke("take_offer_request"),

@@ -21,6 +21,8 @@ export interface Operations {
   /** True when the server confirmed the revocation or had none to do. */
   signOut(): Promise<boolean>;
   retrySignOut(): Promise<boolean>;
+  /** True when an earlier load of the page left sign-outs the server has not confirmed; retrySignOut retries them. */
+  signOutPending(): Promise<boolean>;
   setPreferences(preferences: Preferences): Promise<unknown>;
   openPaymentLink(url: string): Promise<unknown>;
   takeOfferRequest(): Promise<OfferRequest | null>;

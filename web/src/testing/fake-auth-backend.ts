@@ -26,6 +26,9 @@ export interface FakeAuthBackend {
   fetch: ReturnType<typeof vi.fn<typeof fetch>>;
   /** The logout reply; a function that never settles stands for a server that does not answer. */
   logout: (signal: AbortSignal | null | undefined) => Response | Promise<Response>;
+  /** A reply of the user read or the refresh grant in place of the usual one; null: the usual one. */
+  user: () => Response | null;
+  refresh: () => Response | null;
   /** The route of every request, as "METHOD /path?query". */
   readonly routes: string[];
 }
@@ -34,17 +37,23 @@ export interface FakeAuthBackend {
 export function fakeAuthBackend(logout: FakeAuthBackend["logout"] = () => new Response(null, { status: 204 })): FakeAuthBackend {
   const backend: FakeAuthBackend = {
     logout,
+    user: () => null,
+    refresh: () => null,
     routes: [],
     fetch: vi.fn<typeof fetch>(async (input, init) => {
       const url = new URL(String(input));
       const route = `${init?.method ?? "GET"} ${url.pathname}${url.search}`;
       backend.routes.push(route);
       if (url.pathname === "/auth/v1/user") {
+        const scripted = backend.user();
+        if (scripted) return scripted;
         const bearer = new Headers(init?.headers).get("Authorization") ?? "";
         const claims = JSON.parse(atob(bearer.split(".")[1].replace(/-/g, "+").replace(/_/g, "/"))) as { sub: string };
         return json(200, user(claims.sub));
       }
       if (url.pathname === "/auth/v1/token") {
+        const scripted = backend.refresh();
+        if (scripted) return scripted;
         const { refresh_token } = JSON.parse(String(init?.body)) as { refresh_token: string };
         return json(200, {
           access_token: accessToken("user-1", "sess-1", 3600, 1), refresh_token: `${refresh_token}-next`,
