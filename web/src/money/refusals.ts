@@ -30,6 +30,8 @@ const REFUSALS: Record<RefusableAction, ReadonlySet<string>> = {
     "payout_review_required",
     "live_mode_not_ready",
   ]),
+  // The unused budget of a stopped or archived campaign is refunded, so neither state refuses a
+  // refund: such a code is not the service's, and the request stays for recovery.
   refund_request: new Set(["campaign_not_found", "account_suspended", REFUND_AMOUNT_TEXT, NO_REFUNDABLE_TEXT]),
 };
 
