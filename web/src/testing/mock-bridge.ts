@@ -10,6 +10,8 @@ export interface MockCall {
   key: string;
 }
 
+export type CommandHandler = (command: string, args: Record<string, unknown>) => MockReply | Promise<MockReply> | undefined;
+
 export interface MockBridgeControl {
   /** Every command received, in order. */
   calls(): MockCall[];
@@ -23,6 +25,11 @@ export interface MockBridgeControl {
   release(target: string, reply?: MockReply): number;
   /** Answers the oldest held call of a target and keeps holding; false when none waits. */
   releaseOldest(target: string, reply?: MockReply): boolean;
+  /**
+   * Sends every command (but the event plug-in's) to `handler` first, which answers it or gives
+   * undefined for the usual reply; null removes it. Holding still applies before it.
+   */
+  route(handler: CommandHandler | null): void;
   /** Sends a native event to every listener of it. */
   emit(event: string, payload: unknown): void;
   /** Messages sent to the progress channel of the running update installation. */
@@ -102,6 +109,7 @@ export function installMockBridge(overrides: Record<string, MockReply> = {}): vo
   const listeners = new Map<number, { event: string; handler: number }>();
   let nextEventId = 1;
   let installChannel: number | null = null;
+  let router: CommandHandler | null = null;
   const control: MockBridgeControl = {
     calls: () => calls.map((call) => ({ ...call, args: JSON.parse(JSON.stringify(call.args)) })),
     reply(target, reply) {
@@ -126,6 +134,9 @@ export function installMockBridge(overrides: Record<string, MockReply> = {}): vo
       answer?.(reply);
       return answer !== undefined;
     },
+    route(handler) {
+      router = handler;
+    },
     emit(event, payload) {
       for (const [id, listener] of listeners) {
         if (listener.event === event) window.__orvane?.callback(listener.handler, { event, id, payload });
@@ -137,7 +148,11 @@ export function installMockBridge(overrides: Record<string, MockReply> = {}): vo
     },
   };
 
-  function usual(command: string, args: Record<string, unknown>): MockReply {
+  function usual(command: string, args: Record<string, unknown>): MockReply | Promise<MockReply> {
+    if (router !== null && !command.startsWith("plugin:")) {
+      const routed = router(command, args);
+      if (routed !== undefined) return routed;
+    }
     if (command === "plugin:event|listen") {
       const id = nextEventId++;
       listeners.set(id, { event: String(args.event), handler: Number(args.handler) });
