@@ -35,6 +35,11 @@ const REFUSALS: Record<RefusableAction, ReadonlySet<string>> = {
   refund_request: new Set(["campaign_not_found", "account_suspended", REFUND_AMOUNT_TEXT, NO_REFUNDABLE_TEXT]),
 };
 
+/** Whether the message is a refusal on the action's list: one that did nothing at the service. */
+export function isListedRefusal(action: RefusableAction, message: string): boolean {
+  return REFUSALS[action].has(message);
+}
+
 /**
  * True when `failure` refused the request outright and the server still holds no receipt of it
  * (asked once more with `receipt`, which gives null for none). A receipt, or a failure to read
@@ -45,7 +50,7 @@ export async function refusedUnrecorded(
   failure: unknown,
   receipt: () => Promise<unknown>,
 ): Promise<boolean> {
-  if (!REFUSALS[action].has(toCommandError(failure).message)) return false;
+  if (!isListedRefusal(action, toCommandError(failure).message)) return false;
   try {
     return (await receipt()) === null;
   } catch {

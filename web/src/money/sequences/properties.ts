@@ -1,0 +1,160 @@
+// The properties every step of a money sequence keeps, each by name. They compare what the tabs
+// show and hold with what the service recorded; a broken one gives the sentence that says how.
+import { errorText } from "../../messages/error-text";
+import { FINISH_TEXT } from "../payment-journal";
+import { isListedRefusal } from "../refusals";
+import type { Network, Sent } from "./network";
+import { alerts, pageText, recoveryOffered, shownAvailable, withdrawalForm } from "./person";
+import type { TabIndex } from "./steps";
+
+export const AGREEMENT_RECORDED = "Agreement recorded. You can continue your task.";
+const POLICY_ALERT = errorText("policy_required");
+const BALANCE_REFUSAL = "insufficient_available_balance";
+const CONFIRMED_WORDS = [
+  FINISH_TEXT,
+  "Previous withdrawal confirmed",
+  "Withdrawal requested. You can follow its status below.",
+  "Payment status confirmed. Campaign balances reflect confirmed receipts.",
+  "Test budget confirmed. Your campaign is ready to start.",
+  "Refund requested. Track its progress in Budget refunds.",
+];
+
+/** What the service and the browser's storage hold after a step. */
+export interface Truth {
+  /** Whether the service holds a record of the request with this key. */
+  recorded: ReadonlyMap<string, boolean>;
+  /** The keys the local storage's journals hold. */
+  journalled: ReadonlySet<string>;
+  available: number;
+}
+
+export interface TabView {
+  tab: TabIndex;
+  page: HTMLElement;
+}
+
+export interface Checked {
+  network: Network;
+  truth: Truth;
+  tabs: readonly TabView[];
+  /** The step just taken (its index in the network's log). */
+  step: number;
+  /** Tabs that reloaded in this step. */
+  reloaded: ReadonlySet<TabIndex>;
+}
+
+const answered = (sent: Sent) => sent.reply !== undefined && "status" in sent.reply && sent.reply.status >= 200 && sent.reply.status < 300;
+const refusalOf = (sent: Sent) => (sent.reply && "status" in sent.reply && sent.reply.status === 409 ? sent.reply.error : undefined);
+
+function confirmed({ network }: Checked, key: string): boolean {
+  return network.sent.some((sent) => sent.key === key && answered(sent)) || network.receipts.some((read) => read.key === key && read.found);
+}
+
+function lastSentBy({ network }: Checked, tab: TabIndex): Sent | undefined {
+  return network.sent.filter((sent) => sent.tab === tab && sent.reply !== undefined).at(-1);
+}
+
+/** A request the service recorded is shown as requested or pending, never refused or forgotten. */
+function nothingLost(checked: Checked): string[] {
+  const keys = new Set(checked.network.sent.map((sent) => sent.key));
+  return [...keys]
+    .filter((key) => checked.truth.recorded.get(key) && !confirmed(checked, key) && !checked.truth.journalled.has(key))
+    .map((key) => {
+      const sent = checked.network.sent.filter((each) => each.key === key);
+      const window = sent.some((each) => each.late) && sent.some((each) => refusalOf(each) !== undefined);
+      return `${window ? "[the named window] " : ""}the service recorded ${sent[0].action} ${key.slice(0, 8)}, but no tab confirmed it and no journal holds it`;
+    });
+}
+
+/** Confirmed words only after a receipt or reply confirmed that request; a refusal reads as itself. */
+function trueWords(checked: Checked): string[] {
+  const found: string[] = [];
+  for (const { tab, page } of checked.tabs) {
+    const text = pageText(page);
+    const last = lastSentBy(checked, tab);
+    const words = CONFIRMED_WORDS.filter((each) => text.includes(each));
+    if (words.length > 0 && last && refusalOf(last) !== undefined && !checked.truth.recorded.get(last.key) && last.step === checked.step) {
+      found.push(`tab ${tab} says "${words[0]}" after ${last.action} ${last.key.slice(0, 8)} was refused with "${refusalOf(last)}"`);
+    }
+    const refusal = last && last.step === checked.step ? refusalOf(last) : undefined;
+    if (refusal !== undefined && !checked.truth.recorded.get(last!.key) && !alerts(page).some((alert) => alert.includes(errorText(refusal)))) {
+      found.push(`tab ${tab} does not show the refusal "${errorText(refusal)}" of ${last!.action}; its alerts: ${JSON.stringify(alerts(page))}`);
+    }
+    if (text.includes(AGREEMENT_RECORDED) && alerts(page).some((alert) => alert.includes(POLICY_ALERT))) {
+      found.push(`tab ${tab} shows "${AGREEMENT_RECORDED}" beside the alert "${POLICY_ALERT}"`);
+    }
+    const form = withdrawalForm(page);
+    if (form && alerts(form).includes(errorText(BALANCE_REFUSAL)) && form.textContent?.includes("This amount is available to request.")) {
+      found.push(`tab ${tab} calls the amount just refused for the balance "available to request"`);
+    }
+  }
+  return found;
+}
+
+/** No new key while a request of unknown outcome is journalled for that kind and target. */
+function exactlyOnce(checked: Checked): string[] {
+  const found: string[] = [];
+  const { sent } = checked.network;
+  const firsts = sent.filter((each, index) => sent.findIndex((other) => other.key === each.key) === index);
+  for (const first of firsts.filter((each) => each.step === checked.step)) {
+    const earlier = firsts.filter((each) => each !== first && sent.indexOf(each) < sent.indexOf(first) && each.action === first.action && each.target === first.target);
+    for (const before of earlier) {
+      const replies = sent.filter((each) => each.key === before.key);
+      const settled = confirmed(checked, before.key) || (refusalOf(replies.at(-1)!) !== undefined && !checked.truth.recorded.get(before.key)) || replies.at(-1)?.reply === undefined;
+      if (!settled) found.push(`a new ${first.action} ${first.key.slice(0, 8)} was sent while ${before.key.slice(0, 8)} had an unknown outcome`);
+    }
+  }
+  return found;
+}
+
+/** After a refusal a new request can be made; after an unknown outcome the same one is offered again. */
+function wayOn(checked: Checked): string[] {
+  const found: string[] = [];
+  for (const sent of checked.network.sent.filter((each) => each.step === checked.step && each.reply !== undefined)) {
+    const held = checked.truth.journalled.has(sent.key);
+    const refusal = refusalOf(sent);
+    const unknown = "lost" in sent.reply! || (refusal !== undefined && !isListed(sent)) || ("status" in sent.reply! && sent.reply.status >= 500);
+    const last = checked.network.sent.filter((each) => each.key === sent.key).at(-1) === sent;
+    if (!last) continue;
+    if (refusal !== undefined && isListed(sent) && !checked.truth.recorded.get(sent.key) && held) {
+      found.push(`${sent.action} ${sent.key.slice(0, 8)} was refused with "${refusal}", yet its journal entry stays`);
+    }
+    if (unknown && !confirmed(checked, sent.key) && !held) {
+      found.push(`${sent.action} ${sent.key.slice(0, 8)} has an unknown outcome, yet no journal holds it`);
+    }
+  }
+  for (const { tab, page } of checked.tabs) {
+    if (!checked.reloaded.has(tab)) continue;
+    const withdrawal = [...checked.truth.journalled].some((key) => checked.network.sent.some((sent) => sent.key === key && sent.action === "withdraw"));
+    if (withdrawal && withdrawalForm(page) && recoveryOffered(page) !== "Confirm previous withdrawal") {
+      found.push(`tab ${tab} reloaded without offering "Confirm previous withdrawal" for the saved withdrawal`);
+    }
+  }
+  return found;
+}
+
+/** After a refusal for the balance, the "Available" figure shown is the service's. */
+function currentFigures(checked: Checked): string[] {
+  const found: string[] = [];
+  for (const { tab, page } of checked.tabs) {
+    const last = lastSentBy(checked, tab);
+    if (!last || last.step !== checked.step || refusalOf(last) !== BALANCE_REFUSAL) continue;
+    const shown = shownAvailable(page);
+    if (shown !== null && shown !== checked.truth.available) {
+      found.push(`tab ${tab} shows "Available" ${shown / 1e6} after the balance refusal; the service has ${checked.truth.available / 1e6}`);
+    }
+  }
+  return found;
+}
+
+function isListed(sent: Sent): boolean {
+  const code = refusalOf(sent);
+  return code !== undefined && isListedRefusal(sent.action, code);
+}
+
+export const PROPERTIES = { nothingLost, trueWords, exactlyOnce, wayOn, currentFigures } as const;
+
+/** Every broken property, by name. */
+export function brokenProperties(checked: Checked): string[] {
+  return Object.entries(PROPERTIES).flatMap(([name, property]) => property(checked).map((text) => `${name}: ${text}`));
+}
