@@ -11,6 +11,7 @@ import { browserStorage } from "./browser-storage";
 import { formFailure } from "./form-failure";
 import { readRefund, removeRefund, saveRefund, type RefundEntry } from "./refund-journal";
 import { NO_REFUNDABLE_TEXT, REFUND_AMOUNT_TEXT, refusedUnrecorded } from "./refusals";
+import { useFormAlert } from "./useFormAlert";
 
 export interface RefundOrder {
   id: string;
@@ -37,7 +38,7 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
   const [payments, setPayments] = useState<Payment[]>([]);
   const [chosen, setChosen] = useState(0);
   const [amountText, setAmountText] = useState("");
-  const [alert, setAlert] = useState("");
+  const [alert, setAlert] = useFormAlert(workspace.agreements);
   const [ready, setReady] = useState(false);
   const [working, setWorking] = useState(false);
   // Raised when a refused request is given up, so the refundable payments are read afresh.

@@ -5,16 +5,12 @@ import fc from "fast-check";
 import { beforeAll, describe, it } from "vitest";
 import { fcParams } from "../testing/fc-params";
 import { allowModalDialogs } from "../testing/render";
-import { runSequence, type SequenceFailure } from "./sequences/run-sequence";
+import { failureReport, runSequence } from "./sequences/run-sequence";
 import { sequenceArbitrary } from "./sequences/steps";
 
 // Sequences per test, and tests: each test ends well within its limit on two busy cores.
 const RUNS = 12;
 const CHUNKS = 5;
-
-export function failureReport({ steps, broken }: SequenceFailure): string {
-  return `${broken.join("\n")}\nafter the steps:\n${steps.map((step, index) => `  ${index + 1}. ${step}`).join("\n")}`;
-}
 
 beforeAll(() => {
   allowModalDialogs();

@@ -16,6 +16,11 @@ export interface SequenceFailure {
   broken: string[];
 }
 
+/** The broken properties over the numbered steps that led to them. */
+export function failureReport({ steps, broken }: SequenceFailure): string {
+  return `${broken.join("\n")}\nafter the steps:\n${steps.map((step, index) => `  ${index + 1}. ${step}`).join("\n")}`;
+}
+
 const JOURNAL_PREFIXES = ["orvane.payment.v1:", "orvane.refund.v1:"];
 
 function journalledKeys(): Set<string> {

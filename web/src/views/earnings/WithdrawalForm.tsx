@@ -11,6 +11,7 @@ import { providerOf, type Provider } from "../../money/payment-journal";
 import { submitOrRecover } from "../../money/submit-or-recover";
 import { usePaymentJournal } from "../../money/usePaymentJournal";
 import { startingWithdrawalProvider, withdrawalBlock } from "./withdrawal-rules";
+import { useFormAlert } from "../../money/useFormAlert";
 
 export function WithdrawalPreview() {
   return (
@@ -32,7 +33,7 @@ export function WithdrawalForm({ workspace, account }: { workspace: Workspace; a
   const journal = usePaymentJournal(paymentScope, "withdraw");
   const [amountText, setAmountText] = useState("10");
   const [chosen, setProvider] = useState<Provider>(() => startingWithdrawalProvider(account));
-  const [alert, setAlert] = useState("");
+  const [alert, setAlert] = useFormAlert(workspace.agreements);
   const titleId = useId();
   const { pending } = journal;
   const provider = pending ? providerOf(pending.payload) : chosen;

@@ -1,0 +1,69 @@
+// The sequences the generated money tests found, kept as fixed cases: each must now keep every
+// property of sequences/properties.ts.
+import { beforeAll, describe, expect, it } from "vitest";
+import { allowModalDialogs } from "../testing/render";
+import { failureReport, runSequence } from "./sequences/run-sequence";
+import type { Step } from "./sequences/steps";
+
+const FOUND: Array<[string, Step[]]> = [
+  [
+    "agreeing to new Terms answers the withdrawal's refusal",
+    [
+      { tab: 0, do: "submit", outcome: "policy" },
+      { tab: 0, do: "agree" },
+    ],
+  ],
+  [
+    "agreeing to new Terms answers the test budget's refusal",
+    [
+      { tab: 0, do: "view", view: "Campaigns" },
+      { tab: 0, do: "budget", checkout: false },
+      { tab: 0, do: "submit", outcome: "policy" },
+      { tab: 0, do: "agree" },
+    ],
+  ],
+  [
+    "a withdrawal refused for the balance another session withdrew shows the new figure",
+    [
+      { do: "otherWithdraw", cents: 4000 },
+      { tab: 0, do: "amount", cents: 1500 },
+      { tab: 0, do: "submit", outcome: "answered" },
+    ],
+  ],
+  [
+    "a second withdrawal refused for the balance after another session's shows the new figure",
+    [
+      { tab: 0, do: "submit", outcome: "answered" },
+      { do: "otherWithdraw", cents: 4000 },
+      { tab: 0, do: "submit", outcome: "answered" },
+    ],
+  ],
+  [
+    "a tab does not send the withdrawal another tab gave up",
+    [
+      { tab: 1, do: "submit", outcome: "lostBefore" },
+      { tab: 0, do: "submit", outcome: "listed" },
+      { tab: 1, do: "submit", outcome: "unlisted" },
+    ],
+  ],
+  [
+    "a refusal in a tab whose withdrawal another tab gave up reads as the refusal",
+    [
+      { tab: 0, do: "submit", outcome: "lostBefore" },
+      { tab: 1, do: "submit", outcome: "listed" },
+      { tab: 0, do: "submit", outcome: "listed" },
+    ],
+  ],
+];
+
+beforeAll(() => {
+  allowModalDialogs();
+  window.scrollTo = () => undefined;
+});
+
+describe("money sequences the generator found", () => {
+  it.each(FOUND)("%s", async (_name, steps) => {
+    const failure = await runSequence(steps);
+    expect(failure && failureReport(failure)).toBeNull();
+  });
+});
