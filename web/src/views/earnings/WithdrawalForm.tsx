@@ -2,16 +2,18 @@
 // request survives restarts and is never sent twice. Signed out, a disabled preview.
 import { useId, useState } from "react";
 import type { Workspace } from "../../workspace/workspace";
+import { toCommandError } from "../../bridge/reason-text";
 import { api } from "../../client/api";
 import { Button, Field, Form, Heading, Input, Select, Text } from "../../design";
 import type { AccountMoney } from "../../money/account-money";
 import { AMOUNT_PATTERN, amountEntry, money, parseAmount } from "../../money/amount";
 import { formFailure } from "../../money/form-failure";
 import { providerOf, type Provider } from "../../money/payment-journal";
+import { isListedRefusal } from "../../money/refusals";
 import { submitOrRecover } from "../../money/submit-or-recover";
+import { useFormAlert } from "../../money/useFormAlert";
 import { usePaymentJournal } from "../../money/usePaymentJournal";
 import { startingWithdrawalProvider, withdrawalBlock } from "./withdrawal-rules";
-import { useFormAlert } from "../../money/useFormAlert";
 
 export function WithdrawalPreview() {
   return (
@@ -29,7 +31,7 @@ export function WithdrawalPreview() {
 }
 
 export function WithdrawalForm({ workspace, account }: { workspace: Workspace; account: AccountMoney }) {
-  const { busy, work, paymentScope, paymentChanged, reportError } = workspace;
+  const { busy, work, paymentScope, paymentChanged, reportError, refresh } = workspace;
   const journal = usePaymentJournal(paymentScope, "withdraw");
   const [amountText, setAmountText] = useState("10");
   const [chosen, setProvider] = useState<Provider>(() => startingWithdrawalProvider(account));
@@ -56,6 +58,9 @@ export function WithdrawalForm({ workspace, account }: { workspace: Workspace; a
         );
       } catch (failure) {
         journal.load();
+        // A refusal may come from a balance that changed elsewhere: the figures are read again, so
+        // that the form judges the next amount by the service's (a failed read keeps the old ones).
+        if (isListedRefusal("withdraw", toCommandError(failure).message)) refresh().catch(() => undefined);
         formFailure(failure, reportError, setAlert);
       }
     });
