@@ -47,6 +47,12 @@ function BudgetForm({ workspace, request }: { workspace: Workspace; request: Bud
       try {
         if (block !== "") throw new Error(block);
         if (journal.error !== "") throw new Error(journal.error);
+        // Another tab may have confirmed, given up or replaced the request shown: the form shows
+        // what is saved now and sends nothing.
+        if (pending && !journal.holds(pending)) {
+          journal.load();
+          return;
+        }
         const entry =
           pending ??
           journal.begin({

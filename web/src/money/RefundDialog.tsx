@@ -41,7 +41,8 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
   const [alert, setAlert] = useFormAlert(workspace.agreements);
   const [ready, setReady] = useState(false);
   const [working, setWorking] = useState(false);
-  // Raised when a refused request is given up, so the refundable payments are read afresh.
+  // Raised when a refused request is given up, or another tab changed the saved one, so that the
+  // saved request and the refundable payments are read afresh.
   const [reread, setReread] = useState(0);
   const whop = order.provider === "whop";
 
@@ -76,6 +77,13 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
     setWorking(true);
     setAlert("");
     try {
+      // Another tab may have confirmed or replaced the request shown: the dialog reads what is
+      // saved now and sends nothing.
+      if (pending && readRefund(browserStorage, paymentScope, order.id)?.idempotency_key !== pending.idempotency_key) {
+        setPending(null);
+        setReread((count) => count + 1);
+        return;
+      }
       let entry = pending;
       if (!entry) {
         const parsed = parseAmount(amountText);
@@ -98,14 +106,14 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
           await api("refund_request", { ...entry });
         } catch (failure) {
           if (await refusedUnrecorded("refund_request", failure, status)) {
-            removeRefund(browserStorage, paymentScope, order.id);
+            removeRefund(browserStorage, paymentScope, entry);
             setPending(null);
             setReread((count) => count + 1);
           }
           throw failure;
         }
       }
-      removeRefund(browserStorage, paymentScope, order.id);
+      removeRefund(browserStorage, paymentScope, entry);
       close();
       paymentChanged("Refund requested. Track its progress in Budget refunds.");
     } catch (failure) {

@@ -47,6 +47,12 @@ export function WithdrawalForm({ workspace, account }: { workspace: Workspace; a
       try {
         if (block !== "") throw new Error(block);
         if (journal.error !== "") throw new Error(journal.error);
+        // Another tab may have confirmed, given up or replaced the request shown: the form shows
+        // what is saved now and sends nothing.
+        if (pending && !journal.holds(pending)) {
+          journal.load();
+          return;
+        }
         const entry = pending ?? journal.begin({ amount: parseAmount(amountText).micros!, provider });
         journal.load();
         const result = await submitOrRecover(entry, api, journal.finish);
