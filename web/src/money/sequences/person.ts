@@ -45,6 +45,8 @@ function activeForm(page: HTMLElement): { root: HTMLElement; action: MoneyAction
 }
 
 export async function showView(page: HTMLElement, view: View): Promise<boolean> {
+  // Nothing behind an open dialog can be reached.
+  if (page.querySelector("dialog[open]")) return false;
   const link = page.querySelector<HTMLElement>(`nav [aria-label="${view}"]`);
   if (link === null || (link as HTMLButtonElement).disabled) return false;
   act(() => link.click());
@@ -72,13 +74,20 @@ export async function submit(page: HTMLElement): Promise<boolean> {
   return press(buttonIn(form?.root, form?.buttons ?? []));
 }
 
-export async function openBudget(page: HTMLElement, checkout: boolean): Promise<boolean> {
+// The budget and refund buttons are on the Campaigns tab: the person goes there first.
+async function onCampaigns(page: HTMLElement): Promise<boolean> {
   if (page.querySelector("dialog[open]")) return false;
+  if (page.querySelector('nav [aria-current="page"]')?.getAttribute("aria-label") !== "Campaigns") await showView(page, "Campaigns");
+  return true;
+}
+
+export async function openBudget(page: HTMLElement, checkout: boolean): Promise<boolean> {
+  if (!(await onCampaigns(page))) return false;
   return press(buttonIn(page, checkout ? ["Stripe test checkout", "Test checkout"] : ["Add test budget"]));
 }
 
 export async function openRefund(page: HTMLElement): Promise<boolean> {
-  if (page.querySelector("dialog[open]")) return false;
+  if (!(await onCampaigns(page))) return false;
   return press(buttonIn(page, ["Refund unused budget"]));
 }
 

@@ -33,11 +33,11 @@ const outcome = fc.constantFrom<Outcome>("answered", "answered", "listed", "unli
 
 /** One step; submits come most often, as the requests are what the properties are about. */
 export const stepArbitrary: fc.Arbitrary<Step> = fc.oneof(
-  { weight: 3, arbitrary: fc.record({ tab, do: fc.constant("view" as const), view: fc.constantFrom<View>("Earnings", "Campaigns") }) },
+  { weight: 2, arbitrary: fc.record({ tab, do: fc.constant("view" as const), view: fc.constantFrom<View>("Earnings", "Campaigns") }) },
   { weight: 3, arbitrary: fc.record({ tab, do: fc.constant("amount" as const), cents }) },
   { weight: 6, arbitrary: fc.record({ tab, do: fc.constant("submit" as const), outcome }) },
-  { weight: 2, arbitrary: fc.record({ tab, do: fc.constant("budget" as const), checkout: fc.boolean() }) },
-  { weight: 2, arbitrary: fc.record({ tab, do: fc.constant("refund" as const) }) },
+  { weight: 3, arbitrary: fc.record({ tab, do: fc.constant("budget" as const), checkout: fc.boolean() }) },
+  { weight: 3, arbitrary: fc.record({ tab, do: fc.constant("refund" as const) }) },
   { weight: 1, arbitrary: fc.record({ tab, do: fc.constant("close" as const) }) },
   { weight: 2, arbitrary: fc.record({ tab, do: fc.constant("reload" as const) }) },
   { weight: 1, arbitrary: fc.record({ tab, do: fc.constant("agree" as const) }) },
