@@ -31,6 +31,8 @@ export interface Truth {
 export interface TabView {
   tab: TabIndex;
   page: HTMLElement;
+  /** The tab's text before the step: words it showed already belong to earlier requests. */
+  before: string;
 }
 
 export interface Checked {
@@ -69,10 +71,10 @@ function nothingLost(checked: Checked): string[] {
 /** Confirmed words only after a receipt or reply confirmed that request; a refusal reads as itself. */
 function trueWords(checked: Checked): string[] {
   const found: string[] = [];
-  for (const { tab, page } of checked.tabs) {
+  for (const { tab, page, before } of checked.tabs) {
     const text = pageText(page);
     const last = lastSentBy(checked, tab);
-    const words = CONFIRMED_WORDS.filter((each) => text.includes(each));
+    const words = CONFIRMED_WORDS.filter((each) => text.includes(each) && !before.includes(each));
     if (words.length > 0 && last && refusalOf(last) !== undefined && !checked.truth.recorded.get(last.key) && last.step === checked.step) {
       found.push(`tab ${tab} says "${words[0]}" after ${last.action} ${last.key.slice(0, 8)} was refused with "${refusalOf(last)}"`);
     }

@@ -79,6 +79,7 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
     for (const [index, step] of steps.entries()) {
       network.step = index;
       const reloaded = new Set<TabIndex>();
+      const before = tabs.map((tab) => tab?.container.textContent ?? "");
       const done = await take(step, index);
       taken.push(`${describeStep(step)}${done ? "" : " (not possible)"}`);
       network.disarm();
@@ -89,7 +90,7 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
       const broken = brokenProperties({
         network,
         truth: await readTruth(account, network),
-        tabs: tabs.flatMap((tab, at) => (tab ? [{ tab: at as TabIndex, page: tab.container }] : [])),
+        tabs: tabs.flatMap((tab, at) => (tab ? [{ tab: at as TabIndex, page: tab.container, before: before[at] }] : [])),
         step: index,
         reloaded,
       });

@@ -29,7 +29,7 @@ export type Step =
 
 const tab = fc.constantFrom<TabIndex>(0, 1);
 const cents = fc.constantFrom(500, 1000, 1500, 2000, 2500, 3000, 4000, 6000);
-const outcome = fc.constantFrom<Outcome>("answered", "answered", "listed", "unlisted", "lostBefore", "lostAfter", "policy", "late");
+const outcome = fc.constantFrom<Outcome>("answered", "listed", "answered", "listed", "unlisted", "lostBefore", "lostAfter", "policy", "late");
 
 /** One step; submits come most often, as the requests are what the properties are about. */
 export const stepArbitrary: fc.Arbitrary<Step> = fc.oneof(
