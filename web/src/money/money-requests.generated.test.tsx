@@ -9,8 +9,8 @@ import { failureReport, runSequence } from "./sequences/run-sequence";
 import { sequenceArbitrary } from "./sequences/steps";
 
 // Sequences per test, and tests: each test ends well within its limit on two busy cores.
-const RUNS = 12;
-const CHUNKS = 5;
+const RUNS = 25;
+const CHUNKS = 6;
 
 beforeAll(() => {
   allowModalDialogs();
@@ -20,7 +20,7 @@ beforeAll(() => {
 
 describe("money requests in generated sequences", () => {
   for (let chunk = 0; chunk < CHUNKS; chunk += 1) {
-    it(`keep their properties, part ${chunk + 1}`, { timeout: 120_000 }, async () => {
+    it(`keep their properties, part ${chunk + 1}`, { timeout: 300_000 }, async () => {
       await fc.assert(
         fc.asyncProperty(sequenceArbitrary, async (steps) => {
           const failure = await runSequence(steps);

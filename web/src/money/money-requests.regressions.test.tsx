@@ -10,7 +10,6 @@ const FOUND: Array<[string, Step[]]> = [
     "agreeing to new Terms answers the withdrawal's refusal",
     [
       { tab: 0, do: "submit", outcome: "policy" },
-      { tab: 0, do: "agree" },
     ],
   ],
   [
@@ -19,7 +18,6 @@ const FOUND: Array<[string, Step[]]> = [
       { tab: 0, do: "view", view: "Campaigns" },
       { tab: 0, do: "budget", checkout: false },
       { tab: 0, do: "submit", outcome: "policy" },
-      { tab: 0, do: "agree" },
     ],
   ],
   [

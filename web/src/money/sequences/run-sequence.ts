@@ -121,7 +121,12 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
         if (submittable(page) === null) return false;
         if (step.outcome === "policy") await enforceNewTerms();
         else network.arm(step.tab, step.outcome, index);
-        return submit(page);
+        const sent = await submit(page);
+        if (step.outcome === "policy") {
+          await quiet(network);
+          await agree(page);
+        }
+        return sent;
       }
       case "budget":
         return openBudget(page, step.checkout);
@@ -132,8 +137,6 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
       case "reload":
         await tabs[step.tab]!.reload();
         return true;
-      case "agree":
-        return agree(page);
     }
   }
 }

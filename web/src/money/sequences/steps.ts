@@ -9,8 +9,8 @@ export type View = "Earnings" | "Campaigns";
  * How the request a submit sends is answered: by the service ("answered", whatever it says);
  * with a refusal on the page's list for that action ("listed", the service did nothing); with
  * an error text on no list ("unlisted", also did nothing); lost before or after the service
- * acted; refused for new Terms that the service then enforces ("policy"); or answered only
- * after the person's next step ("late").
+ * acted; refused for new Terms that the service enforces, which the person then agrees to in
+ * the review the page opens ("policy"); or answered only after the person's next step ("late").
  */
 export type Outcome = "answered" | "listed" | "unlisted" | "lostBefore" | "lostAfter" | "policy" | "late";
 
@@ -22,7 +22,6 @@ export type Step =
   | { tab: TabIndex; do: "refund" }
   | { tab: TabIndex; do: "close" }
   | { tab: TabIndex; do: "reload" }
-  | { tab: TabIndex; do: "agree" }
   | { do: "otherWithdraw"; cents: number }
   | { do: "otherRefund" }
   | { do: "campaign"; change: "pause" | "archive" | "stop" };
@@ -40,7 +39,6 @@ export const stepArbitrary: fc.Arbitrary<Step> = fc.oneof(
   { weight: 3, arbitrary: fc.record({ tab, do: fc.constant("refund" as const) }) },
   { weight: 1, arbitrary: fc.record({ tab, do: fc.constant("close" as const) }) },
   { weight: 2, arbitrary: fc.record({ tab, do: fc.constant("reload" as const) }) },
-  { weight: 1, arbitrary: fc.record({ tab, do: fc.constant("agree" as const) }) },
   { weight: 2, arbitrary: fc.record({ do: fc.constant("otherWithdraw" as const), cents }) },
   { weight: 1, arbitrary: fc.record({ do: fc.constant("otherRefund" as const) }) },
   { weight: 1, arbitrary: fc.record({ do: fc.constant("campaign" as const), change: fc.constantFrom("pause" as const, "archive" as const, "stop" as const) }) },
