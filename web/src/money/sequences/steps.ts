@@ -28,6 +28,8 @@ export type Step =
 
 const tab = fc.constantFrom<TabIndex>(0, 1);
 const cents = fc.constantFrom(500, 1000, 1500, 2000, 2500, 3000, 4000, 6000);
+// What another session withdraws: enough, often, to leave less than a tab shows.
+const otherCents = fc.constantFrom(1000, 1500, 2000, 2500);
 const outcome = fc.constantFrom<Outcome>("answered", "listed", "answered", "listed", "unlisted", "lostBefore", "lostAfter", "policy", "late");
 
 /** One step; submits come most often, as the requests are what the properties are about. */
@@ -39,7 +41,7 @@ export const stepArbitrary: fc.Arbitrary<Step> = fc.oneof(
   { weight: 3, arbitrary: fc.record({ tab, do: fc.constant("refund" as const) }) },
   { weight: 1, arbitrary: fc.record({ tab, do: fc.constant("close" as const) }) },
   { weight: 2, arbitrary: fc.record({ tab, do: fc.constant("reload" as const) }) },
-  { weight: 2, arbitrary: fc.record({ do: fc.constant("otherWithdraw" as const), cents }) },
+  { weight: 2, arbitrary: fc.record({ do: fc.constant("otherWithdraw" as const), cents: otherCents }) },
   { weight: 1, arbitrary: fc.record({ do: fc.constant("otherRefund" as const) }) },
   { weight: 1, arbitrary: fc.record({ do: fc.constant("campaign" as const), change: fc.constantFrom("pause" as const, "archive" as const, "stop" as const) }) },
 );

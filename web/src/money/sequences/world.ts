@@ -4,7 +4,7 @@
 import { TAB_BACKEND_URL } from "../../testing/browser-tab";
 import { control, createSession, STAND_IN_KEY, standInFetch } from "../../testing/stand-in";
 
-export const START_AVAILABLE = 50_000_000;
+export const START_AVAILABLE = 30_000_000;
 export const ORDER_AMOUNT = 10_000_000;
 
 export interface Call {
@@ -37,7 +37,7 @@ async function answered(call: Call, action: string, payload?: Record<string, unk
   return body;
 }
 
-/** A test account with €50 available, an approved paid campaign and a paid €10 checkout for it. */
+/** A test account with €30 available, an approved paid campaign and a paid €10 checkout for it. */
 export async function setUpAccount(userId: string): Promise<Account> {
   await control("account", { user_id: userId, summary: { available_micros: START_AVAILABLE } });
   const session = await createSession({ user_id: userId, expires_in: 10_000_000 });
