@@ -6,16 +6,10 @@ import { failureReport, runSequence } from "./sequences/run-sequence";
 import type { Step } from "./sequences/steps";
 
 const FOUND: Array<[string, Step[]]> = [
-  [
-    "agreeing to new Terms answers the withdrawal's refusal",
-    [
-      { tab: 0, do: "submit", outcome: "policy" },
-    ],
-  ],
+  ["agreeing to new Terms answers the withdrawal's refusal", [{ tab: 0, do: "submit", outcome: "policy" }]],
   [
     "agreeing to new Terms answers the test budget's refusal",
     [
-      { tab: 0, do: "view", view: "Campaigns" },
       { tab: 0, do: "budget", checkout: false },
       { tab: 0, do: "submit", outcome: "policy" },
     ],
@@ -23,21 +17,22 @@ const FOUND: Array<[string, Step[]]> = [
   [
     "a withdrawal refused for the balance another session withdrew shows the new figure",
     [
-      { do: "otherWithdraw", cents: 4000 },
-      { tab: 0, do: "amount", cents: 1500 },
+      { do: "otherWithdraw", cents: 2000 },
+      { do: "otherWithdraw", cents: 1000 },
       { tab: 0, do: "submit", outcome: "answered" },
     ],
   ],
   [
-    "a second withdrawal refused for the balance after another session's shows the new figure",
+    "a withdrawal refused for the balance the other tab withdrew shows the new figure",
     [
       { tab: 0, do: "submit", outcome: "answered" },
-      { do: "otherWithdraw", cents: 4000 },
+      { tab: 0, do: "submit", outcome: "answered" },
+      { tab: 1, do: "submit", outcome: "answered" },
       { tab: 0, do: "submit", outcome: "answered" },
     ],
   ],
   [
-    "a tab does not send the withdrawal another tab gave up",
+    "a tab does not send the withdrawal another tab gave up, whatever becomes of it",
     [
       { tab: 1, do: "submit", outcome: "lostBefore" },
       { tab: 0, do: "submit", outcome: "listed" },
@@ -45,11 +40,19 @@ const FOUND: Array<[string, Step[]]> = [
     ],
   ],
   [
-    "a refusal in a tab whose withdrawal another tab gave up reads as the refusal",
+    "a withdrawal another tab gave up is not recorded behind every journal's back",
     [
       { tab: 0, do: "submit", outcome: "lostBefore" },
       { tab: 1, do: "submit", outcome: "listed" },
+      { tab: 0, do: "submit", outcome: "lostAfter" },
+    ],
+  ],
+  [
+    "a refusal in a tab whose withdrawal another tab gave up reads as the refusal",
+    [
+      { tab: 1, do: "submit", outcome: "policy" },
       { tab: 0, do: "submit", outcome: "listed" },
+      { tab: 1, do: "submit", outcome: "listed" },
     ],
   ],
 ];
