@@ -77,9 +77,10 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
     setWorking(true);
     setAlert("");
     try {
-      // Another tab may have confirmed or replaced the request shown: the dialog reads what is
-      // saved now and sends nothing.
-      if (pending && readRefund(browserStorage, paymentScope, order.id)?.idempotency_key !== pending.idempotency_key) {
+      // Another tab may have saved, confirmed or replaced a request for this order since the
+      // dialog read the journal: it reads what is saved now and sends nothing.
+      const saved = readRefund(browserStorage, paymentScope, order.id);
+      if ((saved?.idempotency_key ?? null) !== (pending?.idempotency_key ?? null)) {
         setPending(null);
         setReread((count) => count + 1);
         return;

@@ -55,6 +55,15 @@ const FOUND: Array<[string, Step[]]> = [
       { tab: 1, do: "submit", outcome: "listed" },
     ],
   ],
+  [
+    "a refund dialog opened before another tab saved a refund for the order confirms that one",
+    [
+      { tab: 0, do: "refund" },
+      { tab: 1, do: "refund" },
+      { tab: 0, do: "submit", outcome: "policy" },
+      { tab: 1, do: "submit", outcome: "answered" },
+    ],
+  ],
 ];
 
 beforeAll(() => {
