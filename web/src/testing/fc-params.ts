@@ -31,7 +31,9 @@ function replayCommand(details: fc.RunDetails<unknown>): string {
   const replayPath = writtenReplayPath(details.counterexample);
   const assignments = [`FC_SEED=${details.seed}`, `FC_PATH=${details.counterexamplePath}`, ...(replayPath === undefined ? [] : [`FC_REPLAY_PATH='${replayPath}'`])];
   const file = testPath === undefined ? "<file>" : relative(process.cwd(), testPath);
-  const name = currentTestName === undefined ? "" : ` -t '${currentTestName.replace(/'/g, "'\\''")}'`;
+  // -t takes a pattern, matched against the name without its describe blocks' names.
+  const pattern = currentTestName?.split(" > ").at(-1)?.replace(/[.*+?^${}()|[\]\\]/g, "\\$&").replace(/'/g, "'\\''");
+  const name = pattern === undefined ? "" : ` -t '${pattern}'`;
   return `${assignments.join(" ")} npx vitest run ${file}${name}`;
 }
 

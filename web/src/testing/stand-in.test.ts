@@ -1,7 +1,7 @@
 // The in-process stand-in carries each fault as the network would, and keeps one store however
 // often a test re-imports it.
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import { createSession, queueFault, readLog, releaseHeld, resetStandIn, standInFetch, STAND_IN_KEY, untilLogged } from "./stand-in";
+import { createSession, makeStandInFetch, queueFault, readLog, releaseHeld, resetStandIn, standInFetch, STAND_IN_KEY, untilLogged } from "./stand-in";
 
 const BASE = "https://project.example.test";
 
@@ -84,6 +84,18 @@ describe("standInFetch", () => {
     await untilLogged((entry) => entry.route === "/auth/v1/token" && entry.outcome === "held");
     expect(await releaseHeld()).toBe(1);
     expect((await pending).status).toBe(503);
+  });
+
+  test.each([
+    ["the desktop's loopback listener", standInFetch, "http://127.0.0.1:9/callback"],
+    ["the pages' origin it was given", makeStandInFetch({ pagesOrigin: "https://pages.example.test" }), "https://pages.example.test/auth/callback"],
+  ])("a sign-in redirect to %s is handed back with its Location, not followed", async (_name, send, redirect) => {
+    const query = new URLSearchParams({ provider: "google", redirect_to: redirect, code_challenge_method: "s256", code_challenge: "A".repeat(43) });
+    const reply = await send(`${BASE}/auth/v1/authorize?${query}`);
+    expect(reply.status).toBe(302);
+    const location = new URL(reply.headers.get("location")!);
+    expect(location.href.startsWith(redirect)).toBe(true);
+    expect(location.searchParams.get("code")).toMatch(/./);
   });
 
   test("a request without the key is refused as the server refuses it", async () => {

@@ -54,11 +54,11 @@ async function plainRequest(input: RequestInfo | URL, init: RequestInit | undefi
   };
 }
 
-async function outcomeOf(input: RequestInfo | URL, init: RequestInit | undefined, signal: AbortSignal) {
+async function outcomeOf(input: RequestInfo | URL, init: RequestInit | undefined, signal: AbortSignal, pagesOrigin: string | undefined) {
   const { url, parsed, plain } = await plainRequest(input, init, signal);
   if (parsed.reply) return { url, method: plain.method, outcome: parsed.reply as StandInOutcome };
   try {
-    return { url, method: plain.method, outcome: await standIn.dispatch(plain, { origin: url.origin }) };
+    return { url, method: plain.method, outcome: await standIn.dispatch(plain, { origin: url.origin, pagesOrigin }) };
   } catch (error) {
     // What the server answers when a route throws: a fault of the stand-in, said loudly.
     console.error(`stand-in: ${(error as Error).message}`);
@@ -71,9 +71,18 @@ async function outcomeOf(input: RequestInfo | URL, init: RequestInit | undefined
  * `commit_then_drop` reject with a TypeError as a lost connection does; `hang` never settles
  * until the signal aborts (rejecting with its reason) or a reset drops it; `truncated` resolves
  * with a body whose reading fails; `bad_body` with a body that is not JSON; `hold` waits for
- * `releaseHeld`. Every request counts as sent on a new connection (`drop: "reused"` never fires).
+ * `releaseHeld`. Every request counts as sent on a new connection (`drop: "reused"` never fires);
+ * a redirect is given as it came (its Location readable), never followed. `pagesOrigin`: the
+ * browser pages' origin, which the sign-in redirect may return to (server.mjs's --pages-origin).
  */
-export function standInFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
+export function makeStandInFetch({ pagesOrigin }: { pagesOrigin?: string } = {}): typeof fetch {
+  return (input, init) => fetchThroughStandIn(input, init, pagesOrigin);
+}
+
+/** The stand-in's fetch without a pages origin (the desktop's loopback redirect only). */
+export const standInFetch = makeStandInFetch();
+
+function fetchThroughStandIn(input: RequestInfo | URL, init: RequestInit | undefined, pagesOrigin: string | undefined): Promise<Response> {
   const signal = init?.signal ?? (input instanceof Request ? input.signal : null);
   if (signal?.aborted) return Promise.reject(signal.reason);
   const client = new AbortController();
@@ -87,7 +96,7 @@ export function standInFetch(input: RequestInfo | URL, init?: RequestInit): Prom
       signal?.removeEventListener("abort", onAbort);
       if (!client.signal.aborted) run();
     };
-    outcomeOf(input, init, client.signal).then(({ url, method, outcome }) => {
+    outcomeOf(input, init, client.signal, pagesOrigin).then(({ url, method, outcome }) => {
       if (outcome.kind === "reply") settle(() => resolve(replyResponse(url.href, method, outcome)));
       else if (outcome.kind === "drop") settle(() => reject(connectionFailure()));
       else void outcome.dropped.then(() => settle(() => reject(connectionFailure())));
@@ -124,7 +133,7 @@ export function controlGet<T = any>(route: string, query?: Record<string, string
  */
 export async function resetStandIn(now = Math.floor(Date.now() / 1000)): Promise<number> {
   await control("reset");
-  return (await control<{ now: number }>("clock", { now })).now;
+  return setStandInClock(now);
 }
 
 /** A scripted fault for the next request to `route` (faults.mjs); gives how many are queued. */
@@ -140,6 +149,11 @@ export async function releaseHeld(): Promise<number> {
 /** Moves the stand-in's clock; gives its new now. */
 export async function advanceClock(seconds: number): Promise<number> {
   return (await control<{ now: number }>("clock", { advance: seconds })).now;
+}
+
+/** Sets the stand-in's clock (whole seconds), frozen there; gives it. */
+export async function setStandInClock(now: number): Promise<number> {
+  return (await control<{ now: number }>("clock", { now })).now;
 }
 
 /** The stand-in's now, in whole seconds. */
