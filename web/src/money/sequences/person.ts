@@ -9,7 +9,7 @@ import type { View } from "./steps";
 const WITHDRAWAL_BUTTONS = ["Confirm previous withdrawal", "Request withdrawal ↗"];
 const BUDGET_BUTTONS = ["Continue previous request", "Continue to Stripe", "Continue to Whop", "Add test budget"];
 const REFUND_BUTTONS = ["Confirm previous refund", "Request refund"];
-export const RECOVERY_BUTTONS = ["Confirm previous withdrawal", "Continue previous request", "Confirm previous refund"];
+const RECOVERY_BUTTONS = ["Confirm previous withdrawal", "Continue previous request", "Confirm previous refund"];
 
 function buttonIn(within: ParentNode | null | undefined, names: readonly string[]): HTMLButtonElement | null {
   if (!within) return null;

@@ -1,5 +1,6 @@
 // The properties every step of a money sequence keeps, each by name. They compare what the tabs
 // show and hold with what the service recorded; a broken one gives the sentence that says how.
+import { AGREEMENT_RECORDED } from "../../flows/policy/usePolicyReview";
 import { errorText } from "../../messages/error-text";
 import { FINISH_TEXT } from "../payment-journal";
 import { isListedRefusal } from "../refusals";
@@ -7,7 +8,6 @@ import type { Network, Sent } from "./network";
 import { alerts, pageText, recoveryOffered, shownAvailable, withdrawalForm } from "./person";
 import type { TabIndex } from "./steps";
 
-export const AGREEMENT_RECORDED = "Agreement recorded. You can continue your task.";
 const POLICY_ALERT = errorText("policy_required");
 const BALANCE_REFUSAL = "insufficient_available_balance";
 const CONFIRMED_WORDS = [
@@ -46,7 +46,13 @@ export interface Checked {
 }
 
 const answered = (sent: Sent) => sent.reply !== undefined && "status" in sent.reply && sent.reply.status >= 200 && sent.reply.status < 300;
-const refusalOf = (sent: Sent) => (sent.reply && "status" in sent.reply && sent.reply.status === 409 ? sent.reply.error : undefined);
+// A refusal answers with its code; a lost session and a step-up or Terms prompt are not refusals.
+const PROMPTS = new Set(["mfa_required", "policy_required"]);
+const refusalOf = (sent: Sent) => {
+  const reply = sent.reply;
+  if (!reply || !("status" in reply) || reply.status < 400 || reply.status >= 500 || reply.status === 401) return undefined;
+  return reply.error !== undefined && !PROMPTS.has(reply.error) ? reply.error : undefined;
+};
 
 function confirmed({ network }: Checked, key: string): boolean {
   return network.sent.some((sent) => sent.key === key && answered(sent)) || network.receipts.some((read) => read.key === key && read.found);
