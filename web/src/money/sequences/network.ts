@@ -133,6 +133,9 @@ export class Network {
           sent.reply = { lost: "after" };
           throw new TypeError("fetch failed");
         }
+        case "session":
+          sent.reply = { status: 401, error: "invalid_session" };
+          return Response.json({ error: "invalid_session" }, { status: 401 });
         case "late":
           await new Promise<void>((resolve) => this.#late.push(resolve));
           break;

@@ -121,7 +121,8 @@ function wayOn(checked: Checked): string[] {
   for (const sent of checked.network.sent.filter((each) => each.step === checked.step && each.reply !== undefined)) {
     const held = checked.truth.journalled.has(sent.key);
     const refusal = refusalOf(sent);
-    const unknown = "lost" in sent.reply! || (refusal !== undefined && !isListed(sent)) || ("status" in sent.reply! && sent.reply.status >= 500);
+    const unknown =
+      "lost" in sent.reply! || (refusal !== undefined && !isListed(sent)) || ("status" in sent.reply! && (sent.reply.status >= 500 || sent.reply.status === 401));
     const last = checked.network.sent.filter((each) => each.key === sent.key).at(-1) === sent;
     if (!last) continue;
     if (refusal !== undefined && isListed(sent) && !checked.truth.recorded.get(sent.key) && held) {

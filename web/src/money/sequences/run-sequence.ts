@@ -80,7 +80,7 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
       network.step = index;
       const reloaded = new Set<TabIndex>();
       const before = tabs.map((tab) => tab?.container.textContent ?? "");
-      const done = await take(step, index);
+      const done = await take(step, index, reloaded);
       taken.push(`${describeStep(step)}${done ? "" : " (not possible)"}`);
       network.disarm();
       if (lateBefore > 0) network.releaseLate();
@@ -104,7 +104,7 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
     for (const tab of tabs) tab?.close();
   }
 
-  async function take(step: Step, index: number): Promise<boolean> {
+  async function take(step: Step, index: number, reloaded: Set<TabIndex>): Promise<boolean> {
     if (!("tab" in step)) {
       if (step.do === "otherWithdraw") await otherWithdraw(account, step.cents * 10_000);
       else if (step.do === "otherRefund") await otherRefund(account);
@@ -125,6 +125,13 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
         if (step.outcome === "policy") {
           await quiet(network);
           await agree(page);
+        }
+        if (step.outcome === "session" && sent) {
+          // The person signs in again: a new session of the account in the tab, the page anew.
+          await quiet(network);
+          await signInTab(storages[step.tab], account.userId);
+          await tabs[step.tab]!.reload();
+          reloaded.add(step.tab);
         }
         return sent;
       }

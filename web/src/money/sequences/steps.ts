@@ -10,9 +10,10 @@ export type View = "Earnings" | "Campaigns";
  * with a refusal on the page's list for that action ("listed", the service did nothing); with
  * an error text on no list ("unlisted", also did nothing); lost before or after the service
  * acted; refused for new Terms that the service enforces, which the person then agrees to in
- * the review the page opens ("policy"); or answered only after the person's next step ("late").
+ * the review the page opens ("policy"); refused for a lost session, after which the person signs
+ * in again ("session"); or answered only after the person's next step ("late").
  */
-export type Outcome = "answered" | "listed" | "unlisted" | "lostBefore" | "lostAfter" | "policy" | "late";
+export type Outcome = "answered" | "listed" | "unlisted" | "lostBefore" | "lostAfter" | "policy" | "session" | "late";
 
 export type Step =
   | { tab: TabIndex; do: "view"; view: View }
@@ -30,7 +31,7 @@ const tab = fc.constantFrom<TabIndex>(0, 1);
 const cents = fc.constantFrom(500, 1000, 1500, 2000, 2500, 3000, 4000, 6000);
 // What another session withdraws: enough, often, to leave less than a tab shows.
 const otherCents = fc.constantFrom(1000, 1500, 2000, 2500);
-const outcome = fc.constantFrom<Outcome>("answered", "listed", "answered", "listed", "unlisted", "lostBefore", "lostAfter", "policy", "late");
+const outcome = fc.constantFrom<Outcome>("answered", "listed", "answered", "listed", "unlisted", "lostBefore", "lostAfter", "policy", "session", "late");
 
 /** One step; submits come most often, as the requests are what the properties are about. */
 export const stepArbitrary: fc.Arbitrary<Step> = fc.oneof(
