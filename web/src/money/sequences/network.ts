@@ -29,6 +29,7 @@ export interface Sent {
   tab: TabIndex;
   action: MoneyAction;
   key: string;
+  amount: number;
   /** The journal scope beyond the account: the campaign of a budget, the order of a refund. */
   target: string;
   /** The step during which it was sent. */
@@ -111,6 +112,7 @@ export class Network {
         tab,
         action: money,
         key: String(payload.idempotency_key),
+        amount: Number(payload.amount_micros),
         target: String(payload.campaign_id ?? payload.order_id ?? ""),
         step: this.step,
         late: armed?.outcome === "late",

@@ -92,7 +92,13 @@ function trueWords(checked: Checked): string[] {
       found.push(`tab ${tab} shows "${AGREEMENT_RECORDED}" beside the alert "${POLICY_ALERT}"`);
     }
     const form = withdrawalForm(page);
-    if (form && alerts(form).includes(errorText(BALANCE_REFUSAL)) && form.textContent?.includes("This amount is available to request.")) {
+    const shownAmount = form?.querySelector<HTMLInputElement>('input[inputmode="decimal"]')?.value;
+    if (
+      form &&
+      refusal === BALANCE_REFUSAL &&
+      Math.round(Number(shownAmount?.replace(",", ".")) * 100) * 10_000 === last!.amount &&
+      form.textContent?.includes("This amount is available to request.")
+    ) {
       found.push(`tab ${tab} calls the amount just refused for the balance "available to request"`);
     }
   }
@@ -128,7 +134,10 @@ function wayOn(checked: Checked): string[] {
     if (refusal !== undefined && isListed(sent) && !checked.truth.recorded.get(sent.key) && held) {
       found.push(`${sent.action} ${sent.key.slice(0, 8)} was refused with "${refusal}", yet its journal entry stays`);
     }
-    if (unknown && !confirmed(checked, sent.key) && !held) {
+    // Another attempt of the same request may have settled it since: refused, and still unknown
+    // to the service, it did nothing, whatever became of this attempt.
+    const refusedUnrecorded = checked.network.sent.some((each) => each.key === sent.key && isListed(each)) && !checked.truth.recorded.get(sent.key);
+    if (unknown && !confirmed(checked, sent.key) && !refusedUnrecorded && !held) {
       found.push(`${sent.action} ${sent.key.slice(0, 8)} has an unknown outcome, yet no journal holds it`);
     }
   }
