@@ -32,8 +32,9 @@ export interface Sent {
   amount: number;
   /** The journal scope beyond the account: the campaign of a budget, the order of a refund. */
   target: string;
-  /** The step during which it was sent. */
+  /** The step during which it was sent, and the one during which its reply came. */
   step: number;
+  answeredAt?: number;
   reply?: Reply;
   /** Armed as "late": the request waited for the person's next step. */
   late: boolean;
@@ -120,6 +121,7 @@ export class Network {
       this.sent.push(sent);
       const refuse = (error: string) => {
         sent.reply = { status: 409, error };
+        sent.answeredAt = this.step;
         return Promise.resolve(Response.json({ error }, { status: 409 }));
       };
       switch (armed?.outcome) {
@@ -129,14 +131,17 @@ export class Network {
           return refuse(UNLISTED[money][armed.variant % UNLISTED[money].length]);
         case "lostBefore":
           sent.reply = { lost: "before" };
+          sent.answeredAt = this.step;
           throw new TypeError("fetch failed");
         case "lostAfter": {
           await (await standInFetch(input, init)).arrayBuffer();
           sent.reply = { lost: "after" };
+          sent.answeredAt = this.step;
           throw new TypeError("fetch failed");
         }
         case "session":
           sent.reply = { status: 401, error: "invalid_session" };
+          sent.answeredAt = this.step;
           return Response.json({ error: "invalid_session" }, { status: 401 });
         case "late":
           await new Promise<void>((resolve) => this.#late.push(resolve));
@@ -146,6 +151,7 @@ export class Network {
       const reply = await standInFetch(input, init);
       const body = (await reply.clone().json().catch(() => ({}))) as { error?: unknown };
       sent.reply = { status: reply.status, ...(typeof body?.error === "string" ? { error: body.error } : {}) };
+      sent.answeredAt = this.step;
       return reply;
     }
   }

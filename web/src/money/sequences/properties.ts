@@ -58,8 +58,10 @@ function confirmed({ network }: Checked, key: string): boolean {
   return network.sent.some((sent) => sent.key === key && answered(sent)) || network.receipts.some((read) => read.key === key && read.found);
 }
 
+/** The tab's request answered last (a late reply comes after requests sent later). */
 function lastSentBy({ network }: Checked, tab: TabIndex): Sent | undefined {
-  return network.sent.filter((sent) => sent.tab === tab && sent.reply !== undefined).at(-1);
+  const answered = network.sent.filter((sent) => sent.tab === tab && sent.answeredAt !== undefined);
+  return answered.reduce<Sent | undefined>((latest, sent) => (latest === undefined || sent.answeredAt! >= latest.answeredAt! ? sent : latest), undefined);
 }
 
 /** A request the service recorded is shown as requested or pending, never refused or forgotten. */
@@ -81,10 +83,10 @@ function trueWords(checked: Checked): string[] {
     const text = pageText(page);
     const last = lastSentBy(checked, tab);
     const words = CONFIRMED_WORDS.filter((each) => text.includes(each) && !before.includes(each));
-    if (words.length > 0 && last && refusalOf(last) !== undefined && !checked.truth.recorded.get(last.key) && last.step === checked.step) {
+    if (words.length > 0 && last && refusalOf(last) !== undefined && !checked.truth.recorded.get(last.key) && last.answeredAt === checked.step) {
       found.push(`tab ${tab} says "${words[0]}" after ${last.action} ${last.key.slice(0, 8)} was refused with "${refusalOf(last)}"`);
     }
-    const refusal = last && last.step === checked.step ? refusalOf(last) : undefined;
+    const refusal = last && last.answeredAt === checked.step ? refusalOf(last) : undefined;
     if (refusal !== undefined && !checked.truth.recorded.get(last!.key) && !alerts(page).some((alert) => alert.includes(errorText(refusal)))) {
       found.push(`tab ${tab} does not show the refusal "${errorText(refusal)}" of ${last!.action}; its alerts: ${JSON.stringify(alerts(page))}`);
     }
@@ -124,7 +126,7 @@ function exactlyOnce(checked: Checked): string[] {
 /** After a refusal a new request can be made; after an unknown outcome the same one is offered again. */
 function wayOn(checked: Checked): string[] {
   const found: string[] = [];
-  for (const sent of checked.network.sent.filter((each) => each.step === checked.step && each.reply !== undefined)) {
+  for (const sent of checked.network.sent.filter((each) => each.answeredAt === checked.step)) {
     const held = checked.truth.journalled.has(sent.key);
     const refusal = refusalOf(sent);
     const unknown =
@@ -156,7 +158,7 @@ function currentFigures(checked: Checked): string[] {
   const found: string[] = [];
   for (const { tab, page } of checked.tabs) {
     const last = lastSentBy(checked, tab);
-    if (!last || last.step !== checked.step || refusalOf(last) !== BALANCE_REFUSAL) continue;
+    if (!last || last.answeredAt !== checked.step || refusalOf(last) !== BALANCE_REFUSAL) continue;
     const shown = shownAvailable(page);
     if (shown !== null && shown !== checked.truth.available) {
       found.push(`tab ${tab} shows "Available" ${shown / 1e6} after the balance refusal; the service has ${checked.truth.available / 1e6}`);

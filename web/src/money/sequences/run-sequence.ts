@@ -87,21 +87,27 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
       lateBefore = network.holding;
       await quiet(network);
       if ("tab" in step && step.do === "reload" && done) reloaded.add(step.tab);
-      const broken = brokenProperties({
-        network,
-        truth: await readTruth(account, network),
-        tabs: tabs.flatMap((tab, at) => (tab ? [{ tab: at as TabIndex, page: tab.container, before: before[at] }] : [])),
-        step: index,
-        reloaded,
-      });
+      const broken = await check(index, reloaded, before);
       if (broken.length > 0) return { steps: taken, broken };
     }
+    // What was still held answers now, after the last step: its properties are checked once more.
     network.releaseLate();
     await quiet(network);
-    return null;
+    const broken = await check(steps.length - 1, new Set());
+    return broken.length > 0 ? { steps: [...taken, "(the requests still held are answered)"], broken } : null;
   } finally {
     network.releaseLate();
     for (const tab of tabs) tab?.close();
+  }
+
+  async function check(step: number, reloaded: ReadonlySet<TabIndex>, before: readonly string[] = []): Promise<string[]> {
+    return brokenProperties({
+      network,
+      truth: await readTruth(account, network),
+      tabs: tabs.flatMap((tab, at) => (tab ? [{ tab: at as TabIndex, page: tab.container, before: before[at] ?? tab.container.textContent ?? "" }] : [])),
+      step,
+      reloaded,
+    });
   }
 
   async function take(step: Step, index: number, reloaded: Set<TabIndex>): Promise<boolean> {
