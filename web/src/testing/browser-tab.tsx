@@ -1,8 +1,8 @@
 // A tab of one browser showing the workspace page in browser mode, its backend the in-process
 // stand-in: each load of the page is a fresh module graph (so a reload forgets everything the
 // page held in memory), with the tab's own session storage and the window's local storage,
-// which every tab of the browser shares. jsdom fires no "storage" event; `storageChanged` sends
-// one to the page's window for a write made by another tab.
+// which every tab of the browser shares. (jsdom fires no "storage" event; the page listens for
+// none, so no tab needs one.)
 import { vi } from "vitest";
 import { render, type Rendered } from "./render";
 import { settle } from "./workspace-page";
@@ -118,9 +118,4 @@ export async function openTab(storage: TabSessionStorage, options: TabOptions = 
       view.unmount();
     },
   };
-}
-
-/** What a browser tells the other tabs after one wrote its local storage. */
-export function storageChanged(key: string | null): void {
-  window.dispatchEvent(new StorageEvent("storage", { key, storageArea: window.localStorage }));
 }

@@ -23,7 +23,7 @@ async function press(button: HTMLButtonElement | null): Promise<boolean> {
   return true;
 }
 
-export const openDialog = (page: HTMLElement, kind: "budget" | "refund" | "policy" | "step-up") =>
+export const openDialog = (page: HTMLElement, kind: "budget" | "refund" | "policy") =>
   page.querySelector<HTMLDialogElement>(`dialog.${kind}-dialog`);
 
 export function withdrawalForm(page: HTMLElement): HTMLFormElement | null {
@@ -39,7 +39,7 @@ function activeForm(page: HTMLElement): { root: HTMLElement; action: MoneyAction
   }
   const refund = openDialog(page, "refund");
   if (refund) return { root: refund, action: "refund_request", buttons: REFUND_BUTTONS };
-  if (openDialog(page, "policy") || openDialog(page, "step-up")) return null;
+  if (openDialog(page, "policy")) return null;
   const form = withdrawalForm(page);
   return form && { root: form, action: "withdraw", buttons: WITHDRAWAL_BUTTONS };
 }
