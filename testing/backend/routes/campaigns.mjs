@@ -183,6 +183,24 @@ export function setAccounting({ id, ...fields } = {}) {
   return publicRecord(campaign);
 }
 
+// The campaign a budget request names, as the service takes it: the account's own, not
+// archived, not stopped and not spending a launch credit.
+export function fundableCampaign(account, id) {
+  const campaign = ownCampaign(account, id);
+  if (campaign.archived_at) refuse(409, 'campaign_archived');
+  if (campaign.state === 'stopped') refuse(409, 'campaign_stopped');
+  if (campaign.funding_source === 'promo') refuse(409, 'promo_funding_unsupported');
+  return campaign;
+}
+
+// {id}: the service stops a campaign for good (it can no longer run, be edited or be funded).
+export function stopCampaign({ id } = {}) {
+  const campaign = campaigns.get(id);
+  if (!campaign) throw new Error('no such campaign');
+  Object.assign(campaign, { state: 'stopped', revision: campaign.revision + 1 });
+  return publicRecord(campaign);
+}
+
 // Money confirmed for a campaign (`funded_micros`) or refunded from it (`refunded_micros`), as
 // routes/funding.mjs records it; a campaign id the stand-in does not hold is left alone.
 export function addToCampaign(id, field, micros) {

@@ -47,7 +47,9 @@
 //                                            payout account, being checked (routes/earnings.mjs)
 //   POST /__control/campaign/review {id | user_id, status: "approved"|"rejected", message?}
 //   POST /__control/campaign/accounting {id, funded_micros?, spent_micros?, ...}
-//                                            a campaign's review and figures (routes/campaigns.mjs)
+//   POST /__control/campaign/stop {id}
+//                                            a campaign's review, figures and stop by the
+//                                            service (routes/campaigns.mjs)
 //   POST /__control/clock {now?: seconds, advance?: seconds}      -> {now}
 //   POST /__control/factors, GET /__control/factors/code          (see routes/factors.mjs)
 //   POST /__control/security {...}    the security status reply (routes/security_status.mjs)
@@ -66,7 +68,7 @@ import { seed } from '../seed.mjs';
 import { createSession, liveSessions, resetTokens, revokeSession, setRefreshRules } from '../tokens.mjs';
 import { resetAccounts, scriptAccount } from './account.mjs';
 import { resetExport, scriptExport } from './account_export.mjs';
-import { resetCampaigns, reviewCampaign, setAccounting } from './campaigns.mjs';
+import { resetCampaigns, reviewCampaign, setAccounting, stopCampaign } from './campaigns.mjs';
 import { queueActionReply, resetActions, setActionReply } from './actions.mjs';
 import { displayRecords, resetDelivery, scriptDisplay } from './delivery.mjs';
 import { resetDevices } from './devices.mjs';
@@ -156,6 +158,7 @@ export function control({ method, path, query, raw, json }, { dropHung, releaseH
   if (method === 'POST' && route === 'payout/return') return ok(returnFromConnect(json ?? {}));
   if (method === 'POST' && route === 'campaign/review') return ok(reviewCampaign(json ?? {}));
   if (method === 'POST' && route === 'campaign/accounting') return ok(setAccounting(json ?? {}));
+  if (method === 'POST' && route === 'campaign/stop') return ok(stopCampaign(json ?? {}));
   const factors = factorControl({ method, route, query, json });
   if (factors) return ok(factors);
   if (method === 'POST' && route === 'security') return ok(scriptSecurityStatus(json));

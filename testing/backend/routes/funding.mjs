@@ -5,13 +5,16 @@
 // unpaid for a day expires: the history lists it "expired", while its receipt stays "created"
 // (it was never paid) and sending it again answers "checkout_expired". Paid checkouts and test
 // credits add to the campaign's `funded_micros`, refunds to its `refunded_micros`
-// (routes/campaigns.mjs).
+// (routes/campaigns.mjs). Both budget requests name a campaign of the account's own that is
+// neither archived, stopped nor a launch-credit campaign, or are refused as the service refuses
+// them. A refund is not: the unused budget of a campaign that was stopped or archived is what a
+// person takes back, so its refund is answered as any other.
 import { randomUUID } from 'node:crypto';
 import { isoTime, nowSeconds } from '../clock.mjs';
 import { checkProvider, cursorPage, IdempotentRequests, isRequestAmount, isUuid, providerHosts,
   refuse } from '../money_store.mjs';
 import { summaryFields } from './account.mjs';
-import { addToCampaign } from './campaigns.mjs';
+import { addToCampaign, fundableCampaign } from './campaigns.mjs';
 import { withdrawalReceipt } from './earnings.mjs';
 
 const kCheckoutLifetimeSeconds = 86_400;
@@ -91,6 +94,7 @@ export const fundingActions = {
   checkout: ({ account, payload }) => {
     checkRequest(payload);
     const provider = checkProvider(payload.provider);
+    fundableCampaign(account, payload.campaign_id);
     const checkout = requests.run(account.id, 'checkout', payload, () => {
       const payments = summaryFields(account.id).payments ?? {};
       const available = provider === 'whop' ? payments.whop?.checkout_available
@@ -113,6 +117,7 @@ export const fundingActions = {
     if (payload.provider !== undefined) refuse('invalid_request');
     // No page offers a test credit to a live account.
     if (summaryFields(account.id).environment !== 'test') refuse('invalid_request', 403);
+    fundableCampaign(account, payload.campaign_id);
     requests.run(account.id, 'fund_test', payload, () => {
       credits.set(`${account.id}\n${payload.idempotency_key}`,
         { campaign_id: payload.campaign_id, amount_micros: payload.amount_micros });

@@ -6,7 +6,6 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 import { startStandIn } from './stand_in.mjs';
 
 const kNow = 1_900_000_000;
-const kCampaign = '3f1c2b4a-5d6e-4f70-8a91-b2c3d4e5f607';
 
 describe('money', () => {
   let standIn;
@@ -31,12 +30,24 @@ describe('money', () => {
     return reply.body.error;
   }
 
-  const budget = (amount = 5_000_000, fields = {}) =>
-    ({ idempotency_key: randomUUID(), amount_micros: amount, campaign_id: kCampaign, ...fields });
+  async function newCampaign(account, fields = {}) {
+    return (await ok(account, 'create_campaign', { headline: 'Fresh bread daily',
+      offer_description: '', destination_url: 'https://bakery.example.com/', background: '#33251f',
+      image_fit: 'contain', asset_id: null, idempotency_key: randomUUID(), ...fields })).id;
+  }
+
+  // An account with a campaign of its own to fund.
+  async function advertiser() {
+    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    return { sam, campaign: await newCampaign(sam) };
+  }
+
+  const budget = (campaign, amount = 5_000_000, fields = {}) =>
+    ({ idempotency_key: randomUUID(), amount_micros: amount, campaign_id: campaign, ...fields });
 
   test('a checkout answers its page once per request and is confirmed when marked paid', async () => {
-    const sam = await standIn.signIn({ expires_in: 10_000_000 });
-    const request = budget();
+    const { sam, campaign } = await advertiser();
+    const request = budget(campaign);
     const { url } = await ok(sam, 'checkout', request);
     assert.match(url, /^https:\/\/checkout\.stripe\.com\/c\/pay\//);
     assert.deepEqual(await ok(sam, 'checkout', request), { url }, 'the same request answers again');
@@ -48,7 +59,7 @@ describe('money', () => {
     const paid = await standIn.control('checkout/paid', {});
     assert.equal(paid.state, 'paid');
     assert.deepEqual(await ok(sam, 'financial_request_status', status), {
-      idempotency_key: request.idempotency_key, campaign_id: kCampaign, amount_micros: 5_000_000,
+      idempotency_key: request.idempotency_key, campaign_id: campaign, amount_micros: 5_000_000,
       state: 'paid' });
     const page = await ok(sam, 'funding_page', { limit: 25, cursor: null });
     assert.deepEqual(page.items.map((c) => [c.state, c.request_key, c.environment, c.provider]),
@@ -59,8 +70,8 @@ describe('money', () => {
   });
 
   test('an unpaid checkout expires after a day; Whop waits until it is offered', async () => {
-    const sam = await standIn.signIn({ expires_in: 10_000_000 });
-    const request = budget();
+    const { sam, campaign } = await advertiser();
+    const request = budget(campaign);
     await ok(sam, 'checkout', request);
     await standIn.control('clock', { advance: 86_400 });
     // Its receipt still reads unpaid, so the client sends it again and learns of the expiry.
@@ -69,30 +80,30 @@ describe('money', () => {
     assert.equal(await refused(sam, 'checkout', request), 'checkout_expired');
     const page = await ok(sam, 'funding_page', { limit: 25, cursor: null });
     assert.deepEqual(page.items.map((c) => c.state), ['expired']);
-    assert.match((await ok(sam, 'checkout', budget())).url, /^https:\/\/checkout\.stripe\.com\//,
-      'a new checkout can be started');
-    assert.equal(await refused(sam, 'checkout', budget(5_000_000, { provider: 'whop' })),
+    assert.match((await ok(sam, 'checkout', budget(campaign))).url,
+      /^https:\/\/checkout\.stripe\.com\//, 'a new checkout can be started');
+    assert.equal(await refused(sam, 'checkout', budget(campaign, 5_000_000, { provider: 'whop' })),
       'live_mode_not_ready');
   });
 
   test('a test credit confirms at once, in test mode only', async () => {
-    const sam = await standIn.signIn({ expires_in: 10_000_000 });
-    const request = budget(7_500_000);
+    const { sam, campaign } = await advertiser();
+    const request = budget(campaign, 7_500_000);
     await ok(sam, 'fund_test', request);
     await ok(sam, 'fund_test', request);
     assert.equal((await ok(sam, 'financial_request_status',
       { kind: 'fund_test', idempotency_key: request.idempotency_key })).amount_micros, 7_500_000);
     await standIn.control('account', { user_id: sam.userId, summary: { environment: 'live' } });
-    assert.equal(await refused(sam, 'fund_test', budget()), 'invalid_request');
+    assert.equal(await refused(sam, 'fund_test', budget(campaign)), 'invalid_request');
   });
 
   test('refunds: Stripe may refund part of a payment, Whop only all of it', async () => {
-    const sam = await standIn.signIn({ expires_in: 10_000_000 });
+    const { sam, campaign } = await advertiser();
     await standIn.control('account', { user_id: sam.userId,
       summary: { payments: { whop: { enabled: true, checkout_available: true } } } });
     const orders = [];
     for (const provider of [undefined, 'whop']) {
-      await ok(sam, 'checkout', budget(5_000_000, provider ? { provider } : {}));
+      await ok(sam, 'checkout', budget(campaign, 5_000_000, provider ? { provider } : {}));
       orders.push((await standIn.control('checkout/paid', {})).id);
     }
     const [stripe, whop] = orders;
@@ -115,12 +126,67 @@ describe('money', () => {
       [[5_000_000, 'whop', 'pending'], [10_000, 'stripe', 'pending']]);
   });
 
+  test('budget requests fund only an open paid campaign of the account\'s own', async () => {
+    const { sam, campaign: open } = await advertiser();
+    const kim = await standIn.signIn({ expires_in: 10_000_000 });
+    const kims = await newCampaign(kim);
+    const archived = await newCampaign(sam, { headline: 'Archived bread' });
+    const record = (id) => ok(sam, 'campaigns').then((list) => list.find((c) => c.id === id));
+    await ok(sam, 'campaign_archive', { id: archived, revision: (await record(archived)).revision,
+      archived: true });
+    const stopped = await newCampaign(sam, { headline: 'Stopped bread' });
+    await standIn.control('campaign/stop', { id: stopped });
+    await standIn.control('promo', { promotion: { credit_micros: 6_000_000, name: 'Launch credit' } });
+    const { claim } = await ok(sam, 'promo_claim');
+    const promo = await newCampaign(sam, { headline: 'Promo bread', promo_claim_id: claim.id });
+    const cases = [
+      ['an unknown campaign', randomUUID(), 'campaign_not_found'],
+      ['another account\'s campaign', kims, 'campaign_not_found'],
+      ['an archived campaign', archived, 'campaign_archived'],
+      ['a stopped campaign', stopped, 'campaign_stopped'],
+      ['a launch-credit campaign', promo, 'promo_funding_unsupported'],
+    ];
+    for (const action of ['checkout', 'fund_test']) {
+      for (const [name, id, refusal] of cases) {
+        const request = budget(id);
+        assert.equal(await refused(sam, action, request), refusal, `${action}: ${name}`);
+        assert.equal(await ok(sam, 'financial_request_status',
+          { kind: action, idempotency_key: request.idempotency_key }), null, `${action}: ${name}: no receipt`);
+      }
+    }
+    const kimsRecord = (await ok(kim, 'campaigns')).find((c) => c.id === kims);
+    assert.equal(kimsRecord.funded_micros, 0, 'nothing reached another account\'s campaign');
+    await ok(sam, 'fund_test', budget(open));
+    assert.equal((await record(open)).funded_micros, 5_000_000, 'an open campaign is funded');
+  });
+
+  test('the unused budget of a campaign stopped or archived since it was paid is refunded', async () => {
+    const { sam } = await advertiser();
+    const record = (id) => ok(sam, 'campaigns').then((list) => list.find((c) => c.id === id));
+    const close = {
+      archived: async (id) => ok(sam, 'campaign_archive', { id, revision: (await record(id)).revision,
+        archived: true }),
+      stopped: (id) => standIn.control('campaign/stop', { id }),
+    };
+    for (const [name, end] of Object.entries(close)) {
+      const campaign = await newCampaign(sam, { headline: `${name} bread` });
+      await ok(sam, 'checkout', budget(campaign));
+      const { id: order } = await standIn.control('checkout/paid', {});
+      await end(campaign);
+      const refund = { idempotency_key: randomUUID(), order_id: order, payment_id: `pay_${order}`,
+        amount_micros: 5_000_000 };
+      await ok(sam, 'refund_request', refund);
+      assert.deepEqual(await ok(sam, 'refund_status', { id: refund.idempotency_key }),
+        { order_id: order, amount_micros: 5_000_000 }, name);
+    }
+  });
+
   test('refusals without an error code read as sentences', async () => {
-    const sam = await standIn.signIn({ expires_in: 10_000_000 });
-    const paid = budget();
+    const { sam, campaign } = await advertiser();
+    const paid = budget(campaign);
     await ok(sam, 'checkout', paid);
     const { id: order } = await standIn.control('checkout/paid', {});
-    await ok(sam, 'checkout', budget());
+    await ok(sam, 'checkout', budget(campaign));
     const { id: unpaid } = (await ok(sam, 'funding_page', { limit: 25 })).items
       .find((c) => c.state === 'created');
     const noRefund = 'No refundable payment is available. Pending displays and earlier refund ' +

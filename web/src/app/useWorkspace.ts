@@ -174,6 +174,9 @@ export function useWorkspace(): Workspace {
     setNotice(STEP_UP_VERIFIED);
   }, [setMfaPrompt, setError, setNotice]);
 
+  const [agreements, setAgreements] = useState(0);
+  const agreementRecorded = useCallback(() => setAgreements((count) => count + 1), []);
+
   const goToSecurity = useCallback(() => {
     setMfaPrompt(null);
     setBudget(null);
@@ -231,6 +234,8 @@ export function useWorkspace(): Workspace {
     setMfaPrompt: dialogs.setMfaPrompt,
     stepUpVerified,
     goToSecurity,
+    agreements,
+    agreementRecorded,
     policyPrompt: dialogs.policyPrompt,
     setPolicyPrompt,
     policyReviewOpen: dialogs.policyReviewOpen,

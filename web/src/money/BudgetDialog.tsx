@@ -11,6 +11,7 @@ import { formFailure } from "./form-failure";
 import type { Provider } from "./payment-journal";
 import { submitOrRecover } from "./submit-or-recover";
 import { usePaymentJournal } from "./usePaymentJournal";
+import { useFormAlert } from "./useFormAlert";
 
 export function BudgetDialog({ workspace }: { workspace: Workspace }) {
   const { budget, me, paymentScope } = workspace;
@@ -29,7 +30,7 @@ function BudgetForm({ workspace, request }: { workspace: Workspace; request: Bud
   const choices = { stripe: account.stripe.checkout, whop: account.whop.checkout };
   const [chosenProvider, setProvider] = useState<Provider>(() => startingProvider(choices, resume));
   const [amountText, setAmountText] = useState(() => (resume ? amountEntry(resume.amount_micros) : "5"));
-  const [alert, setAlert] = useState("");
+  const [alert, setAlert] = useFormAlert(workspace.agreements);
   const titleId = useId();
   const { pending } = journal;
   const provider = pending || resume ? startingProvider(choices, resume, pending) : chosenProvider;
@@ -46,6 +47,12 @@ function BudgetForm({ workspace, request }: { workspace: Workspace; request: Bud
       try {
         if (block !== "") throw new Error(block);
         if (journal.error !== "") throw new Error(journal.error);
+        // Another tab may have confirmed, given up or replaced the request shown: the form shows
+        // what is saved now and sends nothing.
+        if (pending && !journal.holds(pending)) {
+          journal.load();
+          return;
+        }
         const entry =
           pending ??
           journal.begin({

@@ -11,6 +11,7 @@ import { browserStorage } from "./browser-storage";
 import { formFailure } from "./form-failure";
 import { readRefund, removeRefund, saveRefund, type RefundEntry } from "./refund-journal";
 import { NO_REFUNDABLE_TEXT, REFUND_AMOUNT_TEXT, refusedUnrecorded } from "./refusals";
+import { useFormAlert } from "./useFormAlert";
 
 export interface RefundOrder {
   id: string;
@@ -37,10 +38,11 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
   const [payments, setPayments] = useState<Payment[]>([]);
   const [chosen, setChosen] = useState(0);
   const [amountText, setAmountText] = useState("");
-  const [alert, setAlert] = useState("");
+  const [alert, setAlert] = useFormAlert(workspace.agreements);
   const [ready, setReady] = useState(false);
   const [working, setWorking] = useState(false);
-  // Raised when a refused request is given up, so the refundable payments are read afresh.
+  // Raised when a refused request is given up, or another tab changed the saved one, so that the
+  // saved request and the refundable payments are read afresh.
   const [reread, setReread] = useState(0);
   const whop = order.provider === "whop";
 
@@ -75,6 +77,14 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
     setWorking(true);
     setAlert("");
     try {
+      // Another tab may have saved, confirmed or replaced a request for this order since the
+      // dialog read the journal: it reads what is saved now and sends nothing.
+      const saved = readRefund(browserStorage, paymentScope, order.id);
+      if ((saved?.idempotency_key ?? null) !== (pending?.idempotency_key ?? null)) {
+        setPending(null);
+        setReread((count) => count + 1);
+        return;
+      }
       let entry = pending;
       if (!entry) {
         const parsed = parseAmount(amountText);
@@ -97,14 +107,14 @@ export function RefundDialog({ workspace, order, close }: { workspace: Workspace
           await api("refund_request", { ...entry });
         } catch (failure) {
           if (await refusedUnrecorded("refund_request", failure, status)) {
-            removeRefund(browserStorage, paymentScope, order.id);
+            removeRefund(browserStorage, paymentScope, entry);
             setPending(null);
             setReread((count) => count + 1);
           }
           throw failure;
         }
       }
-      removeRefund(browserStorage, paymentScope, order.id);
+      removeRefund(browserStorage, paymentScope, entry);
       close();
       paymentChanged("Refund requested. Track its progress in Budget refunds.");
     } catch (failure) {

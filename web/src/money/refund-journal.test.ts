@@ -11,8 +11,16 @@ describe("refund journal", () => {
     expect(readRefund(storage, SCOPE, "order-1")).toBeNull();
     saveRefund(storage, SCOPE, entry);
     expect(readRefund(storage, SCOPE, "order-1")).toEqual(entry);
-    removeRefund(storage, SCOPE, "order-1");
+    removeRefund(storage, SCOPE, entry);
     expect(readRefund(storage, SCOPE, "order-1")).toBeNull();
+  });
+
+  it("leaves another request saved for the order since", () => {
+    const storage = new MemoryStorage();
+    const since = { ...entry, idempotency_key: "b2c3d4e5-f6a7-4b8c-9d0e-1f2a3b4c5d6e" };
+    saveRefund(storage, SCOPE, since);
+    removeRefund(storage, SCOPE, entry);
+    expect(readRefund(storage, SCOPE, "order-1")).toEqual(since);
   });
 
   it.each<[string, unknown]>([

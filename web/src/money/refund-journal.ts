@@ -61,6 +61,15 @@ export function saveRefund(storage: JournalStorage, scope: string, entry: Refund
   throw new CommandError(REFUND_SAVE_TEXT);
 }
 
-export function removeRefund(storage: JournalStorage, scope: string, orderId: string): void {
-  storage.removeItem(refundKey(scope, orderId));
+/** Removes the saved request, only while it is still the one saved for its order. */
+export function removeRefund(storage: JournalStorage, scope: string, entry: RefundEntry): void {
+  const key = refundKey(scope, entry.order_id);
+  const text = storage.getItem(key);
+  let saved: unknown = null;
+  try {
+    saved = text === null ? null : JSON.parse(text);
+  } catch {
+    return;
+  }
+  if (isRecord(saved) && saved.idempotency_key === entry.idempotency_key) storage.removeItem(key);
 }

@@ -30,8 +30,15 @@ const REFUSALS: Record<RefusableAction, ReadonlySet<string>> = {
     "payout_review_required",
     "live_mode_not_ready",
   ]),
+  // The unused budget of a stopped or archived campaign is refunded, so neither state refuses a
+  // refund: such a code is not the service's, and the request stays for recovery.
   refund_request: new Set(["campaign_not_found", "account_suspended", REFUND_AMOUNT_TEXT, NO_REFUNDABLE_TEXT]),
 };
+
+/** Whether the message is a refusal on the action's list: one that did nothing at the service. */
+export function isListedRefusal(action: RefusableAction, message: string): boolean {
+  return REFUSALS[action].has(message);
+}
 
 /**
  * True when `failure` refused the request outright and the server still holds no receipt of it
@@ -43,7 +50,7 @@ export async function refusedUnrecorded(
   failure: unknown,
   receipt: () => Promise<unknown>,
 ): Promise<boolean> {
-  if (!REFUSALS[action].has(toCommandError(failure).message)) return false;
+  if (!isListedRefusal(action, toCommandError(failure).message)) return false;
   try {
     return (await receipt()) === null;
   } catch {

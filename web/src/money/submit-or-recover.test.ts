@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { CommandError } from "../bridge/reason-text";
-import type { PaymentEntry } from "./payment-journal";
+import { FINISH_TEXT, type PaymentEntry } from "./payment-journal";
 import { RECEIPT_MISMATCH_TEXT, submitOrRecover } from "./submit-or-recover";
 
 const CAMPAIGN = "3f1c2b4a-5d6e-4f70-8a91-b2c3d4e5f607";
@@ -127,6 +127,15 @@ describe("a refused request", () => {
     const sent = [statusOf(entry), [entry.kind, entry.payload]];
     expect(calls).toEqual(outcome === GIVEN_UP ? [...sent, statusOf(entry)] : sent);
     expect(finish.mock.calls).toEqual(outcome === GIVEN_UP ? [[entry]] : []);
+  });
+
+  it("reads as the refusal when its entry was given up or replaced in another tab meanwhile", async () => {
+    const { call } = server({ financial_request_status: [null, null], withdraw: new CommandError("insufficient_available_balance") });
+    const finish = vi.fn(() => {
+      throw new CommandError(FINISH_TEXT);
+    });
+    await expect(submitOrRecover(withdrawal, call, finish)).rejects.toThrow("insufficient_available_balance");
+    expect(finish).toHaveBeenCalledWith(withdrawal);
   });
 
   it("stays pending when the receipt appears after all, or cannot be read", async () => {

@@ -56,7 +56,14 @@ export async function submitOrRecover(entry: PaymentEntry, call: Call, finish: (
       return { expired: true };
     }
     const status = () => call("financial_request_status", { kind, idempotency_key: payload.idempotency_key });
-    if (await refusedUnrecorded(kind, reason, status)) finish(entry);
+    if (await refusedUnrecorded(kind, reason, status)) {
+      try {
+        finish(entry);
+      } catch {
+        // Another tab gave the request up or replaced it already, or the storage failed: the
+        // stored entry is not touched, and the person reads the refusal, not the finish's failure.
+      }
+    }
     throw reason;
   }
   if (kind !== "checkout") {

@@ -43,6 +43,17 @@ export function usePaymentJournal(scope: string, kind: PaymentKind, campaign?: s
     [storage, scope, kind, campaign],
   );
   const finish = useCallback((entry: PaymentEntry) => finishPayment(storage, scope, entry), [storage, scope]);
+  /** Whether the entry is still the one stored: another tab may have finished or replaced it since it was read. */
+  const holds = useCallback(
+    (entry: PaymentEntry) => {
+      try {
+        return readPayment(storage, scope, kind, campaign)?.payload.idempotency_key === entry.payload.idempotency_key;
+      } catch {
+        return false;
+      }
+    },
+    [storage, scope, kind, campaign],
+  );
 
-  return { ...state, load, begin, finish };
+  return { ...state, load, begin, finish, holds };
 }

@@ -75,6 +75,9 @@ export interface Workspace extends CampaignDraft {
   stepUpVerified(): void;
   /** Leaves the step-up dialog for the Security section (on Support for a restricted account). */
   goToSecurity(): void;
+  /** How many agreements to new Terms were recorded: each answers the refusal a form may show. */
+  agreements: number;
+  agreementRecorded(): void;
   policyPrompt: Prompt | null;
   setPolicyPrompt: Setter<Prompt | null>;
   policyReviewOpen: boolean;

@@ -36,8 +36,9 @@ export function PolicyDialog({ workspace, blocked, close }: PolicyDialogProps) {
     userId: workspace.me?.user_id ?? "",
     reportError: workspace.reportError,
     recorded: () => {
-      // The refusal that opened the review is answered now.
+      // The refusal that opened the review is answered now, in the banner as in a form's alert.
       workspace.setError("");
+      workspace.agreementRecorded();
       workspace.setNotice(AGREEMENT_RECORDED);
       close();
     },

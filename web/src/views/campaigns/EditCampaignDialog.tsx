@@ -1,5 +1,6 @@
 // Editing a paused campaign. The dialog makes its own idempotency key when it opens and anew on
 // every change, and keeps its own uploaded-image cache, so a repeated save sends the same request.
+// Its fields are closed while an operation runs, so that a save sends and closes on what was typed.
 import { useId, useRef, useState } from "react";
 import type { ConvertedImage, OfferPerk, UploadedAsset } from "../../workspace/campaign-draft";
 import type { Workspace } from "../../workspace/workspace";
@@ -128,17 +129,18 @@ export function EditCampaignDialog({ workspace, campaign, features, close }: Pro
         </Heading>
         <Text>Changes apply to future displays. Existing displays keep the original ad.</Text>
         {alert !== "" && <Notice tone="error">{alert}</Notice>}
-        <HeadlineField autoFocus value={headline} change={changed(setHeadline)} />
+        <HeadlineField autoFocus value={headline} change={changed(setHeadline)} disabled={busy} />
         <Field label="Offer details" help="Plain text shown inside the app. Changes require review.">
           <textarea
             className="input"
             maxLength={1200}
             value={description}
+            disabled={busy}
             onChange={(event) => changed(setDescription)(event.target.value)}
           />
         </Field>
         <Field label="Destination URL" help="Used for advertiser review and safety checks. Customers stay inside the app.">
-          <Input type="url" pattern="https://.*" value={url} onChange={(event) => changed(setUrl)(event.target.value)} />
+          <Input type="url" pattern="https://.*" value={url} disabled={busy} onChange={(event) => changed(setUrl)(event.target.value)} />
         </Field>
         {features && (
           <SponsorBenefitFields
@@ -147,11 +149,11 @@ export function EditCampaignDialog({ workspace, campaign, features, close }: Pro
               setPerkEdited(true);
               changed(setPerk)(next);
             }}
-            disabled={false}
+            disabled={busy}
           />
         )}
         <Field label="Ad category">
-          <Select value={category} onChange={(event) => changed(setCategory)(event.target.value)}>
+          <Select value={category} disabled={busy} onChange={(event) => changed(setCategory)(event.target.value)}>
             {options.map((entry) => (
               <option key={entry.id} value={entry.id}>
                 {entry.label}
@@ -160,10 +162,10 @@ export function EditCampaignDialog({ workspace, campaign, features, close }: Pro
           </Select>
         </Field>
         <Field label="Background color">
-          <Input type="color" value={color} onChange={(event) => changed(setColor)(event.target.value)} />
+          <Input type="color" value={color} disabled={busy} onChange={(event) => changed(setColor)(event.target.value)} />
         </Field>
         <Field label="Image fit">
-          <Select value={fit} onChange={(event) => changed(setFit)(event.target.value as "contain" | "cover")}>
+          <Select value={fit} disabled={busy} onChange={(event) => changed(setFit)(event.target.value as "contain" | "cover")}>
             <option value="contain">Rounded logo</option>
             <option value="cover">Fill the card</option>
           </Select>

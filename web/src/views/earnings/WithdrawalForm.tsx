@@ -2,13 +2,16 @@
 // request survives restarts and is never sent twice. Signed out, a disabled preview.
 import { useId, useState } from "react";
 import type { Workspace } from "../../workspace/workspace";
+import { toCommandError } from "../../bridge/reason-text";
 import { api } from "../../client/api";
 import { Button, Field, Form, Heading, Input, Select, Text } from "../../design";
 import type { AccountMoney } from "../../money/account-money";
 import { AMOUNT_PATTERN, amountEntry, money, parseAmount } from "../../money/amount";
 import { formFailure } from "../../money/form-failure";
 import { providerOf, type Provider } from "../../money/payment-journal";
+import { isListedRefusal } from "../../money/refusals";
 import { submitOrRecover } from "../../money/submit-or-recover";
+import { useFormAlert } from "../../money/useFormAlert";
 import { usePaymentJournal } from "../../money/usePaymentJournal";
 import { startingWithdrawalProvider, withdrawalBlock } from "./withdrawal-rules";
 
@@ -28,11 +31,11 @@ export function WithdrawalPreview() {
 }
 
 export function WithdrawalForm({ workspace, account }: { workspace: Workspace; account: AccountMoney }) {
-  const { busy, work, paymentScope, paymentChanged, reportError } = workspace;
+  const { busy, work, paymentScope, paymentChanged, reportError, refresh } = workspace;
   const journal = usePaymentJournal(paymentScope, "withdraw");
   const [amountText, setAmountText] = useState("10");
   const [chosen, setProvider] = useState<Provider>(() => startingWithdrawalProvider(account));
-  const [alert, setAlert] = useState("");
+  const [alert, setAlert] = useFormAlert(workspace.agreements);
   const titleId = useId();
   const { pending } = journal;
   const provider = pending ? providerOf(pending.payload) : chosen;
@@ -44,6 +47,12 @@ export function WithdrawalForm({ workspace, account }: { workspace: Workspace; a
       try {
         if (block !== "") throw new Error(block);
         if (journal.error !== "") throw new Error(journal.error);
+        // Another tab may have confirmed, given up or replaced the request shown: the form shows
+        // what is saved now and sends nothing.
+        if (pending && !journal.holds(pending)) {
+          journal.load();
+          return;
+        }
         const entry = pending ?? journal.begin({ amount: parseAmount(amountText).micros!, provider });
         journal.load();
         const result = await submitOrRecover(entry, api, journal.finish);
@@ -55,6 +64,9 @@ export function WithdrawalForm({ workspace, account }: { workspace: Workspace; a
         );
       } catch (failure) {
         journal.load();
+        // A refusal may come from a balance that changed elsewhere: the figures are read again, so
+        // that the form judges the next amount by the service's (a failed read keeps the old ones).
+        if (isListedRefusal("withdraw", toCommandError(failure).message)) refresh().catch(() => undefined);
         formFailure(failure, reportError, setAlert);
       }
     });
