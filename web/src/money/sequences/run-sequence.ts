@@ -2,7 +2,7 @@
 // (signed in as another session of the account) at its first step; after every step the page
 // settles, the service's records are read, and every property is checked.
 import { act } from "react";
-import { openTab, signInTab, TabSessionStorage, type BrowserTab } from "../../testing/browser-tab";
+import { openTab, signInTab, TabSessionStorage, type BrowserTab } from "../../testing/workspace-tab";
 import { resetStandIn } from "../../testing/stand-in";
 import { MONEY_ACTIONS, Network } from "./network";
 import { agree, closeDialog, openBudget, openRefund, showView, submit, submittable, typeAmount } from "./person";

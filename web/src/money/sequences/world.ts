@@ -1,7 +1,7 @@
 // The account a sequence runs on, as the stand-in holds it, and what happens to it outside the
 // page: another session of the account withdraws or refunds, the campaign is paused, archived or
 // stopped, new Terms are enforced.
-import { TAB_BACKEND_URL } from "../../testing/browser-tab";
+import { TAB_BACKEND_URL } from "../../testing/workspace-tab";
 import { control, createSession, STAND_IN_KEY, standInFetch } from "../../testing/stand-in";
 
 export const START_AVAILABLE = 30_000_000;
