@@ -83,7 +83,8 @@ export function StepUpDialog({ action, close, verified, goToSecurity, sessionErr
   };
 
   return (
-    <Dialog labelledBy={titleId} close={close} className="modal step-up" returnFocus={opener}>
+    // Once verified, leaving by any road answers the refusal that opened the dialog.
+    <Dialog labelledBy={titleId} close={done ? verified : close} className="modal step-up" returnFocus={opener}>
       <Heading id={titleId}>Verify it's you</Heading>
       {body()}
     </Dialog>
