@@ -6,31 +6,12 @@ import { useCallback, useRef, useState } from "react";
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch } from "../../client/state";
 import { isSessionError } from "../../messages/session-errors";
-import { enroll, listFactors, removeUnfinished, type Enrollment } from "../factor-operations";
-import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus, type Authorization } from "../trust-actions";
+import { enroll, listFactors, removeUnfinished } from "../factor-operations";
+import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { FactorTrust, SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
+import { afterReply, chainFailure, nextRequest, startAttempt, type AddState, type Attempt, type OnScreen, type Phase } from "./setup-chain";
 import * as texts from "./setup-texts";
-
-export type AddState = "closed" | "name" | "verify" | "ready" | "trust_retry";
-type Phase = "begin" | "enroll" | "bind";
-
-interface Attempt {
-  label: string;
-  mode: SetupMode;
-  beginId: string;
-  phase: Phase;
-  authorization?: Authorization;
-  enrollment?: Enrollment;
-  bindId?: string;
-  replayed: boolean;
-}
-
-export interface OnScreen extends Enrollment {
-  authorizationId: string;
-  mode: SetupMode;
-  expiresAt: number;
-}
 
 export interface PendingCommit {
   authorizationId: string;
@@ -128,101 +109,80 @@ export function useSetup(context: SetupContext) {
       const mine = dialogGeneration.current;
       const epoch = getSignInEpoch();
       const superseded = () => mine !== dialogGeneration.current || epoch !== getSignInEpoch();
-      const chosen: Attempt = replay ?? attempt.current ?? { label, mode, beginId: newRequestId(), phase: "begin", replayed: false };
-      if (chosen.phase === "begin" && (replay !== undefined || attempt.current !== null)) chosen.replayed = true;
+      let chosen = startAttempt(replay ?? attempt.current, label, mode, newRequestId);
       attempt.current = chosen;
+      // The attempt kept for a retry follows this run until another replaces it.
+      const track = (next: Attempt) => {
+        if (attempt.current === chosen) attempt.current = next;
+        chosen = next;
+      };
       setWorking(true);
       setMessage("");
       try {
-        if (!chosen.authorization) {
-          chosen.authorization = await beginTrust(chosen.beginId);
-          toCancel.current ??= chosen.authorization.authorization_id;
+        let step = nextRequest(chosen, Date.now(), newRequestId);
+        for (;;) {
+          if ("onScreen" in step) {
+            if (superseded()) throw new CommandError("obsolete_request");
+            clearAttempt();
+            setAddState("closed");
+            setOnScreen(step.onScreen);
+            return;
+          }
+          track(step.attempt);
+          if ("failure" in step) throw new CommandError(step.failure);
+          const { send } = step;
+          if (send.request === "begin") {
+            const authorization = await beginTrust(send.requestId);
+            toCancel.current ??= authorization.authorization_id;
+            const next = afterReply(chosen, { event: "begun", authorization }, Date.now(), newRequestId);
+            if ("attempt" in next) track(next.attempt);
+            if (superseded()) throw new CommandError("obsolete_request");
+            step = next;
+          } else if (send.request === "enroll") {
+            step = afterReply(chosen, { event: "enrolled", enrollment: await enroll(send.label) }, Date.now(), newRequestId);
+          } else {
+            const bound = await bindTrust(send.requestId, send.authorizationId, send.factorId);
+            step = afterReply(chosen, { event: "bound", bound }, Date.now(), newRequestId);
+          }
         }
-        const authorization = chosen.authorization;
-        if (superseded()) throw new CommandError("obsolete_request");
-        if (authorization.mode !== chosen.mode) throw new CommandError("trust_mode_mismatch");
-        if (timeOf(authorization.expires_at) <= Date.now()) throw new CommandError("trust_authorization_expired");
-        if (!chosen.enrollment) {
-          chosen.phase = "enroll";
-          chosen.enrollment = await enroll(chosen.label);
-        }
-        chosen.phase = "bind";
-        chosen.bindId ??= newRequestId();
-        const bound = await bindTrust(chosen.bindId, authorization.authorization_id, chosen.enrollment.factorId);
-        if (timeOf(bound.expires_at) <= Date.now()) throw new CommandError("trust_authorization_expired");
-        if (bound.factor_id !== chosen.enrollment.factorId) throw new CommandError("trust_factor_invalid");
-        const expiresAt = Math.min(timeOf(authorization.expires_at), timeOf(bound.expires_at));
-        if (expiresAt <= Date.now()) throw new CommandError("trust_authorization_expired");
-        if (superseded()) throw new CommandError("obsolete_request");
-        clearAttempt();
-        setAddState("closed");
-        setOnScreen({ ...chosen.enrollment, authorizationId: authorization.authorization_id, mode: chosen.mode, expiresAt });
       } catch (reason) {
-        const failure = code(reason);
-        const definitive = texts.DEFINITIVE_CODES.has(failure);
-        const ambiguousBegin = chosen.phase === "begin" && !chosen.authorization;
-        const ambiguousBind = chosen.phase === "bind" && chosen.authorization !== undefined && chosen.enrollment !== undefined;
-        const ambiguous = !definitive && (ambiguousBegin || ambiguousBind);
-        const gone = superseded();
-        if (!gone && failure !== "obsolete_request" && ambiguous) {
-          setPhaseShown(chosen.phase);
+        const decided = chainFailure(chosen, reason, superseded());
+        if ("state" in decided) {
+          setPhaseShown(decided.phase);
           setAddState("trust_retry");
-          setMessage(ambiguousBegin ? texts.BEGIN_AMBIGUOUS : texts.BIND_AMBIGUOUS);
+          setMessage(decided.message);
           return;
         }
-        if (!gone && chosen.replayed && texts.BEGIN_REFUSALS.has(failure)) {
-          setPhaseShown("begin");
-          setAddState("trust_retry");
-          setMessage(factorErrorText(failure));
-          return;
-        }
-        const authorizationId = chosen.authorization?.authorization_id;
         let uncancelled: string | null = null;
-        if (authorizationId && (gone || (failure !== "obsolete_request" && !ambiguous))) {
+        if (decided.cancel !== null) {
           try {
-            await cancelOnce(authorizationId);
-            if (gone && epoch === getSignInEpoch() && chosen.enrollment) {
-              await removeUnfinished(chosen.enrollment.factorId).catch(() => undefined);
+            await cancelOnce(decided.cancel);
+            if (decided.removeAfterCancel !== null && epoch === getSignInEpoch()) {
+              await removeUnfinished(decided.removeAfterCancel).catch(() => undefined);
             }
           } catch {
             // What cannot be cleaned up stays listed as an unfinished setup, and the dialog's
             // Cancel cancels the authorisation again.
-            uncancelled = authorizationId;
+            uncancelled = decided.cancel;
           }
         }
-        if (gone) return;
+        const then = decided.then;
+        if (then === null) return;
+        if (then.state === "trust_retry") {
+          setPhaseShown(then.phase);
+          setAddState("trust_retry");
+          return setMessage(then.message);
+        }
         // One left uncancelled by an earlier attempt of this dialog stays to be cancelled too.
-        const clear = () => {
-          const earlier = toCancel.current !== null && !cancelled.current.has(toCancel.current) ? toCancel.current : null;
-          clearAttempt();
-          toCancel.current = uncancelled ?? earlier;
-        };
-        if (isSessionError(failure)) {
-          clear();
+        const earlier = toCancel.current !== null && !cancelled.current.has(toCancel.current) ? toCancel.current : null;
+        clearAttempt();
+        toCancel.current = uncancelled ?? earlier;
+        if (then.state === "closed") {
           setAddState("closed");
           return latest.current.reportError(reason);
         }
-        if (failure === "insufficient_aal") {
-          clear();
-          setAddState("verify");
-          return setMessage(texts.NEEDS_CURRENT_VERIFICATION);
-        }
-        if (failure === "mfa_factor_name_conflict") {
-          clear();
-          setAddState("name");
-          return setMessage(texts.NAME_IN_USE);
-        }
-        if (failure === "trust_mode_mismatch") {
-          clear();
-          return setMessage(texts.STATE_CHANGED);
-        }
-        if (chosen.phase === "enroll" && !chosen.enrollment) {
-          setPhaseShown("enroll");
-          setAddState("trust_retry");
-          return setMessage(texts.ENROLL_UNCONFIRMED);
-        }
-        clear();
-        setMessage(factorErrorText(reason));
+        if (then.state !== null) setAddState(then.state);
+        setMessage(then.message);
       } finally {
         if (mine === dialogGeneration.current) setWorking(false);
       }
