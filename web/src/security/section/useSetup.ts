@@ -8,9 +8,10 @@ import { getSignInEpoch } from "../../client/state";
 import { isSessionError } from "../../messages/session-errors";
 import { enroll, listFactors, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
-import type { FactorTrust, SetupMode } from "../trust-record";
+import type { SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
 import { afterReply, chainFailure, nextRequest, startAttempt, type AddState, type Attempt, type OnScreen, type Phase } from "./setup-chain";
+import { reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
 import * as texts from "./setup-texts";
 
 export interface PendingCommit {
@@ -47,7 +48,6 @@ export interface SetupContext {
 const code = (reason: unknown) => reasonText(reason);
 /** Cancel refusals that say the authorisation has already ended. */
 const ENDED: ReadonlySet<string> = new Set(["trust_authorization_expired", "trust_authorization_cancelled"]);
-const timeOf = (text: string) => Date.parse(text);
 
 export function useSetup(context: SetupContext) {
   const latest = useRef(context);
@@ -205,28 +205,16 @@ export function useSetup(context: SetupContext) {
   const checkSetupStatus = useCallback(async () => {
     const current = attempt.current;
     if (!current?.authorization || !current.enrollment) return setMessage(texts.NOTHING_TO_RECONCILE);
-    const { authorization_id } = current.authorization;
-    const factorId = current.enrollment.factorId;
+    const { authorization, enrollment, mode } = current;
     setWorking(true);
     try {
-      const trust = await trustStatus(newRequestId(), authorization_id);
-      if (savedAlready(trust, authorization_id, factorId, current.mode)) {
-        clearAttempt();
-        setAddState("closed");
-        latest.current.setNotice(texts.ALREADY_SAVED);
-        return void latest.current.refresh();
-      }
-      const pending = trust.pending;
-      if (pending?.state === "bound" && pending.authorization_id === authorization_id && pending.factor_id === factorId && pending.mode === current.mode) {
-        const expiresAt = Math.min(timeOf(pending.expires_at), timeOf(current.authorization.expires_at));
-        if (expiresAt > Date.now()) {
-          clearAttempt();
-          setAddState("closed");
-          return setOnScreen({ ...current.enrollment, authorizationId: authorization_id, mode: current.mode, expiresAt });
-        }
-        return setMessage(texts.SETUP_ENDED);
-      }
-      setMessage(pending?.state === "expired" || pending?.state === "cancelled" ? texts.SETUP_ENDED : texts.SETUP_UNCONFIRMED);
+      const found = reconcileAttempt(await trustStatus(newRequestId(), authorization.authorization_id), { authorization, enrollment, mode }, Date.now());
+      if ("message" in found) return setMessage(found.message);
+      clearAttempt();
+      setAddState("closed");
+      if ("onScreen" in found) return setOnScreen(found.onScreen);
+      latest.current.setNotice(texts.ALREADY_SAVED);
+      return void latest.current.refresh();
     } catch (reason) {
       sessionOr(reason, () => setMessage(texts.STATUS_CHECK_UNAVAILABLE));
     } finally {
@@ -343,14 +331,11 @@ export function useSetup(context: SetupContext) {
     if (commit === null) return;
     setWorking(true);
     try {
-      const trust = await trustStatus(newRequestId(), commit.authorizationId);
-      if (savedAlready(trust, commit.authorizationId, commit.factorId, commit.mode)) {
-        setCommit(null);
-        latest.current.setNotice(texts.SAVED);
-        return void latest.current.refresh();
-      }
-      const state = trust.pending?.state;
-      setCommit({ ...commit, phase: "failed", error: state === "expired" || state === "cancelled" ? texts.COMMIT_INACTIVE : texts.COMMIT_UNCONFIRMED });
+      const found = reconcileCommit(await trustStatus(newRequestId(), commit.authorizationId), commit);
+      if ("message" in found) return setCommit({ ...commit, phase: "failed", error: found.message });
+      setCommit(null);
+      latest.current.setNotice(texts.SAVED);
+      return void latest.current.refresh();
     } catch (reason) {
       sessionOr(reason, () => setCommit({ ...commit, phase: "failed", error: texts.STATUS_CHECK_RETRY }));
     } finally {
@@ -441,14 +426,11 @@ export function useSetup(context: SetupContext) {
     if (expired === null) return;
     setWorking(true);
     try {
-      const trust = await trustStatus(newRequestId(), expired.authorizationId);
-      if (savedAlready(trust, expired.authorizationId, expired.factorId, expired.mode)) {
-        setExpired(null);
-        latest.current.setNotice(texts.EXPIRED_ALREADY_SAVED);
-        return void latest.current.refresh();
-      }
-      const state = trust.pending?.state;
-      setExpired({ ...expired, message: state === "expired" || state === "cancelled" ? texts.EXPIRED_ENDED : texts.EXPIRED_UNUSABLE });
+      const found = reconcileExpired(await trustStatus(newRequestId(), expired.authorizationId), expired);
+      if ("message" in found) return setExpired({ ...expired, message: found.message });
+      setExpired(null);
+      latest.current.setNotice(texts.EXPIRED_ALREADY_SAVED);
+      return void latest.current.refresh();
     } catch (reason) {
       sessionOr(reason, () => setExpired({ ...expired, message: texts.STATUS_CHECK_RETRY }));
     } finally {
@@ -464,12 +446,6 @@ export function useSetup(context: SetupContext) {
     retryCommit: () => commit && void runCommit(commit), checkCommit, removeExpired, checkExpired, cancelOnce,
     saveLater,
   };
-}
-
-function savedAlready(trust: FactorTrust, authorizationId: string, factorId: string, mode: SetupMode): boolean {
-  const pending = trust.pending;
-  if (pending?.state === "committed" && pending.authorization_id === authorizationId && pending.factor_id === factorId && pending.mode === mode) return true;
-  return trust.trusted_factors.some((factor) => factor.factor_id === factorId && factor.source === mode);
 }
 
 export type Setup = ReturnType<typeof useSetup>;
