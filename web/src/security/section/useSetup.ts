@@ -11,6 +11,7 @@ import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustSta
 import type { SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
 import { afterReply, chainFailure, nextRequest, startAttempt, type AddState, type Attempt, type OnScreen, type Phase } from "./setup-chain";
+import { abandonFailure, cancelFailure, cancelPlan, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
 import { reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
 import * as texts from "./setup-texts";
 
@@ -46,8 +47,6 @@ export interface SetupContext {
 }
 
 const code = (reason: unknown) => reasonText(reason);
-/** Cancel refusals that say the authorisation has already ended. */
-const ENDED: ReadonlySet<string> = new Set(["trust_authorization_expired", "trust_authorization_cancelled"]);
 
 export function useSetup(context: SetupContext) {
   const latest = useRef(context);
@@ -232,14 +231,9 @@ export function useSetup(context: SetupContext) {
     dialogGeneration.current += 1;
     const mine = dialogGeneration.current;
     const current = attempt.current;
-    // What this dialog holds uncancelled: one an earlier attempt left, and the current attempt's.
-    const held = [toCancel.current, current?.authorization?.authorization_id].filter(
-      (id, index, all): id is string => typeof id === "string" && !cancelled.current.has(id) && all.indexOf(id) === index,
-    );
+    const plan = cancelPlan(current, toCancel.current, cancelled.current);
     setMessage("");
-    // A begin whose reply was lost may have granted an authorisation: its replay answers it again.
-    const replay = current !== null && current.phase === "begin" && !current.authorization;
-    if (held.length === 0 && !replay) {
+    if (plan === null) {
       clearAttempt();
       setAddState("closed");
       return;
@@ -251,30 +245,31 @@ export function useSetup(context: SetupContext) {
       void latest.current.refresh();
     };
     try {
-      if (replay) {
+      const held = [...plan.cancel];
+      if (plan.replayBegin !== null) {
         try {
-          held.push((await beginTrust(current.beginId)).authorization_id);
+          held.push((await beginTrust(plan.replayBegin)).authorization_id);
         } catch (reason) {
-          // The begin was refused for good: nothing was granted by it.
-          if (!texts.DEFINITIVE_CODES.has(code(reason))) throw reason;
+          if (!grantedNothing(reason)) throw reason;
         }
       }
       for (const id of held) {
         toCancel.current = id;
         await cancelOnce(id, ENDED);
       }
-      if (current?.enrollment) await removeUnfinished(current.enrollment.factorId).catch(() => undefined);
+      if (plan.removeAfter !== null) await removeUnfinished(plan.removeAfter).catch(() => undefined);
       if (mine === dialogGeneration.current) closed();
     } catch (reason) {
-      if (mine !== dialogGeneration.current || code(reason) === "obsolete_request") return;
-      if (isSessionError(code(reason))) {
+      const failed = mine === dialogGeneration.current ? cancelFailure(current, reason) : null;
+      if (failed === null) return;
+      if (failed.state === "closed") {
         clearAttempt();
         setAddState("closed");
         return latest.current.reportError(reason);
       }
-      setPhaseShown(current?.phase ?? "begin");
+      setPhaseShown(failed.phase);
       setAddState("trust_retry");
-      setMessage(texts.CANCEL_FAILED);
+      setMessage(failed.message);
     } finally {
       if (mine === dialogGeneration.current) setWorking(false);
     }
@@ -370,14 +365,15 @@ export function useSetup(context: SetupContext) {
         latest.current.setNotice(done);
         void latest.current.refresh();
       } catch (reason) {
-        if (code(reason) === "mfa_fresh_required") {
+        const failed = abandonFailure(reason, cancelledNow);
+        if (failed === "fresh_verification") {
           setOnScreen(null);
           setExpired(null);
           await latest.current.removeWithFreshVerification(setup.factorId);
-        } else if (cancelledNow) {
+        } else if (failed === "done") {
           latest.current.setNotice(done);
           void latest.current.refresh();
-        } else if (isSessionError(code(reason)) || code(reason) === "obsolete_request") {
+        } else if (failed === "alert") {
           sessionOr(reason, setAlert);
         } else {
           // The authorisation may be cancelled already: no code is taken for it until a cancel is confirmed.
@@ -418,7 +414,7 @@ export function useSetup(context: SetupContext) {
 
   const removeExpired = useCallback(() => {
     if (expired) {
-      void abandon(expired, texts.EXPIRED_REMOVED, new Set(["trust_authorization_expired", "trust_authorization_cancelled", "trust_authorization_unknown"]));
+      void abandon(expired, texts.EXPIRED_REMOVED, ENDED_OR_FORGOTTEN);
     }
   }, [expired, abandon]);
 
