@@ -49,6 +49,9 @@ export function startAttempt(kept: Attempt | null, label: string, mode: SetupMod
   return kept.phase === "begin" ? { ...kept, replayed: true } : kept;
 }
 
+/** An attempt whose enrol reply was lost cannot be retried: the factor may exist already. */
+export const retryRefused = (attempt: Attempt) => attempt.phase === "enroll" && !attempt.enrollment;
+
 /** The next request of an attempt; an authorisation of another mode or expired fails it. */
 export function nextRequest(attempt: Attempt, now: number, newId: () => string): ChainStep {
   const { authorization, enrollment } = attempt;

@@ -35,6 +35,9 @@ export function reconcileAttempt(trust: FactorTrust, attempt: Required<Pick<Atte
   return { message: ended(trust) ? texts.SETUP_ENDED : texts.SETUP_UNCONFIRMED };
 }
 
+/** A commit's reply counts only for the factor and mode it was sent for. */
+export const commitMatches = (commit: SetupRef, reply: { factor_id: string; source: SetupMode }) => reply.factor_id === commit.factorId && reply.source === commit.mode;
+
 /** "Check setup status" of a commit that failed. */
 export function reconcileCommit(trust: FactorTrust, commit: SetupRef): Reconciled {
   if (savedAlready(trust, commit)) return { saved: true };

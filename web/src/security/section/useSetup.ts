@@ -10,9 +10,9 @@ import { enroll, listFactors, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
-import { afterReply, chainFailure, nextRequest, startAttempt, type AddState, type Attempt, type OnScreen, type Phase } from "./setup-chain";
+import { afterReply, chainFailure, nextRequest, retryRefused, startAttempt, type AddState, type Attempt, type OnScreen, type Phase } from "./setup-chain";
 import { abandonFailure, cancelFailure, cancelPlan, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
-import { reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
+import { commitMatches, reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
 import * as texts from "./setup-texts";
 
 export interface PendingCommit {
@@ -192,7 +192,7 @@ export function useSetup(context: SetupContext) {
   const retry = useCallback(() => {
     const current = attempt.current;
     if (current === null) return;
-    if (current.phase === "enroll" && !current.enrollment) {
+    if (retryRefused(current)) {
       setMessage(texts.RETRY_REFUSED);
       void latest.current.refresh();
       return;
@@ -292,7 +292,7 @@ export function useSetup(context: SetupContext) {
       setCommit({ ...pending, phase: "pending", error: "" });
       try {
         const reply = await commitTrust(pending.requestId, pending.authorizationId);
-        if (reply.factor_id !== pending.factorId || reply.source !== pending.mode) throw new CommandError("trust_factor_invalid");
+        if (!commitMatches(pending, reply)) throw new CommandError("trust_factor_invalid");
         if (!current()) return;
         setCommit(null);
         latest.current.setNotice(texts.SAVED);
