@@ -1,5 +1,6 @@
 // The whole page once what a banner or line asked for has been done: the words go, and the
 // person's next step works.
+import { act } from "react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { NO_KEYRING_SERVICE } from "../messages/session-errors";
 import { allowModalDialogs, typeInto, type Rendered } from "../testing/render";
@@ -30,7 +31,8 @@ afterEach(() => {
 });
 
 describe("Verify it's you, once the code was accepted", () => {
-  it("takes the refusal's banner away, and the export repeated is saved", async () => {
+  // The export refused for a code, then the code accepted in the dialog.
+  async function verifyAfterRefusedExport() {
     bridge.reply("api_call:me", { ok: ACCOUNT });
     bridge.reply("api_call:promo_status", { ok: PROMO });
     bridge.reply("api_call:account_export", { error: "mfa_required" });
@@ -47,8 +49,15 @@ describe("Verify it's you, once the code was accepted", () => {
     typeInto(dialog()!.querySelector("input")!, "123456");
     await press("Verify code", dialog()!);
     expect(dialog()?.textContent).toContain("Verification complete for account export.");
+  }
 
-    await press("Back to account export", dialog()!);
+  it.each([
+    ["Back to account export", () => press("Back to account export", dialog()!)],
+    ["Escape", () => act(() => void dialog()!.dispatchEvent(new Event("cancel")))],
+  ])("after %s takes the refusal's banner away, and the export repeated is saved", async (_way, leave) => {
+    await verifyAfterRefusedExport();
+
+    await leave();
     expect(dialog()).toBeNull();
     expect(pageText()).toContain("Verification complete. Return to your task and continue it — nothing was submitted automatically.");
     expect(pageText()).not.toContain(STEP_UP_NEEDED);

@@ -5,7 +5,8 @@ import { Button, Dialog, Heading, Text } from "../../design";
 import { CodeEntry } from "../../security/CodeEntry";
 import { FactorSelect } from "../../security/FactorSelect";
 import { actionLabel, noFactorText } from "./step-up-texts";
-import { useStepUpFactors } from "./useStepUpFactors";
+import { selectedFactor } from "./step-up-steps";
+import { useStepUp } from "./useStepUp";
 
 export interface StepUpDialogProps {
   action: string;
@@ -23,40 +24,40 @@ export function StepUpDialog({ action, close, verified, goToSecurity, sessionErr
   // views drop it), else to what has focus now.
   const [opener] = useState(() => (document.activeElement === document.body ? (trigger?.current ?? null) : null));
   const label = actionLabel(action);
-  const { loading, error, status, usable } = useStepUpFactors(sessionError);
-  const [chosen, setChosen] = useState<string | null>(null);
-  const [done, setDone] = useState(false);
-  const factorId = chosen !== null && usable.some((factor) => factor.id === chosen) ? chosen : usable[0]?.id;
+  const { state, run } = useStepUp({ close, verified, sessionError });
+  const leave = () => run({ event: "left" });
 
   const body = () => {
-    if (done) {
+    if (state.step === "complete") {
       return (
         <>
           <Text role="status">{`Verification complete for ${label}. Nothing was submitted automatically — return to your task and continue it to finish.`}</Text>
           <div className="modal-actions">
-            <Button variant="primary" onClick={verified}>{`Back to ${label}`}</Button>
+            <Button variant="primary" onClick={leave}>{`Back to ${label}`}</Button>
           </div>
         </>
       );
     }
-    if (error !== "") {
+    if (state.step === "failure") {
       return (
         <>
-          <Text role="alert">{error}</Text>
+          <Text role="alert">{state.error}</Text>
           <div className="modal-actions">
-            <Button onClick={close}>Close</Button>
+            <Button onClick={leave}>Close</Button>
           </div>
         </>
       );
     }
-    if (loading || status === null) return <Text role="status">Checking your authenticator…</Text>;
+    if (state.step === "loading") return <Text role="status">Checking your authenticator…</Text>;
+    const { status, usable } = state;
+    const factorId = selectedFactor(state);
     if (factorId === undefined) {
       const { text, button } = noFactorText(label, status);
       return (
         <>
           <Text>{text}</Text>
           <div className="modal-actions">
-            <Button onClick={close}>Close</Button>
+            <Button onClick={leave}>Close</Button>
             <Button variant="primary" onClick={goToSecurity}>
               {button}
             </Button>
@@ -68,14 +69,14 @@ export function StepUpDialog({ action, close, verified, goToSecurity, sessionErr
       <>
         <Text>{`Confirm a six-digit code from your authenticator to continue with ${label}. This does not change how you sign in.`}</Text>
         {usable.length > 1 && (
-          <FactorSelect label="Authenticator" selectLabel="Authenticator to verify with" factors={usable} value={factorId} change={setChosen} />
+          <FactorSelect label="Authenticator" selectLabel="Authenticator to verify with" factors={usable} value={factorId} change={(factorId) => run({ event: "selected", factorId })} />
         )}
         <CodeEntry
           key={factorId}
           factorId={factorId}
           submitLabel="Verify code"
-          onVerified={() => setDone(true)}
-          onCancel={close}
+          onVerified={() => run({ event: "code_verified" })}
+          onCancel={leave}
           sessionError={sessionError}
         />
       </>
@@ -83,7 +84,7 @@ export function StepUpDialog({ action, close, verified, goToSecurity, sessionErr
   };
 
   return (
-    <Dialog labelledBy={titleId} close={close} className="modal step-up" returnFocus={opener}>
+    <Dialog labelledBy={titleId} close={leave} className="modal step-up" returnFocus={opener}>
       <Heading id={titleId}>Verify it's you</Heading>
       {body()}
     </Dialog>

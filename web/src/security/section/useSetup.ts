@@ -6,31 +6,14 @@ import { useCallback, useRef, useState } from "react";
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch } from "../../client/state";
 import { isSessionError } from "../../messages/session-errors";
-import { enroll, listFactors, removeUnfinished, type Enrollment } from "../factor-operations";
-import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus, type Authorization } from "../trust-actions";
-import type { FactorTrust, SetupMode } from "../trust-record";
+import { enroll, listFactors, removeUnfinished } from "../factor-operations";
+import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
+import type { SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
+import { afterReply, chainFailure, nextRequest, retryRefused, startAttempt, type AddState, type Attempt, type OnScreen, type Phase } from "./setup-chain";
+import { abandonFailure, cancelFailure, cancelPlan, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
+import { commitMatches, reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
 import * as texts from "./setup-texts";
-
-export type AddState = "closed" | "name" | "verify" | "ready" | "trust_retry";
-type Phase = "begin" | "enroll" | "bind";
-
-interface Attempt {
-  label: string;
-  mode: SetupMode;
-  beginId: string;
-  phase: Phase;
-  authorization?: Authorization;
-  enrollment?: Enrollment;
-  bindId?: string;
-  replayed: boolean;
-}
-
-export interface OnScreen extends Enrollment {
-  authorizationId: string;
-  mode: SetupMode;
-  expiresAt: number;
-}
 
 export interface PendingCommit {
   authorizationId: string;
@@ -64,9 +47,6 @@ export interface SetupContext {
 }
 
 const code = (reason: unknown) => reasonText(reason);
-/** Cancel refusals that say the authorisation has already ended. */
-const ENDED: ReadonlySet<string> = new Set(["trust_authorization_expired", "trust_authorization_cancelled"]);
-const timeOf = (text: string) => Date.parse(text);
 
 export function useSetup(context: SetupContext) {
   const latest = useRef(context);
@@ -128,101 +108,80 @@ export function useSetup(context: SetupContext) {
       const mine = dialogGeneration.current;
       const epoch = getSignInEpoch();
       const superseded = () => mine !== dialogGeneration.current || epoch !== getSignInEpoch();
-      const chosen: Attempt = replay ?? attempt.current ?? { label, mode, beginId: newRequestId(), phase: "begin", replayed: false };
-      if (chosen.phase === "begin" && (replay !== undefined || attempt.current !== null)) chosen.replayed = true;
+      let chosen = startAttempt(replay ?? attempt.current, label, mode, newRequestId);
       attempt.current = chosen;
+      // The attempt kept for a retry follows this run until another replaces it.
+      const track = (next: Attempt) => {
+        if (attempt.current === chosen) attempt.current = next;
+        chosen = next;
+      };
       setWorking(true);
       setMessage("");
       try {
-        if (!chosen.authorization) {
-          chosen.authorization = await beginTrust(chosen.beginId);
-          toCancel.current ??= chosen.authorization.authorization_id;
+        let step = nextRequest(chosen, Date.now(), newRequestId);
+        for (;;) {
+          if ("onScreen" in step) {
+            if (superseded()) throw new CommandError("obsolete_request");
+            clearAttempt();
+            setAddState("closed");
+            setOnScreen(step.onScreen);
+            return;
+          }
+          track(step.attempt);
+          if ("failure" in step) throw new CommandError(step.failure);
+          const { send } = step;
+          if (send.request === "begin") {
+            const authorization = await beginTrust(send.requestId);
+            toCancel.current ??= authorization.authorization_id;
+            const next = afterReply(chosen, { event: "begun", authorization }, Date.now(), newRequestId);
+            if ("attempt" in next) track(next.attempt);
+            if (superseded()) throw new CommandError("obsolete_request");
+            step = next;
+          } else if (send.request === "enroll") {
+            step = afterReply(chosen, { event: "enrolled", enrollment: await enroll(send.label) }, Date.now(), newRequestId);
+          } else {
+            const bound = await bindTrust(send.requestId, send.authorizationId, send.factorId);
+            step = afterReply(chosen, { event: "bound", bound }, Date.now(), newRequestId);
+          }
         }
-        const authorization = chosen.authorization;
-        if (superseded()) throw new CommandError("obsolete_request");
-        if (authorization.mode !== chosen.mode) throw new CommandError("trust_mode_mismatch");
-        if (timeOf(authorization.expires_at) <= Date.now()) throw new CommandError("trust_authorization_expired");
-        if (!chosen.enrollment) {
-          chosen.phase = "enroll";
-          chosen.enrollment = await enroll(chosen.label);
-        }
-        chosen.phase = "bind";
-        chosen.bindId ??= newRequestId();
-        const bound = await bindTrust(chosen.bindId, authorization.authorization_id, chosen.enrollment.factorId);
-        if (timeOf(bound.expires_at) <= Date.now()) throw new CommandError("trust_authorization_expired");
-        if (bound.factor_id !== chosen.enrollment.factorId) throw new CommandError("trust_factor_invalid");
-        const expiresAt = Math.min(timeOf(authorization.expires_at), timeOf(bound.expires_at));
-        if (expiresAt <= Date.now()) throw new CommandError("trust_authorization_expired");
-        if (superseded()) throw new CommandError("obsolete_request");
-        clearAttempt();
-        setAddState("closed");
-        setOnScreen({ ...chosen.enrollment, authorizationId: authorization.authorization_id, mode: chosen.mode, expiresAt });
       } catch (reason) {
-        const failure = code(reason);
-        const definitive = texts.DEFINITIVE_CODES.has(failure);
-        const ambiguousBegin = chosen.phase === "begin" && !chosen.authorization;
-        const ambiguousBind = chosen.phase === "bind" && chosen.authorization !== undefined && chosen.enrollment !== undefined;
-        const ambiguous = !definitive && (ambiguousBegin || ambiguousBind);
-        const gone = superseded();
-        if (!gone && failure !== "obsolete_request" && ambiguous) {
-          setPhaseShown(chosen.phase);
+        const decided = chainFailure(chosen, reason, superseded());
+        if ("state" in decided) {
+          setPhaseShown(decided.phase);
           setAddState("trust_retry");
-          setMessage(ambiguousBegin ? texts.BEGIN_AMBIGUOUS : texts.BIND_AMBIGUOUS);
+          setMessage(decided.message);
           return;
         }
-        if (!gone && chosen.replayed && texts.BEGIN_REFUSALS.has(failure)) {
-          setPhaseShown("begin");
-          setAddState("trust_retry");
-          setMessage(factorErrorText(failure));
-          return;
-        }
-        const authorizationId = chosen.authorization?.authorization_id;
         let uncancelled: string | null = null;
-        if (authorizationId && (gone || (failure !== "obsolete_request" && !ambiguous))) {
+        if (decided.cancel !== null) {
           try {
-            await cancelOnce(authorizationId);
-            if (gone && epoch === getSignInEpoch() && chosen.enrollment) {
-              await removeUnfinished(chosen.enrollment.factorId).catch(() => undefined);
+            await cancelOnce(decided.cancel);
+            if (decided.removeAfterCancel !== null && epoch === getSignInEpoch()) {
+              await removeUnfinished(decided.removeAfterCancel).catch(() => undefined);
             }
           } catch {
             // What cannot be cleaned up stays listed as an unfinished setup, and the dialog's
             // Cancel cancels the authorisation again.
-            uncancelled = authorizationId;
+            uncancelled = decided.cancel;
           }
         }
-        if (gone) return;
+        const then = decided.then;
+        if (then === null) return;
+        if (then.state === "trust_retry") {
+          setPhaseShown(then.phase);
+          setAddState("trust_retry");
+          return setMessage(then.message);
+        }
         // One left uncancelled by an earlier attempt of this dialog stays to be cancelled too.
-        const clear = () => {
-          const earlier = toCancel.current !== null && !cancelled.current.has(toCancel.current) ? toCancel.current : null;
-          clearAttempt();
-          toCancel.current = uncancelled ?? earlier;
-        };
-        if (isSessionError(failure)) {
-          clear();
+        const earlier = toCancel.current !== null && !cancelled.current.has(toCancel.current) ? toCancel.current : null;
+        clearAttempt();
+        toCancel.current = uncancelled ?? earlier;
+        if (then.state === "closed") {
           setAddState("closed");
           return latest.current.reportError(reason);
         }
-        if (failure === "insufficient_aal") {
-          clear();
-          setAddState("verify");
-          return setMessage(texts.NEEDS_CURRENT_VERIFICATION);
-        }
-        if (failure === "mfa_factor_name_conflict") {
-          clear();
-          setAddState("name");
-          return setMessage(texts.NAME_IN_USE);
-        }
-        if (failure === "trust_mode_mismatch") {
-          clear();
-          return setMessage(texts.STATE_CHANGED);
-        }
-        if (chosen.phase === "enroll" && !chosen.enrollment) {
-          setPhaseShown("enroll");
-          setAddState("trust_retry");
-          return setMessage(texts.ENROLL_UNCONFIRMED);
-        }
-        clear();
-        setMessage(factorErrorText(reason));
+        if (then.state !== null) setAddState(then.state);
+        setMessage(then.message);
       } finally {
         if (mine === dialogGeneration.current) setWorking(false);
       }
@@ -233,7 +192,7 @@ export function useSetup(context: SetupContext) {
   const retry = useCallback(() => {
     const current = attempt.current;
     if (current === null) return;
-    if (current.phase === "enroll" && !current.enrollment) {
+    if (retryRefused(current)) {
       setMessage(texts.RETRY_REFUSED);
       void latest.current.refresh();
       return;
@@ -245,28 +204,16 @@ export function useSetup(context: SetupContext) {
   const checkSetupStatus = useCallback(async () => {
     const current = attempt.current;
     if (!current?.authorization || !current.enrollment) return setMessage(texts.NOTHING_TO_RECONCILE);
-    const { authorization_id } = current.authorization;
-    const factorId = current.enrollment.factorId;
+    const { authorization, enrollment, mode } = current;
     setWorking(true);
     try {
-      const trust = await trustStatus(newRequestId(), authorization_id);
-      if (savedAlready(trust, authorization_id, factorId, current.mode)) {
-        clearAttempt();
-        setAddState("closed");
-        latest.current.setNotice(texts.ALREADY_SAVED);
-        return void latest.current.refresh();
-      }
-      const pending = trust.pending;
-      if (pending?.state === "bound" && pending.authorization_id === authorization_id && pending.factor_id === factorId && pending.mode === current.mode) {
-        const expiresAt = Math.min(timeOf(pending.expires_at), timeOf(current.authorization.expires_at));
-        if (expiresAt > Date.now()) {
-          clearAttempt();
-          setAddState("closed");
-          return setOnScreen({ ...current.enrollment, authorizationId: authorization_id, mode: current.mode, expiresAt });
-        }
-        return setMessage(texts.SETUP_ENDED);
-      }
-      setMessage(pending?.state === "expired" || pending?.state === "cancelled" ? texts.SETUP_ENDED : texts.SETUP_UNCONFIRMED);
+      const found = reconcileAttempt(await trustStatus(newRequestId(), authorization.authorization_id), { authorization, enrollment, mode }, Date.now());
+      if ("message" in found) return setMessage(found.message);
+      clearAttempt();
+      setAddState("closed");
+      if ("onScreen" in found) return setOnScreen(found.onScreen);
+      latest.current.setNotice(texts.ALREADY_SAVED);
+      return void latest.current.refresh();
     } catch (reason) {
       sessionOr(reason, () => setMessage(texts.STATUS_CHECK_UNAVAILABLE));
     } finally {
@@ -284,14 +231,9 @@ export function useSetup(context: SetupContext) {
     dialogGeneration.current += 1;
     const mine = dialogGeneration.current;
     const current = attempt.current;
-    // What this dialog holds uncancelled: one an earlier attempt left, and the current attempt's.
-    const held = [toCancel.current, current?.authorization?.authorization_id].filter(
-      (id, index, all): id is string => typeof id === "string" && !cancelled.current.has(id) && all.indexOf(id) === index,
-    );
+    const plan = cancelPlan(current, toCancel.current, cancelled.current);
     setMessage("");
-    // A begin whose reply was lost may have granted an authorisation: its replay answers it again.
-    const replay = current !== null && current.phase === "begin" && !current.authorization;
-    if (held.length === 0 && !replay) {
+    if (plan === null) {
       clearAttempt();
       setAddState("closed");
       return;
@@ -303,30 +245,31 @@ export function useSetup(context: SetupContext) {
       void latest.current.refresh();
     };
     try {
-      if (replay) {
+      const held = [...plan.cancel];
+      if (plan.replayBegin !== null) {
         try {
-          held.push((await beginTrust(current.beginId)).authorization_id);
+          held.push((await beginTrust(plan.replayBegin)).authorization_id);
         } catch (reason) {
-          // The begin was refused for good: nothing was granted by it.
-          if (!texts.DEFINITIVE_CODES.has(code(reason))) throw reason;
+          if (!grantedNothing(reason)) throw reason;
         }
       }
       for (const id of held) {
         toCancel.current = id;
         await cancelOnce(id, ENDED);
       }
-      if (current?.enrollment) await removeUnfinished(current.enrollment.factorId).catch(() => undefined);
+      if (plan.removeAfter !== null) await removeUnfinished(plan.removeAfter).catch(() => undefined);
       if (mine === dialogGeneration.current) closed();
     } catch (reason) {
-      if (mine !== dialogGeneration.current || code(reason) === "obsolete_request") return;
-      if (isSessionError(code(reason))) {
+      const failed = mine === dialogGeneration.current ? cancelFailure(current, reason) : null;
+      if (failed === null) return;
+      if (failed.state === "closed") {
         clearAttempt();
         setAddState("closed");
         return latest.current.reportError(reason);
       }
-      setPhaseShown(current?.phase ?? "begin");
+      setPhaseShown(failed.phase);
       setAddState("trust_retry");
-      setMessage(texts.CANCEL_FAILED);
+      setMessage(failed.message);
     } finally {
       if (mine === dialogGeneration.current) setWorking(false);
     }
@@ -349,7 +292,7 @@ export function useSetup(context: SetupContext) {
       setCommit({ ...pending, phase: "pending", error: "" });
       try {
         const reply = await commitTrust(pending.requestId, pending.authorizationId);
-        if (reply.factor_id !== pending.factorId || reply.source !== pending.mode) throw new CommandError("trust_factor_invalid");
+        if (!commitMatches(pending, reply)) throw new CommandError("trust_factor_invalid");
         if (!current()) return;
         setCommit(null);
         latest.current.setNotice(texts.SAVED);
@@ -383,14 +326,11 @@ export function useSetup(context: SetupContext) {
     if (commit === null) return;
     setWorking(true);
     try {
-      const trust = await trustStatus(newRequestId(), commit.authorizationId);
-      if (savedAlready(trust, commit.authorizationId, commit.factorId, commit.mode)) {
-        setCommit(null);
-        latest.current.setNotice(texts.SAVED);
-        return void latest.current.refresh();
-      }
-      const state = trust.pending?.state;
-      setCommit({ ...commit, phase: "failed", error: state === "expired" || state === "cancelled" ? texts.COMMIT_INACTIVE : texts.COMMIT_UNCONFIRMED });
+      const found = reconcileCommit(await trustStatus(newRequestId(), commit.authorizationId), commit);
+      if ("message" in found) return setCommit({ ...commit, phase: "failed", error: found.message });
+      setCommit(null);
+      latest.current.setNotice(texts.SAVED);
+      return void latest.current.refresh();
     } catch (reason) {
       sessionOr(reason, () => setCommit({ ...commit, phase: "failed", error: texts.STATUS_CHECK_RETRY }));
     } finally {
@@ -425,14 +365,15 @@ export function useSetup(context: SetupContext) {
         latest.current.setNotice(done);
         void latest.current.refresh();
       } catch (reason) {
-        if (code(reason) === "mfa_fresh_required") {
+        const failed = abandonFailure(reason, cancelledNow);
+        if (failed === "fresh_verification") {
           setOnScreen(null);
           setExpired(null);
           await latest.current.removeWithFreshVerification(setup.factorId);
-        } else if (cancelledNow) {
+        } else if (failed === "done") {
           latest.current.setNotice(done);
           void latest.current.refresh();
-        } else if (isSessionError(code(reason)) || code(reason) === "obsolete_request") {
+        } else if (failed === "alert") {
           sessionOr(reason, setAlert);
         } else {
           // The authorisation may be cancelled already: no code is taken for it until a cancel is confirmed.
@@ -473,7 +414,7 @@ export function useSetup(context: SetupContext) {
 
   const removeExpired = useCallback(() => {
     if (expired) {
-      void abandon(expired, texts.EXPIRED_REMOVED, new Set(["trust_authorization_expired", "trust_authorization_cancelled", "trust_authorization_unknown"]));
+      void abandon(expired, texts.EXPIRED_REMOVED, ENDED_OR_FORGOTTEN);
     }
   }, [expired, abandon]);
 
@@ -481,14 +422,11 @@ export function useSetup(context: SetupContext) {
     if (expired === null) return;
     setWorking(true);
     try {
-      const trust = await trustStatus(newRequestId(), expired.authorizationId);
-      if (savedAlready(trust, expired.authorizationId, expired.factorId, expired.mode)) {
-        setExpired(null);
-        latest.current.setNotice(texts.EXPIRED_ALREADY_SAVED);
-        return void latest.current.refresh();
-      }
-      const state = trust.pending?.state;
-      setExpired({ ...expired, message: state === "expired" || state === "cancelled" ? texts.EXPIRED_ENDED : texts.EXPIRED_UNUSABLE });
+      const found = reconcileExpired(await trustStatus(newRequestId(), expired.authorizationId), expired);
+      if ("message" in found) return setExpired({ ...expired, message: found.message });
+      setExpired(null);
+      latest.current.setNotice(texts.EXPIRED_ALREADY_SAVED);
+      return void latest.current.refresh();
     } catch (reason) {
       sessionOr(reason, () => setExpired({ ...expired, message: texts.STATUS_CHECK_RETRY }));
     } finally {
@@ -504,12 +442,6 @@ export function useSetup(context: SetupContext) {
     retryCommit: () => commit && void runCommit(commit), checkCommit, removeExpired, checkExpired, cancelOnce,
     saveLater,
   };
-}
-
-function savedAlready(trust: FactorTrust, authorizationId: string, factorId: string, mode: SetupMode): boolean {
-  const pending = trust.pending;
-  if (pending?.state === "committed" && pending.authorization_id === authorizationId && pending.factor_id === factorId && pending.mode === mode) return true;
-  return trust.trusted_factors.some((factor) => factor.factor_id === factorId && factor.source === mode);
 }
 
 export type Setup = ReturnType<typeof useSetup>;
