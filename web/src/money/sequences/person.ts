@@ -2,9 +2,11 @@
 // finds them, and a control that is not there or not enabled is a step the person cannot take.
 import { act } from "react";
 import { typeInto } from "../../testing/render";
+import { factorCode, nextCodeStep } from "../../testing/stand-in";
+import { shareClock } from "./world";
 import { settle } from "../../testing/workspace-page";
 import type { MoneyAction } from "./network";
-import type { View } from "./steps";
+import type { Provider, View } from "./steps";
 
 const WITHDRAWAL_BUTTONS = ["Confirm previous withdrawal", "Request withdrawal ↗"];
 const BUDGET_BUTTONS = ["Continue previous request", "Continue to Stripe", "Continue to Whop", "Add test budget"];
@@ -91,8 +93,39 @@ export async function openRefund(page: HTMLElement): Promise<boolean> {
   return press(buttonIn(page, ["Refund unused budget"]));
 }
 
+/** Chooses how to pay in an open checkout dialog; an option it does not offer cannot be chosen. */
+export async function chooseProvider(page: HTMLElement, provider: Provider): Promise<boolean> {
+  const select = openDialog(page, "budget")?.querySelector<HTMLSelectElement>("select");
+  const option = select?.querySelector<HTMLOptionElement>(`option[value="${provider}"]`);
+  if (!select || select.disabled || !option || option.disabled) return false;
+  act(() => {
+    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value")!.set!.call(select, provider);
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+  await settle();
+  return true;
+}
+
+/**
+ * Completes "Verify it's you" with the code the authenticator shows now, and goes back to the
+ * task; false when the tab shows no such dialog.
+ */
+export async function verifyIt(page: HTMLElement, factor: string): Promise<boolean> {
+  const dialog = () => page.querySelector<HTMLDialogElement>("dialog.step-up");
+  const input = dialog()?.querySelector<HTMLInputElement>('input[inputmode="numeric"]');
+  if (!input || input.disabled) return false;
+  // A code of a step already used is refused: each verification waits for the next one.
+  shareClock(await nextCodeStep());
+  typeInto(input, await factorCode(factor));
+  await settle();
+  if (!(await press(buttonIn(dialog(), ["Verify code"])))) return false;
+  await settle();
+  const back = [...(dialog()?.querySelectorAll("button") ?? [])].find((button) => button.textContent?.startsWith("Back to ")) ?? null;
+  return press(back);
+}
+
 export async function closeDialog(page: HTMLElement): Promise<boolean> {
-  return press(buttonIn(page.querySelector("dialog[open]"), ["Close budget", "Close refund", "Not now"]));
+  return press(buttonIn(page.querySelector("dialog[open]"), ["Close budget", "Close refund", "Not now", "Stay here"]));
 }
 
 /** Agrees to the Terms in the review the page opened. */

@@ -2,13 +2,14 @@
 // (signed in as another session of the account) at its first step; after every step the page
 // settles, the service's records are read, and every property is checked.
 import { act } from "react";
+import { vi } from "vitest";
 import { openTab, signInTab, TabSessionStorage, type BrowserTab } from "../../testing/workspace-tab";
 import { resetStandIn } from "../../testing/stand-in";
 import { MONEY_ACTIONS, Network } from "./network";
-import { agree, closeDialog, openBudget, openRefund, showView, submit, submittable, typeAmount } from "./person";
+import { agree, chooseProvider, closeDialog, openBudget, openRefund, showView, submit, submittable, typeAmount, verifyIt } from "./person";
 import { brokenProperties, type Truth } from "./properties";
 import { describeStep, type Step, type TabIndex } from "./steps";
-import { availableNow, changeCampaign, enforceNewTerms, otherRefund, otherWithdraw, receiptOf, setUpAccount, type Account } from "./world";
+import { availableNow, changeCampaign, enforceNewTerms, otherRefund, otherWithdraw, receiptOf, requireStepUp, setUpAccount, shareClock, type Account } from "./world";
 
 export interface SequenceFailure {
   /** The steps up to the one after which a property broke. */
@@ -59,7 +60,8 @@ async function quiet(network: Network): Promise<void> {
 }
 
 export async function runSequence(steps: readonly Step[]): Promise<SequenceFailure | null> {
-  await resetStandIn();
+  vi.useRealTimers();
+  shareClock(await resetStandIn());
   localStorage.clear();
   const network = new Network();
   const storages = [new TabSessionStorage(), new TabSessionStorage()] as const;
@@ -98,6 +100,7 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
   } finally {
     network.releaseLate();
     for (const tab of tabs) tab?.close();
+    vi.useRealTimers();
   }
 
   async function check(step: number, reloaded: ReadonlySet<TabIndex>, before: readonly string[] = []): Promise<string[]> {
@@ -126,6 +129,7 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
       case "submit": {
         if (submittable(page) === null) return false;
         if (step.outcome === "policy") await enforceNewTerms();
+        else if (step.outcome === "mfa") await requireStepUp(account);
         else network.arm(step.tab, step.outcome, index);
         const sent = await submit(page);
         if (step.outcome === "policy") {
@@ -139,14 +143,25 @@ export async function runSequence(steps: readonly Step[]): Promise<SequenceFailu
           await tabs[step.tab]!.reload();
           reloaded.add(step.tab);
         }
+        // Once the account trusts an authenticator, a request may ask for a step-up: the person
+        // verifies a code and then continues the task.
+        const factor = account.session.factor;
+        if (sent && factor !== null) {
+          await quiet(network);
+          if ((await verifyIt(page, factor)) && submittable(page) !== null) await submit(page);
+        }
         return sent;
       }
       case "budget":
         return openBudget(page, step.checkout);
+      case "provider":
+        return chooseProvider(page, step.provider);
       case "refund":
         return openRefund(page);
-      case "close":
-        return closeDialog(page);
+      case "close": {
+        const factor = account.session.factor;
+        return (factor !== null && (await verifyIt(page, factor))) || closeDialog(page);
+      }
       case "reload":
         await tabs[step.tab]!.reload();
         return true;
