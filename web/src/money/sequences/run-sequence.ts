@@ -60,7 +60,6 @@ async function quiet(network: Network): Promise<void> {
 }
 
 export async function runSequence(steps: readonly Step[]): Promise<SequenceFailure | null> {
-  vi.useRealTimers();
   shareClock(await resetStandIn());
   localStorage.clear();
   const network = new Network();

@@ -1,6 +1,6 @@
 // The account a sequence runs on, as the stand-in holds it, and what happens to it outside the
 // page: another session of the account withdraws or refunds, the campaign is paused, archived or
-// stopped, new Terms are enforced.
+// stopped, new Terms are enforced, an authenticator is trusted and its step-ups go stale.
 import { vi } from "vitest";
 import { TAB_BACKEND_URL } from "../../testing/workspace-tab";
 import { advanceClock, control, createSession, factorCode, nextCodeStep, STAND_IN_KEY, standInFetch } from "../../testing/stand-in";
