@@ -48,6 +48,14 @@ test('the seeded account exported through the save panel, and a cancelled export
   const exports = (await desktop.standIn.log('/functions/v1/api')).filter((e) => e.action === 'account_export');
   assert.equal(exports.length, 17);
 
+  // A name as long as the file system takes (255 bytes) is saved too, with nothing left beside it.
+  const longest = `${'r'.repeat(250)}.json`;
+  await clickButton(session, 'Export account records');
+  await saveTo(desktop, kPanelTitle, join(desktop.root, 'exports', longest));
+  await untilText(session, 'Account export saved.');
+  assert.equal(JSON.parse(readFileSync(join(desktop.root, 'exports', longest), 'utf8')).user_id, userId);
+  assert.deepEqual(readdirSync(join(desktop.root, 'exports')).sort(), ['records.json', longest].sort());
+
   await clickButton(session, 'Export account records');
   await answerPanel(desktop, kPanelTitle, () => xdotool(desktop, 'key', 'Escape'));
   await untilText(session, 'Export cancelled.');
@@ -57,14 +65,6 @@ test('the seeded account exported through the save panel, and a cancelled export
   // The panel opens in the program's working directory, which is the test's.
   assert.equal(existsSync(join(process.cwd(), 'orvane-account.json')), false);
   assert.deepEqual(readFileSync(saved, 'utf8'), JSON.stringify(document, null, 2));
-
-  // A name as long as the file system takes (255 bytes) is saved too, with nothing left beside it.
-  const longest = `${'r'.repeat(250)}.json`;
-  await clickButton(session, 'Export account records');
-  await saveTo(desktop, kPanelTitle, join(desktop.root, 'exports', longest));
-  await untilText(session, 'Account export saved.');
-  assert.equal(JSON.parse(readFileSync(join(desktop.root, 'exports', longest), 'utf8')).user_id, userId);
-  assert.deepEqual(readdirSync(join(desktop.root, 'exports')).sort(), ['records.json', longest].sort());
 
   await desktop.statusMenu.activate('Quit');
   assert.equal(await app.exited(), 0, desktop.helperLog('webdriver'));
