@@ -5,31 +5,15 @@
 import { useCallback, useRef, useState } from "react";
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch } from "../../client/state";
-import { isSessionError } from "../../messages/session-errors";
 import { enroll, listFactors, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
-import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
+import { factorErrorText } from "../verification-failure";
 import { afterReply, chainFailure, nextRequest, retryRefused, startAttempt, type AddState, type Attempt, type OnScreen, type Phase } from "./setup-chain";
 import { abandonFailure, cancelFailure, cancelPlan, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
-import { commitMatches, reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
+import { reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
+import { keptForCancel, routeFailure, setupNext, type ExpiredSetup, type PendingCommit, type SetupEvent, type SetupSend, type SetupState } from "./setup-steps";
 import * as texts from "./setup-texts";
-
-export interface PendingCommit {
-  authorizationId: string;
-  factorId: string;
-  mode: SetupMode;
-  requestId: string;
-  phase: "pending" | "failed";
-  error: string;
-}
-
-export interface ExpiredSetup {
-  authorizationId: string;
-  factorId: string;
-  mode: SetupMode;
-  message: string;
-}
 
 /** A cancel of the set-up on screen whose outcome is not known: its details are off the screen. */
 export interface UnconfirmedCancel {
@@ -68,9 +52,26 @@ export function useSetup(context: SetupContext) {
   const workGeneration = useRef(0);
 
   const sessionOr = useCallback((reason: unknown, show: (text: string) => void) => {
-    if (code(reason) === "obsolete_request") return;
-    if (isSessionError(code(reason))) latest.current.reportError(reason);
-    else show(factorErrorText(reason));
+    const route = routeFailure(reason);
+    if (route.route === "session_error") latest.current.reportError(reason);
+    else if (route.route === "shown") show(route.text);
+  }, []);
+
+  /** Applies what a step changed (values not changed are left, so a stale copy never overwrites) and sends what needs no other work. */
+  const applied = useCallback((before: SetupState, step: { state: SetupState; send: SetupSend[] }) => {
+    if (step.state.onScreen !== before.onScreen) setOnScreen(step.state.onScreen);
+    if (step.state.commit !== before.commit) setCommit(step.state.commit);
+    if (step.state.expired !== before.expired) setExpired(step.state.expired);
+    const rest: SetupSend[] = [];
+    for (const send of step.send) {
+      if (send.request === "session_error") latest.current.reportError(send.reason);
+      else if (send.request === "alert") setAlert(send.text);
+      else if (send.request === "saved") {
+        latest.current.setNotice(texts.SAVED);
+        void latest.current.refresh();
+      } else rest.push(send);
+    }
+    return rest;
   }, []);
 
   /** Cancels an authorisation once; later calls replay the same request. */
@@ -172,10 +173,9 @@ export function useSetup(context: SetupContext) {
           setAddState("trust_retry");
           return setMessage(then.message);
         }
-        // One left uncancelled by an earlier attempt of this dialog stays to be cancelled too.
-        const earlier = toCancel.current !== null && !cancelled.current.has(toCancel.current) ? toCancel.current : null;
+        const kept = keptForCancel(uncancelled, toCancel.current, cancelled.current);
         clearAttempt();
-        toCancel.current = uncancelled ?? earlier;
+        toCancel.current = kept;
         if (then.state === "closed") {
           setAddState("closed");
           return latest.current.reportError(reason);
@@ -289,38 +289,34 @@ export function useSetup(context: SetupContext) {
       const mine = workGeneration.current;
       const epoch = getSignInEpoch();
       const current = () => mine === workGeneration.current && epoch === getSignInEpoch();
-      setCommit({ ...pending, phase: "pending", error: "" });
+      let answer: SetupEvent;
       try {
-        const reply = await commitTrust(pending.requestId, pending.authorizationId);
-        if (!commitMatches(pending, reply)) throw new CommandError("trust_factor_invalid");
-        if (!current()) return;
-        setCommit(null);
-        latest.current.setNotice(texts.SAVED);
-        void latest.current.refresh();
+        answer = { event: "committed", reply: await commitTrust(pending.requestId, pending.authorizationId) };
       } catch (reason) {
-        if (!current()) return;
-        sessionOr(reason, () => undefined);
-        setCommit({ ...pending, phase: "failed", error: factorErrorText(reason) });
+        answer = { event: "commit_failed", reason };
       }
+      if (!current()) return;
+      const before = { onScreen: null, commit: pending, expired: null };
+      applied(before, setupNext(before, answer));
     },
-    [sessionOr],
+    [applied],
   );
 
-  const verifiedOnScreen = useCallback(() => {
-    if (onScreen === null) return;
-    setOnScreen(null);
-    void runCommit({ authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, requestId: newRequestId(), phase: "pending", error: "" });
-  }, [onScreen, runCommit]);
+  /** Runs a step of the set-up on screen or its commit from the state as this render shows it. */
+  const step = useCallback(
+    (happened: SetupEvent) => {
+      const before = { onScreen, commit, expired };
+      for (const send of applied(before, setupNext(before, happened))) {
+        if (send.request === "commit") void runCommit(send.commit);
+      }
+    },
+    [onScreen, commit, expired, applied, runCommit],
+  );
 
-  /**
-   * "Not now" after a code that was accepted but not saved: the factor is verified and only its
-   * commit can make it count, so the authorisation is kept and the save waits for the person.
-   */
-  const saveLater = useCallback(() => {
-    if (onScreen === null) return;
-    setOnScreen(null);
-    setCommit({ authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, requestId: newRequestId(), phase: "failed", error: PERSISTENCE_PENDING_TEXT });
-  }, [onScreen]);
+  const verifiedOnScreen = useCallback(() => step({ event: "onVerified", requestId: newRequestId() }), [step]);
+
+  /** "Not now" after a code that was accepted but not saved. */
+  const saveLater = useCallback(() => step({ event: "not_now", requestId: newRequestId() }), [step]);
 
   const checkCommit = useCallback(async () => {
     if (commit === null) return;
@@ -338,10 +334,12 @@ export function useSetup(context: SetupContext) {
     }
   }, [commit, sessionOr]);
 
+  // Called from the code entry's own timer: the enrolment is read as it is then, not as rendered.
   const expireOnScreen = useCallback(() => {
     setOnScreen((shown) => {
-      if (shown !== null) setExpired({ authorizationId: shown.authorizationId, factorId: shown.factorId, mode: shown.mode, message: texts.EXPIRED_ON_SCREEN });
-      return null;
+      const next = setupNext({ onScreen: shown, commit: null, expired: null }, { event: "onAuthorizationExpired" }).state;
+      if (next.expired !== null) setExpired(next.expired);
+      return next.onScreen;
     });
   }, []);
 
@@ -387,26 +385,25 @@ export function useSetup(context: SetupContext) {
     [cancelOnce, sessionOr],
   );
 
-  /**
-   * Cancel on the enrolment shown: a code whose answer was lost may have been accepted, and a
-   * factor verified for this set-up is finished, never cancelled (cancelling would leave it
-   * verified and never trusted).
-   */
+  /** Cancel on the enrolment shown: a code whose answer was lost may have been accepted, so the factor is read first. */
   const cancelOnScreen = useCallback(async () => {
-    if (onScreen === null) return;
+    const before = { onScreen, commit, expired };
+    if (onScreen === null || !setupNext(before, { event: "onCancel" }).send.some((send) => send.request === "list_factors")) return;
     setWorking(true);
     setAlert("");
-    let verified: boolean;
+    let answer: SetupEvent;
     try {
-      verified = (await listFactors()).some((factor) => factor.id === onScreen.factorId && factor.status === "verified");
+      const factorVerified = (await listFactors()).some((factor) => factor.id === onScreen.factorId && factor.status === "verified");
+      answer = { event: "factors_listed", factorVerified, requestId: newRequestId() };
     } catch (reason) {
-      setWorking(false);
-      return sessionOr(reason, setAlert);
+      answer = { event: "factors_unlisted", reason };
     }
     setWorking(false);
-    if (verified) return verifiedOnScreen();
-    void abandon(onScreen, texts.SETUP_CANCELLED, new Set());
-  }, [onScreen, abandon, sessionOr, verifiedOnScreen]);
+    for (const send of applied(before, setupNext(before, answer))) {
+      if (send.request === "commit") void runCommit(send.commit);
+      else if (send.request === "cancel") void abandon(send.setup, send.done, new Set());
+    }
+  }, [onScreen, commit, expired, abandon, applied, runCommit]);
 
   const cancelAgain = useCallback(() => {
     if (unconfirmedCancel) void abandon(unconfirmedCancel, texts.SETUP_CANCELLED, new Set());
@@ -439,7 +436,7 @@ export function useSetup(context: SetupContext) {
     closeForSignIn,
     hasEnrollment: () => attempt.current?.enrollment !== undefined,
     openAdd, runChain, retry, checkSetupStatus, closeAdd, verifiedOnScreen, expireOnScreen, cancelOnScreen,
-    retryCommit: () => commit && void runCommit(commit), checkCommit, removeExpired, checkExpired, cancelOnce,
+    retryCommit: () => step({ event: "retry_saving" }), checkCommit, removeExpired, checkExpired, cancelOnce,
     saveLater,
   };
 }

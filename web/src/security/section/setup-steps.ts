@@ -1,0 +1,139 @@
+// The set-up's decisions after its dialog, without React: the enrolment on screen, its commit
+// and its expired remains as one state; the person's steps and the service's answers as events;
+// for each the next state and the requests to send. The hook runs the requests.
+import { CommandError, reasonText } from "../../bridge/reason-text";
+import { isSessionError } from "../../messages/session-errors";
+import type { SetupMode } from "../trust-record";
+import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
+import type { OnScreen } from "./setup-chain";
+import { commitMatches } from "./setup-status";
+import * as texts from "./setup-texts";
+
+export interface PendingCommit {
+  authorizationId: string;
+  factorId: string;
+  mode: SetupMode;
+  requestId: string;
+  phase: "pending" | "failed";
+  error: string;
+}
+
+export interface ExpiredSetup {
+  authorizationId: string;
+  factorId: string;
+  mode: SetupMode;
+  message: string;
+}
+
+export interface SetupState {
+  onScreen: OnScreen | null;
+  commit: PendingCommit | null;
+  expired: ExpiredSetup | null;
+}
+
+export type SetupEvent =
+  /** The code entered on screen was accepted. */
+  | { event: "onVerified"; requestId: string }
+  /** "Not now" after a code accepted but not saved. */
+  | { event: "not_now"; requestId: string }
+  | { event: "onAuthorizationExpired" }
+  /** Cancel on the enrolment shown: whether its factor is verified is read first. */
+  | { event: "onCancel" }
+  | { event: "factors_listed"; factorVerified: boolean; requestId: string }
+  | { event: "factors_unlisted"; reason: unknown }
+  | { event: "retry_saving" }
+  | { event: "committed"; reply: { factor_id: string; source: SetupMode } }
+  | { event: "commit_failed"; reason: unknown };
+
+export type SetupSend =
+  | { request: "commit"; commit: PendingCommit }
+  | { request: "list_factors" }
+  /** Cancel the authorisation shown on screen and remove its unfinished factor. */
+  | { request: "cancel"; setup: OnScreen; done: string }
+  | { request: "session_error"; reason: unknown }
+  | { request: "alert"; text: string }
+  | { request: "saved" };
+
+export interface SetupStep {
+  state: SetupState;
+  send: SetupSend[];
+}
+
+/** Where a failure goes: dropped when stale, to the sign-in prompt when the session ended, else shown. */
+export type FailureRoute = { route: "dropped" } | { route: "session_error" } | { route: "shown"; text: string };
+
+export function routeFailure(reason: unknown): FailureRoute {
+  const failure = reasonText(reason);
+  if (failure === "obsolete_request") return { route: "dropped" };
+  if (isSessionError(failure)) return { route: "session_error" };
+  return { route: "shown", text: factorErrorText(reason) };
+}
+
+/**
+ * The authorisation the add dialog keeps for its Cancel after a failed run: the one this run
+ * could not cancel, else one an earlier attempt of the dialog left uncancelled.
+ */
+export function keptForCancel(uncancelled: string | null, earlier: string | null, cancelled: ReadonlySet<string>): string | null {
+  return uncancelled ?? (earlier !== null && !cancelled.has(earlier) ? earlier : null);
+}
+
+const commitOf = (shown: OnScreen, requestId: string, phase: PendingCommit["phase"], error: string): PendingCommit => ({
+  authorizationId: shown.authorizationId,
+  factorId: shown.factorId,
+  mode: shown.mode,
+  requestId,
+  phase,
+  error,
+});
+
+export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
+  const stay = (next: SetupState, ...send: SetupSend[]): SetupStep => ({ state: next, send });
+  const { onScreen, commit } = state;
+  switch (happened.event) {
+    case "onVerified":
+    case "factors_listed": {
+      if (onScreen === null) return stay(state);
+      // A factor verified for this set-up is finished, never cancelled: cancelling would leave it
+      // verified and never trusted.
+      if (happened.event === "factors_listed" && !happened.factorVerified) return stay(state, { request: "cancel", setup: onScreen, done: texts.SETUP_CANCELLED });
+      const pending = commitOf(onScreen, happened.requestId, "pending", "");
+      return stay({ ...state, onScreen: null, commit: pending }, { request: "commit", commit: pending });
+    }
+    case "not_now":
+      // The factor is verified and only its commit can make it count: the authorisation is kept
+      // and the save waits for the person.
+      if (onScreen === null) return stay(state);
+      return stay({ ...state, onScreen: null, commit: commitOf(onScreen, happened.requestId, "failed", PERSISTENCE_PENDING_TEXT) });
+    case "onAuthorizationExpired":
+      if (onScreen === null) return stay(state);
+      return stay({
+        ...state,
+        onScreen: null,
+        expired: { authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, message: texts.EXPIRED_ON_SCREEN },
+      });
+    case "onCancel":
+      if (onScreen === null) return stay(state);
+      return stay(state, { request: "list_factors" });
+    case "factors_unlisted": {
+      const route = routeFailure(happened.reason);
+      if (route.route === "session_error") return stay(state, { request: "session_error", reason: happened.reason });
+      if (route.route === "shown") return stay(state, { request: "alert", text: route.text });
+      return stay(state);
+    }
+    case "retry_saving": {
+      if (commit === null) return stay(state);
+      const pending: PendingCommit = { ...commit, phase: "pending", error: "" };
+      return stay({ ...state, commit: pending }, { request: "commit", commit: pending });
+    }
+    case "committed":
+      if (commit === null) return stay(state);
+      if (!commitMatches(commit, happened.reply)) return setupNext(state, { event: "commit_failed", reason: new CommandError("trust_factor_invalid") });
+      return stay({ ...state, commit: null }, { request: "saved" });
+    case "commit_failed": {
+      if (commit === null) return stay(state);
+      const failed: PendingCommit = { ...commit, phase: "failed", error: factorErrorText(happened.reason) };
+      const send: SetupSend[] = routeFailure(happened.reason).route === "session_error" ? [{ request: "session_error", reason: happened.reason }] : [];
+      return stay({ ...state, commit: failed }, ...send);
+    }
+  }
+}
