@@ -5,7 +5,7 @@ import { CommandError, reasonText } from "../../bridge/reason-text";
 import { isSessionError } from "../../messages/session-errors";
 import type { SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
-import type { OnScreen } from "./setup-chain";
+import { afterReply, nextRequest, startAttempt, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen } from "./setup-chain";
 import { commitMatches } from "./setup-status";
 import * as texts from "./setup-texts";
 
@@ -26,12 +26,23 @@ export interface ExpiredSetup {
 }
 
 export interface SetupState {
+  /** The add dialog's attempt as the run that sends its requests holds it. */
+  attempt: Attempt | null;
   onScreen: OnScreen | null;
   commit: PendingCommit | null;
   expired: ExpiredSetup | null;
 }
 
+/** The time and a fresh request id (used only where the attempt holds none) come with each event of the chain. */
+interface Moment {
+  now: number;
+  requestId: string;
+}
+
 export type SetupEvent =
+  /** "Continue", or a retry of the attempt held: the same request ids are replayed. */
+  | ({ event: "set_up"; label: string; mode: SetupMode; beginId: string } & Moment)
+  | (ChainEvent & Moment)
   /** The code entered on screen was accepted. */
   | { event: "onVerified"; requestId: string }
   /** "Not now" after a code accepted but not saved. */
@@ -46,6 +57,9 @@ export type SetupEvent =
   | { event: "commit_failed"; reason: unknown };
 
 export type SetupSend =
+  | ChainRequest
+  /** The attempt's authorisation no longer fits it: the run fails with this code. */
+  | { request: "stop"; failure: string }
   | { request: "commit"; commit: PendingCommit }
   | { request: "list_factors" }
   /** Cancel the authorisation shown on screen and remove its unfinished factor. */
@@ -86,10 +100,27 @@ const commitOf = (shown: OnScreen, requestId: string, phase: PendingCommit["phas
   error,
 });
 
+/** A step of the chain; the enrolment to show ends the attempt and sends nothing. */
+function chainStep(state: SetupState, step: ChainStep): SetupStep {
+  if ("onScreen" in step) return { state: { ...state, attempt: null, onScreen: step.onScreen }, send: [] };
+  if ("failure" in step) return { state: { ...state, attempt: step.attempt }, send: [{ request: "stop", failure: step.failure }] };
+  return { state: { ...state, attempt: step.attempt }, send: [step.send] };
+}
+
 export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
   const stay = (next: SetupState, ...send: SetupSend[]): SetupStep => ({ state: next, send });
   const { onScreen, commit } = state;
   switch (happened.event) {
+    case "set_up": {
+      const started = startAttempt(state.attempt, happened.label, happened.mode, () => happened.beginId);
+      return chainStep(state, nextRequest(started, happened.now, () => happened.requestId));
+    }
+    case "begun":
+    case "enrolled":
+    case "bound": {
+      if (state.attempt === null) return stay(state);
+      return chainStep(state, afterReply(state.attempt, happened, happened.now, () => happened.requestId));
+    }
     case "onVerified":
     case "factors_listed": {
       if (onScreen === null) return stay(state);

@@ -9,7 +9,7 @@ import { enroll, listFactors, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
 import { factorErrorText } from "../verification-failure";
-import { afterReply, chainFailure, nextRequest, retryRefused, startAttempt, type AddState, type Attempt, type OnScreen, type Phase } from "./setup-chain";
+import { chainFailure, retryRefused, type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
 import { abandonFailure, cancelFailure, cancelPlan, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
 import { reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
 import { keptForCancel, routeFailure, setupNext, type ExpiredSetup, type PendingCommit, type SetupEvent, type SetupSend, type SetupState } from "./setup-steps";
@@ -109,41 +109,44 @@ export function useSetup(context: SetupContext) {
       const mine = dialogGeneration.current;
       const epoch = getSignInEpoch();
       const superseded = () => mine !== dialogGeneration.current || epoch !== getSignInEpoch();
-      let chosen = startAttempt(replay ?? attempt.current, label, mode, newRequestId);
+      const setUp: SetupEvent = { event: "set_up", label, mode, beginId: newRequestId(), now: Date.now(), requestId: newRequestId() };
+      let step = setupNext({ attempt: replay ?? attempt.current, onScreen: null, commit: null, expired: null }, setUp);
+      let chosen = step.state.attempt as Attempt;
       attempt.current = chosen;
       // The attempt kept for a retry follows this run until another replaces it.
-      const track = (next: Attempt) => {
+      const track = (next: Attempt | null) => {
+        if (next === null) return;
         if (attempt.current === chosen) attempt.current = next;
         chosen = next;
       };
+      const answered = (reply: ChainEvent) => setupNext({ attempt: chosen, onScreen: null, commit: null, expired: null }, { ...reply, now: Date.now(), requestId: newRequestId() });
       setWorking(true);
       setMessage("");
       try {
-        let step = nextRequest(chosen, Date.now(), newRequestId);
         for (;;) {
-          if ("onScreen" in step) {
+          const [send] = step.send;
+          if (send === undefined) {
             if (superseded()) throw new CommandError("obsolete_request");
             clearAttempt();
             setAddState("closed");
-            setOnScreen(step.onScreen);
+            setOnScreen(step.state.onScreen);
             return;
           }
-          track(step.attempt);
-          if ("failure" in step) throw new CommandError(step.failure);
-          const { send } = step;
+          track(step.state.attempt);
+          if (send.request === "stop") throw new CommandError(send.failure);
           if (send.request === "begin") {
             const authorization = await beginTrust(send.requestId);
             toCancel.current ??= authorization.authorization_id;
-            const next = afterReply(chosen, { event: "begun", authorization }, Date.now(), newRequestId);
-            if ("attempt" in next) track(next.attempt);
+            const next = answered({ event: "begun", authorization });
+            track(next.state.attempt);
             if (superseded()) throw new CommandError("obsolete_request");
             step = next;
           } else if (send.request === "enroll") {
-            step = afterReply(chosen, { event: "enrolled", enrollment: await enroll(send.label) }, Date.now(), newRequestId);
-          } else {
+            step = answered({ event: "enrolled", enrollment: await enroll(send.label) });
+          } else if (send.request === "bind") {
             const bound = await bindTrust(send.requestId, send.authorizationId, send.factorId);
-            step = afterReply(chosen, { event: "bound", bound }, Date.now(), newRequestId);
-          }
+            step = answered({ event: "bound", bound });
+          } else throw new CommandError("trust_factor_invalid");
         }
       } catch (reason) {
         const decided = chainFailure(chosen, reason, superseded());
@@ -296,7 +299,7 @@ export function useSetup(context: SetupContext) {
         answer = { event: "commit_failed", reason };
       }
       if (!current()) return;
-      const before = { onScreen: null, commit: pending, expired: null };
+      const before = { attempt: null, onScreen: null, commit: pending, expired: null };
       applied(before, setupNext(before, answer));
     },
     [applied],
@@ -305,7 +308,7 @@ export function useSetup(context: SetupContext) {
   /** Runs a step of the set-up on screen or its commit from the state as this render shows it. */
   const step = useCallback(
     (happened: SetupEvent) => {
-      const before = { onScreen, commit, expired };
+      const before = { attempt: attempt.current, onScreen, commit, expired };
       for (const send of applied(before, setupNext(before, happened))) {
         if (send.request === "commit") void runCommit(send.commit);
       }
@@ -337,7 +340,7 @@ export function useSetup(context: SetupContext) {
   // Called from the code entry's own timer: the enrolment is read as it is then, not as rendered.
   const expireOnScreen = useCallback(() => {
     setOnScreen((shown) => {
-      const next = setupNext({ onScreen: shown, commit: null, expired: null }, { event: "onAuthorizationExpired" }).state;
+      const next = setupNext({ attempt: null, onScreen: shown, commit: null, expired: null }, { event: "onAuthorizationExpired" }).state;
       if (next.expired !== null) setExpired(next.expired);
       return next.onScreen;
     });
@@ -387,7 +390,7 @@ export function useSetup(context: SetupContext) {
 
   /** Cancel on the enrolment shown: a code whose answer was lost may have been accepted, so the factor is read first. */
   const cancelOnScreen = useCallback(async () => {
-    const before = { onScreen, commit, expired };
+    const before = { attempt: attempt.current, onScreen, commit, expired };
     if (onScreen === null || !setupNext(before, { event: "onCancel" }).send.some((send) => send.request === "list_factors")) return;
     setWorking(true);
     setAlert("");
