@@ -5,7 +5,7 @@ import { CommandError, reasonText } from "../../bridge/reason-text";
 import { isSessionError } from "../../messages/session-errors";
 import type { SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
-import { afterReply, nextRequest, startAttempt, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen } from "./setup-chain";
+import { afterReply, chainFailure, nextRequest, startAttempt, type AddState, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen, type Phase } from "./setup-chain";
 import { commitMatches } from "./setup-status";
 import * as texts from "./setup-texts";
 
@@ -28,6 +28,8 @@ export interface ExpiredSetup {
 export interface SetupState {
   /** The add dialog's attempt as the run that sends its requests holds it. */
   attempt: Attempt | null;
+  /** The authorisation the add dialog's Cancel still has to cancel. */
+  toCancel: string | null;
   onScreen: OnScreen | null;
   commit: PendingCommit | null;
   expired: ExpiredSetup | null;
@@ -43,6 +45,10 @@ export type SetupEvent =
   /** "Continue", or a retry of the attempt held: the same request ids are replayed. */
   | ({ event: "set_up"; label: string; mode: SetupMode; beginId: string } & Moment)
   | (ChainEvent & Moment)
+  /** A run of the chain failed; superseded when another run or sign-in replaced it. */
+  | { event: "chain_failed"; reason: unknown; superseded: boolean }
+  /** The failed attempt's clean-up ended; `uncancelled` when its cancel failed. */
+  | { event: "cleaned_up"; reason: unknown; superseded: boolean; uncancelled: string | null; cancelled: ReadonlySet<string> }
   /** The code entered on screen was accepted. */
   | { event: "onVerified"; requestId: string }
   /** "Not now" after a code accepted but not saved. */
@@ -60,6 +66,8 @@ export type SetupSend =
   | ChainRequest
   /** The attempt's authorisation no longer fits it: the run fails with this code. */
   | { request: "stop"; failure: string }
+  /** Cancel a failed attempt's authorisation once, then remove its factor when one is named. */
+  | { request: "clean_up"; cancel: string | null; removeAfterCancel: string | null }
   | { request: "commit"; commit: PendingCommit }
   | { request: "list_factors" }
   /** Cancel the authorisation shown on screen and remove its unfinished factor. */
@@ -68,9 +76,17 @@ export type SetupSend =
   | { request: "alert"; text: string }
   | { request: "saved" };
 
+/** What the add dialog is to show; a field left out stays as shown. */
+export interface DialogChange {
+  addState?: AddState;
+  phase?: Phase;
+  message?: string;
+}
+
 export interface SetupStep {
   state: SetupState;
   send: SetupSend[];
+  dialog?: DialogChange;
 }
 
 /** Where a failure goes: dropped when stale, to the sign-in prompt when the session ended, else shown. */
@@ -87,7 +103,7 @@ export function routeFailure(reason: unknown): FailureRoute {
  * The authorisation the add dialog keeps for its Cancel after a failed run: the one this run
  * could not cancel, else one an earlier attempt of the dialog left uncancelled.
  */
-export function keptForCancel(uncancelled: string | null, earlier: string | null, cancelled: ReadonlySet<string>): string | null {
+function keptForCancel(uncancelled: string | null, earlier: string | null, cancelled: ReadonlySet<string>): string | null {
   return uncancelled ?? (earlier !== null && !cancelled.has(earlier) ? earlier : null);
 }
 
@@ -114,6 +130,23 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
     case "set_up": {
       const started = startAttempt(state.attempt, happened.label, happened.mode, () => happened.beginId);
       return chainStep(state, nextRequest(started, happened.now, () => happened.requestId));
+    }
+    case "chain_failed":
+    case "cleaned_up": {
+      if (state.attempt === null) return stay(state);
+      const decided = chainFailure(state.attempt, happened.reason, happened.superseded);
+      if ("state" in decided) {
+        if (happened.event === "cleaned_up") return stay(state);
+        return { state, send: [], dialog: { addState: "trust_retry", phase: decided.phase, message: decided.message } };
+      }
+      if (happened.event === "chain_failed") return stay(state, { request: "clean_up", cancel: decided.cancel, removeAfterCancel: decided.removeAfterCancel });
+      const then = decided.then;
+      if (then === null) return stay(state);
+      if (then.state === "trust_retry") return { state, send: [], dialog: { addState: "trust_retry", phase: then.phase, message: then.message } };
+      // What could not be cancelled stays for the dialog's Cancel, beside one an earlier attempt left.
+      const next = { ...state, attempt: null, toCancel: keptForCancel(happened.uncancelled, state.toCancel, happened.cancelled) };
+      if (then.state === "closed") return { state: next, send: [{ request: "session_error", reason: happened.reason }], dialog: { addState: "closed" } };
+      return { state: next, send: [], dialog: then.state === null ? { message: then.message } : { addState: then.state, message: then.message } };
     }
     case "begun":
     case "enrolled":

@@ -9,10 +9,10 @@ import { enroll, listFactors, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
 import { factorErrorText } from "../verification-failure";
-import { chainFailure, retryRefused, type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
+import { retryRefused, type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
 import { abandonFailure, cancelFailure, cancelPlan, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
 import { reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
-import { keptForCancel, routeFailure, setupNext, type ExpiredSetup, type PendingCommit, type SetupEvent, type SetupSend, type SetupState } from "./setup-steps";
+import { routeFailure, setupNext, type ExpiredSetup, type PendingCommit, type DialogChange, type SetupEvent, type SetupSend, type SetupState } from "./setup-steps";
 import * as texts from "./setup-texts";
 
 /** A cancel of the set-up on screen whose outcome is not known: its details are off the screen. */
@@ -103,6 +103,14 @@ export function useSetup(context: SetupContext) {
     setAddState("name");
   }, []);
 
+  const showDialog = (change: DialogChange | undefined) => {
+    if (change?.phase !== undefined) setPhaseShown(change.phase);
+    if (change?.addState !== undefined) setAddState(change.addState);
+    if (change?.message !== undefined) setMessage(change.message);
+  };
+  /** The chain's part of the state, as the run holding `held` sees it. */
+  const stateOf = (held: Attempt | null): SetupState => ({ attempt: held, toCancel: toCancel.current, onScreen: null, commit: null, expired: null });
+
   const runChain = useCallback(
     async (label: string, mode: SetupMode, replay?: Attempt) => {
       dialogGeneration.current += 1;
@@ -110,7 +118,7 @@ export function useSetup(context: SetupContext) {
       const epoch = getSignInEpoch();
       const superseded = () => mine !== dialogGeneration.current || epoch !== getSignInEpoch();
       const setUp: SetupEvent = { event: "set_up", label, mode, beginId: newRequestId(), now: Date.now(), requestId: newRequestId() };
-      let step = setupNext({ attempt: replay ?? attempt.current, onScreen: null, commit: null, expired: null }, setUp);
+      let step = setupNext(stateOf(replay ?? attempt.current), setUp);
       let chosen = step.state.attempt as Attempt;
       attempt.current = chosen;
       // The attempt kept for a retry follows this run until another replaces it.
@@ -119,7 +127,7 @@ export function useSetup(context: SetupContext) {
         if (attempt.current === chosen) attempt.current = next;
         chosen = next;
       };
-      const answered = (reply: ChainEvent) => setupNext({ attempt: chosen, onScreen: null, commit: null, expired: null }, { ...reply, now: Date.now(), requestId: newRequestId() });
+      const answered = (reply: ChainEvent) => setupNext(stateOf(chosen), { ...reply, now: Date.now(), requestId: newRequestId() });
       setWorking(true);
       setMessage("");
       try {
@@ -149,42 +157,31 @@ export function useSetup(context: SetupContext) {
           } else throw new CommandError("trust_factor_invalid");
         }
       } catch (reason) {
-        const decided = chainFailure(chosen, reason, superseded());
-        if ("state" in decided) {
-          setPhaseShown(decided.phase);
-          setAddState("trust_retry");
-          setMessage(decided.message);
-          return;
-        }
+        const wasSuperseded = superseded();
+        const failed = setupNext(stateOf(chosen), { event: "chain_failed", reason, superseded: wasSuperseded });
+        showDialog(failed.dialog);
         let uncancelled: string | null = null;
-        if (decided.cancel !== null) {
+        for (const send of failed.send) {
+          if (send.request !== "clean_up" || send.cancel === null) continue;
           try {
-            await cancelOnce(decided.cancel);
-            if (decided.removeAfterCancel !== null && epoch === getSignInEpoch()) {
-              await removeUnfinished(decided.removeAfterCancel).catch(() => undefined);
+            await cancelOnce(send.cancel);
+            if (send.removeAfterCancel !== null && epoch === getSignInEpoch()) {
+              await removeUnfinished(send.removeAfterCancel).catch(() => undefined);
             }
           } catch {
             // What cannot be cleaned up stays listed as an unfinished setup, and the dialog's
             // Cancel cancels the authorisation again.
-            uncancelled = decided.cancel;
+            uncancelled = send.cancel;
           }
         }
-        const then = decided.then;
-        if (then === null) return;
-        if (then.state === "trust_retry") {
-          setPhaseShown(then.phase);
-          setAddState("trust_retry");
-          return setMessage(then.message);
+        if (failed.send.length === 0) return;
+        const ended = setupNext(stateOf(chosen), { event: "cleaned_up", reason, superseded: wasSuperseded, uncancelled, cancelled: cancelled.current });
+        if (ended.state.attempt === null) {
+          clearAttempt();
+          toCancel.current = ended.state.toCancel;
         }
-        const kept = keptForCancel(uncancelled, toCancel.current, cancelled.current);
-        clearAttempt();
-        toCancel.current = kept;
-        if (then.state === "closed") {
-          setAddState("closed");
-          return latest.current.reportError(reason);
-        }
-        if (then.state !== null) setAddState(then.state);
-        setMessage(then.message);
+        showDialog(ended.dialog);
+        for (const send of ended.send) if (send.request === "session_error") latest.current.reportError(send.reason);
       } finally {
         if (mine === dialogGeneration.current) setWorking(false);
       }
@@ -299,7 +296,7 @@ export function useSetup(context: SetupContext) {
         answer = { event: "commit_failed", reason };
       }
       if (!current()) return;
-      const before = { attempt: null, onScreen: null, commit: pending, expired: null };
+      const before = { ...stateOf(null), commit: pending };
       applied(before, setupNext(before, answer));
     },
     [applied],
@@ -308,7 +305,7 @@ export function useSetup(context: SetupContext) {
   /** Runs a step of the set-up on screen or its commit from the state as this render shows it. */
   const step = useCallback(
     (happened: SetupEvent) => {
-      const before = { attempt: attempt.current, onScreen, commit, expired };
+      const before = { ...stateOf(attempt.current), onScreen, commit, expired };
       for (const send of applied(before, setupNext(before, happened))) {
         if (send.request === "commit") void runCommit(send.commit);
       }
@@ -340,7 +337,7 @@ export function useSetup(context: SetupContext) {
   // Called from the code entry's own timer: the enrolment is read as it is then, not as rendered.
   const expireOnScreen = useCallback(() => {
     setOnScreen((shown) => {
-      const next = setupNext({ attempt: null, onScreen: shown, commit: null, expired: null }, { event: "onAuthorizationExpired" }).state;
+      const next = setupNext({ ...stateOf(null), onScreen: shown }, { event: "onAuthorizationExpired" }).state;
       if (next.expired !== null) setExpired(next.expired);
       return next.onScreen;
     });
@@ -390,7 +387,7 @@ export function useSetup(context: SetupContext) {
 
   /** Cancel on the enrolment shown: a code whose answer was lost may have been accepted, so the factor is read first. */
   const cancelOnScreen = useCallback(async () => {
-    const before = { attempt: attempt.current, onScreen, commit, expired };
+    const before = { ...stateOf(attempt.current), onScreen, commit, expired };
     if (onScreen === null || !setupNext(before, { event: "onCancel" }).send.some((send) => send.request === "list_factors")) return;
     setWorking(true);
     setAlert("");
