@@ -6,6 +6,7 @@ import { isSessionError } from "../../messages/session-errors";
 import type { SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
 import { afterReply, chainFailure, nextRequest, startAttempt, type AddState, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen, type Phase } from "./setup-chain";
+import { cancelFailure, cancelPlan, type CancelPlan } from "./setup-cancel";
 import { commitMatches } from "./setup-status";
 import * as texts from "./setup-texts";
 
@@ -49,6 +50,10 @@ export type SetupEvent =
   | { event: "chain_failed"; reason: unknown; superseded: boolean }
   /** The failed attempt's clean-up ended; `uncancelled` when its cancel failed. */
   | { event: "cleaned_up"; reason: unknown; superseded: boolean; uncancelled: string | null; cancelled: ReadonlySet<string> }
+  /** The add dialog's Cancel: what it holds is cancelled once before it closes. */
+  | { event: "cancel_pressed"; cancelled: ReadonlySet<string> }
+  | { event: "attempt_cancelled" }
+  | { event: "attempt_cancel_failed"; reason: unknown }
   /** The code entered on screen was accepted. */
   | { event: "onVerified"; requestId: string }
   /** "Not now" after a code accepted but not saved. */
@@ -66,6 +71,9 @@ export type SetupSend =
   | ChainRequest
   /** The attempt's authorisation no longer fits it: the run fails with this code. */
   | { request: "stop"; failure: string }
+  /** Replay a begin whose reply was lost, cancel each authorisation held, remove the unfinished factor. */
+  | { request: "cancel_attempt"; plan: CancelPlan }
+  | { request: "refresh" }
   /** Cancel a failed attempt's authorisation once, then remove its factor when one is named. */
   | { request: "clean_up"; cancel: string | null; removeAfterCancel: string | null }
   | { request: "commit"; commit: PendingCommit }
@@ -147,6 +155,22 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
       const next = { ...state, attempt: null, toCancel: keptForCancel(happened.uncancelled, state.toCancel, happened.cancelled) };
       if (then.state === "closed") return { state: next, send: [{ request: "session_error", reason: happened.reason }], dialog: { addState: "closed" } };
       return { state: next, send: [], dialog: then.state === null ? { message: then.message } : { addState: then.state, message: then.message } };
+    }
+    case "cancel_pressed": {
+      const plan = cancelPlan(state.attempt, state.toCancel, happened.cancelled);
+      if (plan === null) return { state: { ...state, attempt: null, toCancel: null }, send: [], dialog: { addState: "closed", message: "" } };
+      return { state, send: [{ request: "cancel_attempt", plan }], dialog: { message: "" } };
+    }
+    case "attempt_cancelled":
+      return { state: { ...state, attempt: null, toCancel: null }, send: [{ request: "refresh" }], dialog: { addState: "closed" } };
+    case "attempt_cancel_failed": {
+      const failed = cancelFailure(state.attempt, happened.reason);
+      if (failed === null) return stay(state);
+      if (failed.state === "closed") {
+        return { state: { ...state, attempt: null, toCancel: null }, send: [{ request: "session_error", reason: happened.reason }], dialog: { addState: "closed" } };
+      }
+      // The attempt stays, so that Cancel cancels it again.
+      return { state, send: [], dialog: { addState: "trust_retry", phase: failed.phase, message: failed.message } };
     }
     case "begun":
     case "enrolled":

@@ -10,9 +10,9 @@ import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustSta
 import type { SetupMode } from "../trust-record";
 import { factorErrorText } from "../verification-failure";
 import { retryRefused, type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
-import { abandonFailure, cancelFailure, cancelPlan, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
+import { abandonFailure, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
 import { reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
-import { routeFailure, setupNext, type ExpiredSetup, type PendingCommit, type DialogChange, type SetupEvent, type SetupSend, type SetupState } from "./setup-steps";
+import { routeFailure, setupNext, type ExpiredSetup, type PendingCommit, type DialogChange, type SetupEvent, type SetupStep, type SetupSend, type SetupState } from "./setup-steps";
 import * as texts from "./setup-texts";
 
 /** A cancel of the set-up on screen whose outcome is not known: its details are off the screen. */
@@ -111,6 +111,19 @@ export function useSetup(context: SetupContext) {
   /** The chain's part of the state, as the run holding `held` sees it. */
   const stateOf = (held: Attempt | null): SetupState => ({ attempt: held, toCancel: toCancel.current, onScreen: null, commit: null, expired: null });
 
+  /** Takes a step of the add dialog: its attempt cleared when the step ends it, what it shows, what it reports. */
+  const settled = (step: SetupStep) => {
+    if (step.state.attempt === null) {
+      clearAttempt();
+      toCancel.current = step.state.toCancel;
+    }
+    showDialog(step.dialog);
+    for (const send of step.send) {
+      if (send.request === "session_error") latest.current.reportError(send.reason);
+      else if (send.request === "refresh") void latest.current.refresh();
+    }
+  };
+
   const runChain = useCallback(
     async (label: string, mode: SetupMode, replay?: Attempt) => {
       dialogGeneration.current += 1;
@@ -176,12 +189,7 @@ export function useSetup(context: SetupContext) {
         }
         if (failed.send.length === 0) return;
         const ended = setupNext(stateOf(chosen), { event: "cleaned_up", reason, superseded: wasSuperseded, uncancelled, cancelled: cancelled.current });
-        if (ended.state.attempt === null) {
-          clearAttempt();
-          toCancel.current = ended.state.toCancel;
-        }
-        showDialog(ended.dialog);
-        for (const send of ended.send) if (send.request === "session_error") latest.current.reportError(send.reason);
+        settled(ended);
       } finally {
         if (mine === dialogGeneration.current) setWorking(false);
       }
@@ -230,20 +238,13 @@ export function useSetup(context: SetupContext) {
     if (working) return;
     dialogGeneration.current += 1;
     const mine = dialogGeneration.current;
-    const current = attempt.current;
-    const plan = cancelPlan(current, toCancel.current, cancelled.current);
-    setMessage("");
-    if (plan === null) {
-      clearAttempt();
-      setAddState("closed");
-      return;
-    }
+    const pressed = stateOf(attempt.current);
+    const step = setupNext(pressed, { event: "cancel_pressed", cancelled: cancelled.current });
+    const plan = step.send.find((send) => send.request === "cancel_attempt")?.plan;
+    settled(step);
+    if (plan === undefined) return;
     setWorking(true);
-    const closed = () => {
-      clearAttempt();
-      setAddState("closed");
-      void latest.current.refresh();
-    };
+    let answer: SetupEvent = { event: "attempt_cancelled" };
     try {
       const held = [...plan.cancel];
       if (plan.replayBegin !== null) {
@@ -258,21 +259,12 @@ export function useSetup(context: SetupContext) {
         await cancelOnce(id, ENDED);
       }
       if (plan.removeAfter !== null) await removeUnfinished(plan.removeAfter).catch(() => undefined);
-      if (mine === dialogGeneration.current) closed();
     } catch (reason) {
-      const failed = mine === dialogGeneration.current ? cancelFailure(current, reason) : null;
-      if (failed === null) return;
-      if (failed.state === "closed") {
-        clearAttempt();
-        setAddState("closed");
-        return latest.current.reportError(reason);
-      }
-      setPhaseShown(failed.phase);
-      setAddState("trust_retry");
-      setMessage(failed.message);
+      answer = { event: "attempt_cancel_failed", reason };
     } finally {
       if (mine === dialogGeneration.current) setWorking(false);
     }
+    if (mine === dialogGeneration.current) settled(setupNext(pressed, answer));
   }, [working, cancelOnce]);
 
   /** A session error inside the add dialog: the dialog goes, so that the sign-in prompt can be answered. */
