@@ -3,11 +3,11 @@
 // for each the next state and the requests to send. The hook runs the requests.
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { isSessionError } from "../../messages/session-errors";
-import type { SetupMode } from "../trust-record";
+import type { FactorTrust, SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
 import { afterReply, chainFailure, nextRequest, startAttempt, type AddState, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen, type Phase } from "./setup-chain";
 import { cancelFailure, cancelPlan, type CancelPlan } from "./setup-cancel";
-import { commitMatches } from "./setup-status";
+import { commitMatches, reconcileCommit, reconcileExpired } from "./setup-status";
 import * as texts from "./setup-texts";
 
 export interface PendingCommit {
@@ -65,7 +65,12 @@ export type SetupEvent =
   | { event: "factors_unlisted"; reason: unknown }
   | { event: "retry_saving" }
   | { event: "committed"; reply: { factor_id: string; source: SetupMode } }
-  | { event: "commit_failed"; reason: unknown };
+  | { event: "commit_failed"; reason: unknown }
+  /** "Check setup status" of the failed commit, or of the expired set-up. */
+  | { event: "commit_status_read"; trust: FactorTrust }
+  | { event: "commit_status_failed"; reason: unknown }
+  | { event: "expired_status_read"; trust: FactorTrust }
+  | { event: "expired_status_failed"; reason: unknown };
 
 export type SetupSend =
   | ChainRequest
@@ -82,7 +87,8 @@ export type SetupSend =
   | { request: "cancel"; setup: OnScreen; done: string }
   | { request: "session_error"; reason: unknown }
   | { request: "alert"; text: string }
-  | { request: "saved" };
+  /** A notice, and the section read again. */
+  | { request: "notice"; text: string };
 
 /** What the add dialog is to show; a field left out stays as shown. */
 export interface DialogChange {
@@ -216,7 +222,28 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
     case "committed":
       if (commit === null) return stay(state);
       if (!commitMatches(commit, happened.reply)) return setupNext(state, { event: "commit_failed", reason: new CommandError("trust_factor_invalid") });
-      return stay({ ...state, commit: null }, { request: "saved" });
+      return stay({ ...state, commit: null }, { request: "notice", text: texts.SAVED });
+    case "commit_status_read": {
+      if (commit === null) return stay(state);
+      const found = reconcileCommit(happened.trust, commit);
+      if ("message" in found) return stay({ ...state, commit: { ...commit, phase: "failed", error: found.message } });
+      return stay({ ...state, commit: null }, { request: "notice", text: texts.SAVED });
+    }
+    case "expired_status_read": {
+      const { expired } = state;
+      if (expired === null) return stay(state);
+      const found = reconcileExpired(happened.trust, expired);
+      if ("message" in found) return stay({ ...state, expired: { ...expired, message: found.message } });
+      return stay({ ...state, expired: null }, { request: "notice", text: texts.EXPIRED_ALREADY_SAVED });
+    }
+    case "commit_status_failed":
+    case "expired_status_failed": {
+      const route = routeFailure(happened.reason);
+      if (route.route === "session_error") return stay(state, { request: "session_error", reason: happened.reason });
+      if (route.route === "dropped") return stay(state);
+      if (happened.event === "commit_status_failed") return stay(commit === null ? state : { ...state, commit: { ...commit, phase: "failed", error: texts.STATUS_CHECK_RETRY } });
+      return stay(state.expired === null ? state : { ...state, expired: { ...state.expired, message: texts.STATUS_CHECK_RETRY } });
+    }
     case "commit_failed": {
       if (commit === null) return stay(state);
       const failed: PendingCommit = { ...commit, phase: "failed", error: factorErrorText(happened.reason) };

@@ -11,7 +11,7 @@ import type { SetupMode } from "../trust-record";
 import { factorErrorText } from "../verification-failure";
 import { retryRefused, type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
 import { abandonFailure, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
-import { reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
+import { reconcileAttempt } from "./setup-status";
 import { routeFailure, setupNext, type ExpiredSetup, type PendingCommit, type DialogChange, type SetupEvent, type SetupStep, type SetupSend, type SetupState } from "./setup-steps";
 import * as texts from "./setup-texts";
 
@@ -66,8 +66,8 @@ export function useSetup(context: SetupContext) {
     for (const send of step.send) {
       if (send.request === "session_error") latest.current.reportError(send.reason);
       else if (send.request === "alert") setAlert(send.text);
-      else if (send.request === "saved") {
-        latest.current.setNotice(texts.SAVED);
+      else if (send.request === "notice") {
+        latest.current.setNotice(send.text);
         void latest.current.refresh();
       } else rest.push(send);
     }
@@ -313,18 +313,16 @@ export function useSetup(context: SetupContext) {
   const checkCommit = useCallback(async () => {
     if (commit === null) return;
     setWorking(true);
+    let answer: SetupEvent;
     try {
-      const found = reconcileCommit(await trustStatus(newRequestId(), commit.authorizationId), commit);
-      if ("message" in found) return setCommit({ ...commit, phase: "failed", error: found.message });
-      setCommit(null);
-      latest.current.setNotice(texts.SAVED);
-      return void latest.current.refresh();
+      answer = { event: "commit_status_read", trust: await trustStatus(newRequestId(), commit.authorizationId) };
     } catch (reason) {
-      sessionOr(reason, () => setCommit({ ...commit, phase: "failed", error: texts.STATUS_CHECK_RETRY }));
-    } finally {
-      setWorking(false);
+      answer = { event: "commit_status_failed", reason };
     }
-  }, [commit, sessionOr]);
+    const before = { ...stateOf(null), commit };
+    applied(before, setupNext(before, answer));
+    setWorking(false);
+  }, [commit, applied]);
 
   // Called from the code entry's own timer: the enrolment is read as it is then, not as rendered.
   const expireOnScreen = useCallback(() => {
@@ -410,18 +408,16 @@ export function useSetup(context: SetupContext) {
   const checkExpired = useCallback(async () => {
     if (expired === null) return;
     setWorking(true);
+    let answer: SetupEvent;
     try {
-      const found = reconcileExpired(await trustStatus(newRequestId(), expired.authorizationId), expired);
-      if ("message" in found) return setExpired({ ...expired, message: found.message });
-      setExpired(null);
-      latest.current.setNotice(texts.EXPIRED_ALREADY_SAVED);
-      return void latest.current.refresh();
+      answer = { event: "expired_status_read", trust: await trustStatus(newRequestId(), expired.authorizationId) };
     } catch (reason) {
-      sessionOr(reason, () => setExpired({ ...expired, message: texts.STATUS_CHECK_RETRY }));
-    } finally {
-      setWorking(false);
+      answer = { event: "expired_status_failed", reason };
     }
-  }, [expired, sessionOr]);
+    const before = { ...stateOf(null), expired };
+    applied(before, setupNext(before, answer));
+    setWorking(false);
+  }, [expired, applied]);
 
   return {
     addState, setAddState, phaseShown, message, setMessage, working, onScreen, commit, expired, alert, unconfirmedCancel, cancelAgain,
