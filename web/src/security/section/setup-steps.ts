@@ -5,9 +5,9 @@ import { CommandError, reasonText } from "../../bridge/reason-text";
 import { isSessionError } from "../../messages/session-errors";
 import type { FactorTrust, SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
-import { afterReply, chainFailure, nextRequest, startAttempt, type AddState, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen, type Phase } from "./setup-chain";
+import { afterReply, chainFailure, nextRequest, retryRefused, startAttempt, type AddState, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen, type Phase } from "./setup-chain";
 import { cancelFailure, cancelPlan, type CancelPlan } from "./setup-cancel";
-import { commitMatches, reconcileCommit, reconcileExpired } from "./setup-status";
+import { commitMatches, reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
 import * as texts from "./setup-texts";
 
 export interface PendingCommit {
@@ -50,6 +50,12 @@ export type SetupEvent =
   | { event: "chain_failed"; reason: unknown; superseded: boolean }
   /** The failed attempt's clean-up ended; `uncancelled` when its cancel failed. */
   | { event: "cleaned_up"; reason: unknown; superseded: boolean; uncancelled: string | null; cancelled: ReadonlySet<string> }
+  /** "Retry" in "trust_retry": the attempt held is replayed with its request ids. */
+  | { event: "retry_pressed" }
+  /** "Check setup status" in "trust_retry": an ambiguous bind is reconciled instead of repeated. */
+  | { event: "check_setup_status" }
+  | { event: "trust_status_read"; trust: FactorTrust; now: number }
+  | { event: "trust_status_failed"; reason: unknown }
   /** The add dialog's Cancel: what it holds is cancelled once before it closes. */
   | { event: "cancel_pressed"; cancelled: ReadonlySet<string> }
   | { event: "attempt_cancelled" }
@@ -79,6 +85,8 @@ export type SetupSend =
   /** Replay a begin whose reply was lost, cancel each authorisation held, remove the unfinished factor. */
   | { request: "cancel_attempt"; plan: CancelPlan }
   | { request: "refresh" }
+  | { request: "replay"; attempt: Attempt }
+  | { request: "trust_status"; authorizationId: string }
   /** Cancel a failed attempt's authorisation once, then remove its factor when one is named. */
   | { request: "clean_up"; cancel: string | null; removeAfterCancel: string | null }
   | { request: "commit"; commit: PendingCommit }
@@ -161,6 +169,31 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
       const next = { ...state, attempt: null, toCancel: keptForCancel(happened.uncancelled, state.toCancel, happened.cancelled) };
       if (then.state === "closed") return { state: next, send: [{ request: "session_error", reason: happened.reason }], dialog: { addState: "closed" } };
       return { state: next, send: [], dialog: then.state === null ? { message: then.message } : { addState: then.state, message: then.message } };
+    }
+    case "retry_pressed":
+      if (state.attempt === null) return stay(state);
+      if (retryRefused(state.attempt)) return { state, send: [{ request: "refresh" }], dialog: { message: texts.RETRY_REFUSED } };
+      return stay(state, { request: "replay", attempt: state.attempt });
+    case "check_setup_status": {
+      const authorization = state.attempt?.authorization;
+      if (!authorization || !state.attempt?.enrollment) return { state, send: [], dialog: { message: texts.NOTHING_TO_RECONCILE } };
+      return stay(state, { request: "trust_status", authorizationId: authorization.authorization_id });
+    }
+    case "trust_status_read": {
+      const { attempt } = state;
+      if (!attempt?.authorization || !attempt.enrollment) return stay(state);
+      const { authorization, enrollment, mode } = attempt;
+      const found = reconcileAttempt(happened.trust, { authorization, enrollment, mode }, happened.now);
+      if ("message" in found) return { state, send: [], dialog: { message: found.message } };
+      const ended = { ...state, attempt: null, toCancel: null };
+      if ("onScreen" in found) return { state: { ...ended, onScreen: found.onScreen }, send: [], dialog: { addState: "closed" } };
+      return { state: ended, send: [{ request: "notice", text: texts.ALREADY_SAVED }], dialog: { addState: "closed" } };
+    }
+    case "trust_status_failed": {
+      const route = routeFailure(happened.reason);
+      if (route.route === "session_error") return stay(state, { request: "session_error", reason: happened.reason });
+      if (route.route === "dropped") return stay(state);
+      return { state, send: [], dialog: { message: texts.STATUS_CHECK_UNAVAILABLE } };
     }
     case "cancel_pressed": {
       const plan = cancelPlan(state.attempt, state.toCancel, happened.cancelled);

@@ -9,9 +9,8 @@ import { enroll, listFactors, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
 import { factorErrorText } from "../verification-failure";
-import { retryRefused, type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
+import { type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
 import { abandonFailure, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
-import { reconcileAttempt } from "./setup-status";
 import { routeFailure, setupNext, type ExpiredSetup, type PendingCommit, type DialogChange, type SetupEvent, type SetupStep, type SetupSend, type SetupState } from "./setup-steps";
 import * as texts from "./setup-texts";
 
@@ -121,6 +120,10 @@ export function useSetup(context: SetupContext) {
     for (const send of step.send) {
       if (send.request === "session_error") latest.current.reportError(send.reason);
       else if (send.request === "refresh") void latest.current.refresh();
+      else if (send.request === "notice") {
+        latest.current.setNotice(send.text);
+        void latest.current.refresh();
+      }
     }
   };
 
@@ -198,36 +201,29 @@ export function useSetup(context: SetupContext) {
   );
 
   const retry = useCallback(() => {
-    const current = attempt.current;
-    if (current === null) return;
-    if (retryRefused(current)) {
-      setMessage(texts.RETRY_REFUSED);
-      void latest.current.refresh();
-      return;
-    }
-    void runChain(current.label, current.mode, current);
+    const step = setupNext(stateOf(attempt.current), { event: "retry_pressed" });
+    settled(step);
+    for (const send of step.send) if (send.request === "replay") void runChain(send.attempt.label, send.attempt.mode, send.attempt);
   }, [runChain]);
 
-  /** Reconciles an ambiguous bind with the trust status instead of repeating it. */
   const checkSetupStatus = useCallback(async () => {
-    const current = attempt.current;
-    if (!current?.authorization || !current.enrollment) return setMessage(texts.NOTHING_TO_RECONCILE);
-    const { authorization, enrollment, mode } = current;
+    const held = stateOf(attempt.current);
+    const asked = setupNext(held, { event: "check_setup_status" });
+    settled(asked);
+    const [send] = asked.send;
+    if (send?.request !== "trust_status") return;
     setWorking(true);
+    let answer: SetupEvent;
     try {
-      const found = reconcileAttempt(await trustStatus(newRequestId(), authorization.authorization_id), { authorization, enrollment, mode }, Date.now());
-      if ("message" in found) return setMessage(found.message);
-      clearAttempt();
-      setAddState("closed");
-      if ("onScreen" in found) return setOnScreen(found.onScreen);
-      latest.current.setNotice(texts.ALREADY_SAVED);
-      return void latest.current.refresh();
+      answer = { event: "trust_status_read", trust: await trustStatus(newRequestId(), send.authorizationId), now: Date.now() };
     } catch (reason) {
-      sessionOr(reason, () => setMessage(texts.STATUS_CHECK_UNAVAILABLE));
-    } finally {
-      setWorking(false);
+      answer = { event: "trust_status_failed", reason };
     }
-  }, [sessionOr]);
+    const step = setupNext(held, answer);
+    settled(step);
+    if (step.state.onScreen !== null) setOnScreen(step.state.onScreen);
+    setWorking(false);
+  }, []);
 
   /**
    * Leaves the add dialog: its authorisation is cancelled once and its unfinished factor removed.
