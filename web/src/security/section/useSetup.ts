@@ -135,6 +135,7 @@ export function useSetup(context: SetupContext) {
       const superseded = () => mine !== dialogGeneration.current || epoch !== getSignInEpoch();
       const setUp: SetupEvent = { event: "set_up", label, mode, beginId: newRequestId(), now: Date.now(), requestId: newRequestId() };
       let step = setupNext(stateOf(replay ?? attempt.current), setUp);
+      // A set-up always holds an attempt.
       let chosen = step.state.attempt as Attempt;
       attempt.current = chosen;
       // The attempt kept for a retry follows this run until another replaces it.
@@ -170,7 +171,7 @@ export function useSetup(context: SetupContext) {
           } else if (send.request === "bind") {
             const bound = await bindTrust(send.requestId, send.authorizationId, send.factorId);
             step = answered({ event: "bound", bound });
-          } else throw new CommandError("trust_factor_invalid");
+          } else throw new Error(`not a request of the chain: ${send.request}`);
         }
       } catch (reason) {
         const wasSuperseded = superseded();
