@@ -6,7 +6,7 @@ import { isSessionError } from "../../messages/session-errors";
 import type { FactorTrust, SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
 import { afterReply, chainFailure, nextRequest, retryRefused, startAttempt, type AddState, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen, type Phase } from "./setup-chain";
-import { cancelFailure, cancelPlan, type CancelPlan } from "./setup-cancel";
+import { abandonFailure, cancelFailure, cancelPlan, type CancelPlan } from "./setup-cancel";
 import { commitMatches, reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
 import * as texts from "./setup-texts";
 
@@ -24,6 +24,30 @@ export interface ExpiredSetup {
   factorId: string;
   mode: SetupMode;
   message: string;
+}
+
+/** A cancel of the set-up on screen whose outcome is not known: its details are off the screen. */
+export interface UnconfirmedCancel {
+  authorizationId: string;
+  factorId: string;
+  message: string;
+}
+
+/** A set-up being cancelled from the screen: the one on screen, its expired remains, or an unconfirmed cancel. */
+export interface Abandoning {
+  setup: { authorizationId: string; factorId: string };
+  /** The notice once it is gone. */
+  done: string;
+}
+
+/**
+ * What the blocks after the dialog are to show when a cancel from the screen ends: a field left
+ * out stays as shown, since the enrolment may have expired meanwhile.
+ */
+export interface ScreenChange {
+  onScreen?: null;
+  expired?: null;
+  unconfirmedCancel?: UnconfirmedCancel | null;
 }
 
 export interface SetupState {
@@ -50,6 +74,10 @@ export type SetupEvent =
   | { event: "chain_failed"; reason: unknown; superseded: boolean }
   /** The failed attempt's clean-up ended; `uncancelled` when its cancel failed. */
   | { event: "cleaned_up"; reason: unknown; superseded: boolean; uncancelled: string | null; cancelled: ReadonlySet<string> }
+  /** The cancel of a set-up abandoned from the screen succeeded, then its factor's removal. */
+  | ({ event: "setup_cancelled" } & Abandoning)
+  | ({ event: "setup_removed" } & Abandoning)
+  | ({ event: "abandon_failed"; reason: unknown; cancelled: boolean } & Abandoning)
   /** "Retry" in "trust_retry": the attempt held is replayed with its request ids. */
   | { event: "retry_pressed" }
   /** "Check setup status" in "trust_retry": an ambiguous bind is reconciled instead of repeated. */
@@ -86,6 +114,8 @@ export type SetupSend =
   | { request: "cancel_attempt"; plan: CancelPlan }
   | { request: "refresh" }
   | { request: "replay"; attempt: Attempt }
+  | { request: "remove_unfinished"; factorId: string }
+  | { request: "remove_with_fresh_verification"; factorId: string }
   | { request: "trust_status"; authorizationId: string }
   /** Cancel a failed attempt's authorisation once, then remove its factor when one is named. */
   | { request: "clean_up"; cancel: string | null; removeAfterCancel: string | null }
@@ -109,6 +139,7 @@ export interface SetupStep {
   state: SetupState;
   send: SetupSend[];
   dialog?: DialogChange;
+  screen?: ScreenChange;
 }
 
 /** Where a failure goes: dropped when stale, to the sign-in prompt when the session ended, else shown. */
@@ -169,6 +200,22 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
       const next = { ...state, attempt: null, toCancel: keptForCancel(happened.uncancelled, state.toCancel, happened.cancelled) };
       if (then.state === "closed") return { state: next, send: [{ request: "session_error", reason: happened.reason }], dialog: { addState: "closed" } };
       return { state: next, send: [], dialog: then.state === null ? { message: then.message } : { addState: then.state, message: then.message } };
+    }
+    case "setup_cancelled":
+      // Once cancelled, its enrolment can never be finished: it leaves the screen whatever the removal gives.
+      return { state, send: [{ request: "remove_unfinished", factorId: happened.setup.factorId }], screen: { onScreen: null, expired: null, unconfirmedCancel: null } };
+    case "setup_removed":
+      return stay(state, { request: "notice", text: happened.done });
+    case "abandon_failed": {
+      const failed = abandonFailure(happened.reason, happened.cancelled);
+      if (failed === "fresh_verification") {
+        return { state, send: [{ request: "remove_with_fresh_verification", factorId: happened.setup.factorId }], screen: { onScreen: null, expired: null } };
+      }
+      if (failed === "done") return stay(state, { request: "notice", text: happened.done });
+      if (failed === "alert") return setupNext(state, { event: "factors_unlisted", reason: happened.reason });
+      // The authorisation may be cancelled already: no code is taken for it until a cancel is confirmed.
+      const { authorizationId, factorId } = happened.setup;
+      return { state, send: [], screen: { onScreen: null, unconfirmedCancel: { authorizationId, factorId, message: factorErrorText(happened.reason) } } };
     }
     case "retry_pressed":
       if (state.attempt === null) return stay(state);

@@ -8,18 +8,10 @@ import { getSignInEpoch } from "../../client/state";
 import { enroll, listFactors, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
-import { factorErrorText } from "../verification-failure";
 import { type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
-import { abandonFailure, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
-import { routeFailure, setupNext, type ExpiredSetup, type PendingCommit, type DialogChange, type SetupEvent, type SetupStep, type SetupSend, type SetupState } from "./setup-steps";
+import { ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
+import { setupNext, type ExpiredSetup, type PendingCommit, type Abandoning, type DialogChange, type ScreenChange, type UnconfirmedCancel, type SetupEvent, type SetupStep, type SetupSend, type SetupState } from "./setup-steps";
 import * as texts from "./setup-texts";
-
-/** A cancel of the set-up on screen whose outcome is not known: its details are off the screen. */
-export interface UnconfirmedCancel {
-  authorizationId: string;
-  factorId: string;
-  message: string;
-}
 
 export interface SetupContext {
   reportError(failure: unknown): void;
@@ -49,12 +41,6 @@ export function useSetup(context: SetupContext) {
   const cancelled = useRef(new Set<string>());
   const dialogGeneration = useRef(0);
   const workGeneration = useRef(0);
-
-  const sessionOr = useCallback((reason: unknown, show: (text: string) => void) => {
-    const route = routeFailure(reason);
-    if (route.route === "session_error") latest.current.reportError(reason);
-    else if (route.route === "shown") show(route.text);
-  }, []);
 
   /** Applies what a step changed (values not changed are left, so a stale copy never overwrites) and sends what needs no other work. */
   const applied = useCallback((before: SetupState, step: { state: SetupState; send: SetupSend[] }) => {
@@ -102,6 +88,11 @@ export function useSetup(context: SetupContext) {
     setAddState("name");
   }, []);
 
+  const showScreen = (change: ScreenChange | undefined) => {
+    if (change?.onScreen !== undefined) setOnScreen(change.onScreen);
+    if (change?.expired !== undefined) setExpired(change.expired);
+    if (change?.unconfirmedCancel !== undefined) setUnconfirmedCancel(change.unconfirmedCancel);
+  };
   const showDialog = (change: DialogChange | undefined) => {
     if (change?.phase !== undefined) setPhaseShown(change.phase);
     if (change?.addState !== undefined) setAddState(change.addState);
@@ -336,40 +327,30 @@ export function useSetup(context: SetupContext) {
    * the removal gives, and a factor left over is listed as an unfinished setup.
    */
   const abandon = useCallback(
-    async (setup: { authorizationId: string; factorId: string }, done: string, settled: ReadonlySet<string>) => {
+    async (abandoning: Abandoning, settled: ReadonlySet<string>) => {
+      const { setup } = abandoning;
       setWorking(true);
       setAlert("");
       let cancelledNow = false;
+      const take = (step: SetupStep) => {
+        showScreen(step.screen);
+        return applied(stateOf(null), step);
+      };
       try {
         await cancelOnce(setup.authorizationId, settled);
         cancelledNow = true;
-        setOnScreen(null);
-        setExpired(null);
-        setUnconfirmedCancel(null);
+        take(setupNext(stateOf(null), { event: "setup_cancelled", ...abandoning }));
         await removeUnfinished(setup.factorId);
-        latest.current.setNotice(done);
-        void latest.current.refresh();
+        take(setupNext(stateOf(null), { event: "setup_removed", ...abandoning }));
       } catch (reason) {
-        const failed = abandonFailure(reason, cancelledNow);
-        if (failed === "fresh_verification") {
-          setOnScreen(null);
-          setExpired(null);
-          await latest.current.removeWithFreshVerification(setup.factorId);
-        } else if (failed === "done") {
-          latest.current.setNotice(done);
-          void latest.current.refresh();
-        } else if (failed === "alert") {
-          sessionOr(reason, setAlert);
-        } else {
-          // The authorisation may be cancelled already: no code is taken for it until a cancel is confirmed.
-          setOnScreen(null);
-          setUnconfirmedCancel({ authorizationId: setup.authorizationId, factorId: setup.factorId, message: factorErrorText(reason) });
+        for (const send of take(setupNext(stateOf(null), { event: "abandon_failed", reason, cancelled: cancelledNow, ...abandoning }))) {
+          if (send.request === "remove_with_fresh_verification") await latest.current.removeWithFreshVerification(send.factorId);
         }
       } finally {
         setWorking(false);
       }
     },
-    [cancelOnce, sessionOr],
+    [cancelOnce, applied],
   );
 
   /** Cancel on the enrolment shown: a code whose answer was lost may have been accepted, so the factor is read first. */
@@ -388,17 +369,17 @@ export function useSetup(context: SetupContext) {
     setWorking(false);
     for (const send of applied(before, setupNext(before, answer))) {
       if (send.request === "commit") void runCommit(send.commit);
-      else if (send.request === "cancel") void abandon(send.setup, send.done, new Set());
+      else if (send.request === "cancel") void abandon({ setup: send.setup, done: send.done }, new Set());
     }
   }, [onScreen, commit, expired, abandon, applied, runCommit]);
 
   const cancelAgain = useCallback(() => {
-    if (unconfirmedCancel) void abandon(unconfirmedCancel, texts.SETUP_CANCELLED, new Set());
+    if (unconfirmedCancel) void abandon({ setup: unconfirmedCancel, done: texts.SETUP_CANCELLED }, new Set());
   }, [unconfirmedCancel, abandon]);
 
   const removeExpired = useCallback(() => {
     if (expired) {
-      void abandon(expired, texts.EXPIRED_REMOVED, ENDED_OR_FORGOTTEN);
+      void abandon({ setup: expired, done: texts.EXPIRED_REMOVED }, ENDED_OR_FORGOTTEN);
     }
   }, [expired, abandon]);
 
