@@ -5,38 +5,13 @@
 import { useCallback, useRef, useState } from "react";
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch } from "../../client/state";
-import { isSessionError } from "../../messages/session-errors";
 import { enroll, listFactors, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
-import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
-import { afterReply, chainFailure, nextRequest, retryRefused, startAttempt, type AddState, type Attempt, type OnScreen, type Phase } from "./setup-chain";
-import { abandonFailure, cancelFailure, cancelPlan, ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
-import { commitMatches, reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
+import { type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
+import { ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
+import { setupNext, type ExpiredSetup, type PendingCommit, type Abandoning, type DialogChange, type ScreenChange, type UnconfirmedCancel, type SetupEvent, type SetupStep, type SetupSend, type SetupState } from "./setup-steps";
 import * as texts from "./setup-texts";
-
-export interface PendingCommit {
-  authorizationId: string;
-  factorId: string;
-  mode: SetupMode;
-  requestId: string;
-  phase: "pending" | "failed";
-  error: string;
-}
-
-export interface ExpiredSetup {
-  authorizationId: string;
-  factorId: string;
-  mode: SetupMode;
-  message: string;
-}
-
-/** A cancel of the set-up on screen whose outcome is not known: its details are off the screen. */
-export interface UnconfirmedCancel {
-  authorizationId: string;
-  factorId: string;
-  message: string;
-}
 
 export interface SetupContext {
   reportError(failure: unknown): void;
@@ -67,10 +42,21 @@ export function useSetup(context: SetupContext) {
   const dialogGeneration = useRef(0);
   const workGeneration = useRef(0);
 
-  const sessionOr = useCallback((reason: unknown, show: (text: string) => void) => {
-    if (code(reason) === "obsolete_request") return;
-    if (isSessionError(code(reason))) latest.current.reportError(reason);
-    else show(factorErrorText(reason));
+  /** Applies what a step changed (values not changed are left, so a stale copy never overwrites) and sends what needs no other work. */
+  const applied = useCallback((before: SetupState, step: { state: SetupState; send: SetupSend[] }) => {
+    if (step.state.onScreen !== before.onScreen) setOnScreen(step.state.onScreen);
+    if (step.state.commit !== before.commit) setCommit(step.state.commit);
+    if (step.state.expired !== before.expired) setExpired(step.state.expired);
+    const rest: SetupSend[] = [];
+    for (const send of step.send) {
+      if (send.request === "session_error") latest.current.reportError(send.reason);
+      else if (send.request === "alert") setAlert(send.text);
+      else if (send.request === "notice") {
+        latest.current.setNotice(send.text);
+        void latest.current.refresh();
+      } else rest.push(send);
+    }
+    return rest;
   }, []);
 
   /** Cancels an authorisation once; later calls replay the same request. */
@@ -102,86 +88,103 @@ export function useSetup(context: SetupContext) {
     setAddState("name");
   }, []);
 
+  const showScreen = (change: ScreenChange | undefined) => {
+    if (change?.onScreen !== undefined) setOnScreen(change.onScreen);
+    if (change?.expired !== undefined) setExpired(change.expired);
+    if (change?.unconfirmedCancel !== undefined) setUnconfirmedCancel(change.unconfirmedCancel);
+  };
+  const showDialog = (change: DialogChange | undefined) => {
+    if (change?.phase !== undefined) setPhaseShown(change.phase);
+    if (change?.addState !== undefined) setAddState(change.addState);
+    if (change?.message !== undefined) setMessage(change.message);
+  };
+  /** The chain's part of the state, as the run holding `held` sees it. */
+  const stateOf = (held: Attempt | null): SetupState => ({ attempt: held, toCancel: toCancel.current, onScreen: null, commit: null, expired: null });
+
+  /** Takes a step of the add dialog: its attempt cleared when the step ends it, what it shows, what it reports. */
+  const settled = (step: SetupStep) => {
+    if (step.state.attempt === null) {
+      clearAttempt();
+      toCancel.current = step.state.toCancel;
+    }
+    showDialog(step.dialog);
+    for (const send of step.send) {
+      if (send.request === "session_error") latest.current.reportError(send.reason);
+      else if (send.request === "refresh") void latest.current.refresh();
+      else if (send.request === "notice") {
+        latest.current.setNotice(send.text);
+        void latest.current.refresh();
+      }
+    }
+  };
+
   const runChain = useCallback(
     async (label: string, mode: SetupMode, replay?: Attempt) => {
       dialogGeneration.current += 1;
       const mine = dialogGeneration.current;
       const epoch = getSignInEpoch();
       const superseded = () => mine !== dialogGeneration.current || epoch !== getSignInEpoch();
-      let chosen = startAttempt(replay ?? attempt.current, label, mode, newRequestId);
+      const setUp: SetupEvent = { event: "set_up", label, mode, beginId: newRequestId(), now: Date.now(), requestId: newRequestId() };
+      let step = setupNext(stateOf(replay ?? attempt.current), setUp);
+      // A set-up always holds an attempt.
+      let chosen = step.state.attempt as Attempt;
       attempt.current = chosen;
       // The attempt kept for a retry follows this run until another replaces it.
-      const track = (next: Attempt) => {
+      const track = (next: Attempt | null) => {
+        if (next === null) return;
         if (attempt.current === chosen) attempt.current = next;
         chosen = next;
       };
+      const answered = (reply: ChainEvent) => setupNext(stateOf(chosen), { ...reply, now: Date.now(), requestId: newRequestId() });
       setWorking(true);
       setMessage("");
       try {
-        let step = nextRequest(chosen, Date.now(), newRequestId);
         for (;;) {
-          if ("onScreen" in step) {
+          const [send] = step.send;
+          if (send === undefined) {
             if (superseded()) throw new CommandError("obsolete_request");
             clearAttempt();
             setAddState("closed");
-            setOnScreen(step.onScreen);
+            setOnScreen(step.state.onScreen);
             return;
           }
-          track(step.attempt);
-          if ("failure" in step) throw new CommandError(step.failure);
-          const { send } = step;
+          track(step.state.attempt);
+          if (send.request === "stop") throw new CommandError(send.failure);
           if (send.request === "begin") {
             const authorization = await beginTrust(send.requestId);
             toCancel.current ??= authorization.authorization_id;
-            const next = afterReply(chosen, { event: "begun", authorization }, Date.now(), newRequestId);
-            if ("attempt" in next) track(next.attempt);
+            const next = answered({ event: "begun", authorization });
+            track(next.state.attempt);
             if (superseded()) throw new CommandError("obsolete_request");
             step = next;
           } else if (send.request === "enroll") {
-            step = afterReply(chosen, { event: "enrolled", enrollment: await enroll(send.label) }, Date.now(), newRequestId);
-          } else {
+            step = answered({ event: "enrolled", enrollment: await enroll(send.label) });
+          } else if (send.request === "bind") {
             const bound = await bindTrust(send.requestId, send.authorizationId, send.factorId);
-            step = afterReply(chosen, { event: "bound", bound }, Date.now(), newRequestId);
-          }
+            step = answered({ event: "bound", bound });
+          } else throw new Error(`not a request of the chain: ${send.request}`);
         }
       } catch (reason) {
-        const decided = chainFailure(chosen, reason, superseded());
-        if ("state" in decided) {
-          setPhaseShown(decided.phase);
-          setAddState("trust_retry");
-          setMessage(decided.message);
-          return;
-        }
+        const wasSuperseded = superseded();
+        const failed = setupNext(stateOf(chosen), { event: "chain_failed", reason, superseded: wasSuperseded });
+        showDialog(failed.dialog);
         let uncancelled: string | null = null;
-        if (decided.cancel !== null) {
+        for (const send of failed.send) {
+          if (send.request !== "clean_up" || send.cancel === null) continue;
           try {
-            await cancelOnce(decided.cancel);
-            if (decided.removeAfterCancel !== null && epoch === getSignInEpoch()) {
-              await removeUnfinished(decided.removeAfterCancel).catch(() => undefined);
+            await cancelOnce(send.cancel);
+            if (send.removeAfterCancel !== null && epoch === getSignInEpoch()) {
+              await removeUnfinished(send.removeAfterCancel).catch(() => undefined);
             }
           } catch {
             // What cannot be cleaned up stays listed as an unfinished setup, and the dialog's
             // Cancel cancels the authorisation again.
-            uncancelled = decided.cancel;
+            uncancelled = send.cancel;
           }
         }
-        const then = decided.then;
-        if (then === null) return;
-        if (then.state === "trust_retry") {
-          setPhaseShown(then.phase);
-          setAddState("trust_retry");
-          return setMessage(then.message);
-        }
-        // One left uncancelled by an earlier attempt of this dialog stays to be cancelled too.
-        const earlier = toCancel.current !== null && !cancelled.current.has(toCancel.current) ? toCancel.current : null;
-        clearAttempt();
-        toCancel.current = uncancelled ?? earlier;
-        if (then.state === "closed") {
-          setAddState("closed");
-          return latest.current.reportError(reason);
-        }
-        if (then.state !== null) setAddState(then.state);
-        setMessage(then.message);
+        if (failed.send.length === 0) return;
+        const ended = setupNext(stateOf(chosen), { event: "cleaned_up", reason, superseded: wasSuperseded, uncancelled, cancelled: cancelled.current });
+        settled(ended);
       } finally {
         if (mine === dialogGeneration.current) setWorking(false);
       }
@@ -190,36 +193,29 @@ export function useSetup(context: SetupContext) {
   );
 
   const retry = useCallback(() => {
-    const current = attempt.current;
-    if (current === null) return;
-    if (retryRefused(current)) {
-      setMessage(texts.RETRY_REFUSED);
-      void latest.current.refresh();
-      return;
-    }
-    void runChain(current.label, current.mode, current);
+    const step = setupNext(stateOf(attempt.current), { event: "retry_pressed" });
+    settled(step);
+    for (const send of step.send) if (send.request === "replay") void runChain(send.attempt.label, send.attempt.mode, send.attempt);
   }, [runChain]);
 
-  /** Reconciles an ambiguous bind with the trust status instead of repeating it. */
   const checkSetupStatus = useCallback(async () => {
-    const current = attempt.current;
-    if (!current?.authorization || !current.enrollment) return setMessage(texts.NOTHING_TO_RECONCILE);
-    const { authorization, enrollment, mode } = current;
+    const held = stateOf(attempt.current);
+    const asked = setupNext(held, { event: "check_setup_status" });
+    settled(asked);
+    const [send] = asked.send;
+    if (send?.request !== "trust_status") return;
     setWorking(true);
+    let answer: SetupEvent;
     try {
-      const found = reconcileAttempt(await trustStatus(newRequestId(), authorization.authorization_id), { authorization, enrollment, mode }, Date.now());
-      if ("message" in found) return setMessage(found.message);
-      clearAttempt();
-      setAddState("closed");
-      if ("onScreen" in found) return setOnScreen(found.onScreen);
-      latest.current.setNotice(texts.ALREADY_SAVED);
-      return void latest.current.refresh();
+      answer = { event: "trust_status_read", trust: await trustStatus(newRequestId(), send.authorizationId), now: Date.now() };
     } catch (reason) {
-      sessionOr(reason, () => setMessage(texts.STATUS_CHECK_UNAVAILABLE));
-    } finally {
-      setWorking(false);
+      answer = { event: "trust_status_failed", reason };
     }
-  }, [sessionOr]);
+    const step = setupNext(held, answer);
+    settled(step);
+    if (step.state.onScreen !== null) setOnScreen(step.state.onScreen);
+    setWorking(false);
+  }, []);
 
   /**
    * Leaves the add dialog: its authorisation is cancelled once and its unfinished factor removed.
@@ -230,20 +226,13 @@ export function useSetup(context: SetupContext) {
     if (working) return;
     dialogGeneration.current += 1;
     const mine = dialogGeneration.current;
-    const current = attempt.current;
-    const plan = cancelPlan(current, toCancel.current, cancelled.current);
-    setMessage("");
-    if (plan === null) {
-      clearAttempt();
-      setAddState("closed");
-      return;
-    }
+    const pressed = stateOf(attempt.current);
+    const step = setupNext(pressed, { event: "cancel_pressed", cancelled: cancelled.current });
+    const plan = step.send.find((send) => send.request === "cancel_attempt")?.plan;
+    settled(step);
+    if (plan === undefined) return;
     setWorking(true);
-    const closed = () => {
-      clearAttempt();
-      setAddState("closed");
-      void latest.current.refresh();
-    };
+    let answer: SetupEvent = { event: "attempt_cancelled" };
     try {
       const held = [...plan.cancel];
       if (plan.replayBegin !== null) {
@@ -258,21 +247,12 @@ export function useSetup(context: SetupContext) {
         await cancelOnce(id, ENDED);
       }
       if (plan.removeAfter !== null) await removeUnfinished(plan.removeAfter).catch(() => undefined);
-      if (mine === dialogGeneration.current) closed();
     } catch (reason) {
-      const failed = mine === dialogGeneration.current ? cancelFailure(current, reason) : null;
-      if (failed === null) return;
-      if (failed.state === "closed") {
-        clearAttempt();
-        setAddState("closed");
-        return latest.current.reportError(reason);
-      }
-      setPhaseShown(failed.phase);
-      setAddState("trust_retry");
-      setMessage(failed.message);
+      answer = { event: "attempt_cancel_failed", reason };
     } finally {
       if (mine === dialogGeneration.current) setWorking(false);
     }
+    if (mine === dialogGeneration.current) settled(setupNext(pressed, answer));
   }, [working, cancelOnce]);
 
   /** A session error inside the add dialog: the dialog goes, so that the sign-in prompt can be answered. */
@@ -289,59 +269,55 @@ export function useSetup(context: SetupContext) {
       const mine = workGeneration.current;
       const epoch = getSignInEpoch();
       const current = () => mine === workGeneration.current && epoch === getSignInEpoch();
-      setCommit({ ...pending, phase: "pending", error: "" });
+      let answer: SetupEvent;
       try {
-        const reply = await commitTrust(pending.requestId, pending.authorizationId);
-        if (!commitMatches(pending, reply)) throw new CommandError("trust_factor_invalid");
-        if (!current()) return;
-        setCommit(null);
-        latest.current.setNotice(texts.SAVED);
-        void latest.current.refresh();
+        answer = { event: "committed", reply: await commitTrust(pending.requestId, pending.authorizationId) };
       } catch (reason) {
-        if (!current()) return;
-        sessionOr(reason, () => undefined);
-        setCommit({ ...pending, phase: "failed", error: factorErrorText(reason) });
+        answer = { event: "commit_failed", reason };
       }
+      if (!current()) return;
+      const before = { ...stateOf(null), commit: pending };
+      applied(before, setupNext(before, answer));
     },
-    [sessionOr],
+    [applied],
   );
 
-  const verifiedOnScreen = useCallback(() => {
-    if (onScreen === null) return;
-    setOnScreen(null);
-    void runCommit({ authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, requestId: newRequestId(), phase: "pending", error: "" });
-  }, [onScreen, runCommit]);
+  /** Runs a step of the set-up on screen or its commit from the state as this render shows it. */
+  const step = useCallback(
+    (happened: SetupEvent) => {
+      const before = { ...stateOf(attempt.current), onScreen, commit, expired };
+      for (const send of applied(before, setupNext(before, happened))) {
+        if (send.request === "commit") void runCommit(send.commit);
+      }
+    },
+    [onScreen, commit, expired, applied, runCommit],
+  );
 
-  /**
-   * "Not now" after a code that was accepted but not saved: the factor is verified and only its
-   * commit can make it count, so the authorisation is kept and the save waits for the person.
-   */
-  const saveLater = useCallback(() => {
-    if (onScreen === null) return;
-    setOnScreen(null);
-    setCommit({ authorizationId: onScreen.authorizationId, factorId: onScreen.factorId, mode: onScreen.mode, requestId: newRequestId(), phase: "failed", error: PERSISTENCE_PENDING_TEXT });
-  }, [onScreen]);
+  const verifiedOnScreen = useCallback(() => step({ event: "onVerified", requestId: newRequestId() }), [step]);
+
+  /** "Not now" after a code that was accepted but not saved. */
+  const saveLater = useCallback(() => step({ event: "not_now", requestId: newRequestId() }), [step]);
 
   const checkCommit = useCallback(async () => {
     if (commit === null) return;
     setWorking(true);
+    let answer: SetupEvent;
     try {
-      const found = reconcileCommit(await trustStatus(newRequestId(), commit.authorizationId), commit);
-      if ("message" in found) return setCommit({ ...commit, phase: "failed", error: found.message });
-      setCommit(null);
-      latest.current.setNotice(texts.SAVED);
-      return void latest.current.refresh();
+      answer = { event: "commit_status_read", trust: await trustStatus(newRequestId(), commit.authorizationId) };
     } catch (reason) {
-      sessionOr(reason, () => setCommit({ ...commit, phase: "failed", error: texts.STATUS_CHECK_RETRY }));
-    } finally {
-      setWorking(false);
+      answer = { event: "commit_status_failed", reason };
     }
-  }, [commit, sessionOr]);
+    const before = { ...stateOf(null), commit };
+    applied(before, setupNext(before, answer));
+    setWorking(false);
+  }, [commit, applied]);
 
+  // Called from the code entry's own timer: the enrolment is read as it is then, not as rendered.
   const expireOnScreen = useCallback(() => {
     setOnScreen((shown) => {
-      if (shown !== null) setExpired({ authorizationId: shown.authorizationId, factorId: shown.factorId, mode: shown.mode, message: texts.EXPIRED_ON_SCREEN });
-      return null;
+      const next = setupNext({ ...stateOf(null), onScreen: shown }, { event: "onAuthorizationExpired" }).state;
+      if (next.expired !== null) setExpired(next.expired);
+      return next.onScreen;
     });
   }, []);
 
@@ -351,95 +327,82 @@ export function useSetup(context: SetupContext) {
    * the removal gives, and a factor left over is listed as an unfinished setup.
    */
   const abandon = useCallback(
-    async (setup: { authorizationId: string; factorId: string }, done: string, settled: ReadonlySet<string>) => {
+    async (abandoning: Abandoning, settled: ReadonlySet<string>) => {
+      const { setup } = abandoning;
       setWorking(true);
       setAlert("");
       let cancelledNow = false;
+      const take = (step: SetupStep) => {
+        showScreen(step.screen);
+        return applied(stateOf(null), step);
+      };
       try {
         await cancelOnce(setup.authorizationId, settled);
         cancelledNow = true;
-        setOnScreen(null);
-        setExpired(null);
-        setUnconfirmedCancel(null);
+        take(setupNext(stateOf(null), { event: "setup_cancelled", ...abandoning }));
         await removeUnfinished(setup.factorId);
-        latest.current.setNotice(done);
-        void latest.current.refresh();
+        take(setupNext(stateOf(null), { event: "setup_removed", ...abandoning }));
       } catch (reason) {
-        const failed = abandonFailure(reason, cancelledNow);
-        if (failed === "fresh_verification") {
-          setOnScreen(null);
-          setExpired(null);
-          await latest.current.removeWithFreshVerification(setup.factorId);
-        } else if (failed === "done") {
-          latest.current.setNotice(done);
-          void latest.current.refresh();
-        } else if (failed === "alert") {
-          sessionOr(reason, setAlert);
-        } else {
-          // The authorisation may be cancelled already: no code is taken for it until a cancel is confirmed.
-          setOnScreen(null);
-          setUnconfirmedCancel({ authorizationId: setup.authorizationId, factorId: setup.factorId, message: factorErrorText(reason) });
+        for (const send of take(setupNext(stateOf(null), { event: "abandon_failed", reason, cancelled: cancelledNow, ...abandoning }))) {
+          if (send.request === "remove_with_fresh_verification") await latest.current.removeWithFreshVerification(send.factorId);
         }
       } finally {
         setWorking(false);
       }
     },
-    [cancelOnce, sessionOr],
+    [cancelOnce, applied],
   );
 
-  /**
-   * Cancel on the enrolment shown: a code whose answer was lost may have been accepted, and a
-   * factor verified for this set-up is finished, never cancelled (cancelling would leave it
-   * verified and never trusted).
-   */
+  /** Cancel on the enrolment shown: a code whose answer was lost may have been accepted, so the factor is read first. */
   const cancelOnScreen = useCallback(async () => {
-    if (onScreen === null) return;
+    const before = { ...stateOf(attempt.current), onScreen, commit, expired };
+    if (onScreen === null || !setupNext(before, { event: "onCancel" }).send.some((send) => send.request === "list_factors")) return;
     setWorking(true);
     setAlert("");
-    let verified: boolean;
+    let answer: SetupEvent;
     try {
-      verified = (await listFactors()).some((factor) => factor.id === onScreen.factorId && factor.status === "verified");
+      const factorVerified = (await listFactors()).some((factor) => factor.id === onScreen.factorId && factor.status === "verified");
+      answer = { event: "factors_listed", factorVerified, requestId: newRequestId() };
     } catch (reason) {
-      setWorking(false);
-      return sessionOr(reason, setAlert);
+      answer = { event: "factors_unlisted", reason };
     }
     setWorking(false);
-    if (verified) return verifiedOnScreen();
-    void abandon(onScreen, texts.SETUP_CANCELLED, new Set());
-  }, [onScreen, abandon, sessionOr, verifiedOnScreen]);
+    for (const send of applied(before, setupNext(before, answer))) {
+      if (send.request === "commit") void runCommit(send.commit);
+      else if (send.request === "cancel") void abandon({ setup: send.setup, done: send.done }, new Set());
+    }
+  }, [onScreen, commit, expired, abandon, applied, runCommit]);
 
   const cancelAgain = useCallback(() => {
-    if (unconfirmedCancel) void abandon(unconfirmedCancel, texts.SETUP_CANCELLED, new Set());
+    if (unconfirmedCancel) void abandon({ setup: unconfirmedCancel, done: texts.SETUP_CANCELLED }, new Set());
   }, [unconfirmedCancel, abandon]);
 
   const removeExpired = useCallback(() => {
     if (expired) {
-      void abandon(expired, texts.EXPIRED_REMOVED, ENDED_OR_FORGOTTEN);
+      void abandon({ setup: expired, done: texts.EXPIRED_REMOVED }, ENDED_OR_FORGOTTEN);
     }
   }, [expired, abandon]);
 
   const checkExpired = useCallback(async () => {
     if (expired === null) return;
     setWorking(true);
+    let answer: SetupEvent;
     try {
-      const found = reconcileExpired(await trustStatus(newRequestId(), expired.authorizationId), expired);
-      if ("message" in found) return setExpired({ ...expired, message: found.message });
-      setExpired(null);
-      latest.current.setNotice(texts.EXPIRED_ALREADY_SAVED);
-      return void latest.current.refresh();
+      answer = { event: "expired_status_read", trust: await trustStatus(newRequestId(), expired.authorizationId) };
     } catch (reason) {
-      sessionOr(reason, () => setExpired({ ...expired, message: texts.STATUS_CHECK_RETRY }));
-    } finally {
-      setWorking(false);
+      answer = { event: "expired_status_failed", reason };
     }
-  }, [expired, sessionOr]);
+    const before = { ...stateOf(null), expired };
+    applied(before, setupNext(before, answer));
+    setWorking(false);
+  }, [expired, applied]);
 
   return {
     addState, setAddState, phaseShown, message, setMessage, working, onScreen, commit, expired, alert, unconfirmedCancel, cancelAgain,
     closeForSignIn,
     hasEnrollment: () => attempt.current?.enrollment !== undefined,
     openAdd, runChain, retry, checkSetupStatus, closeAdd, verifiedOnScreen, expireOnScreen, cancelOnScreen,
-    retryCommit: () => commit && void runCommit(commit), checkCommit, removeExpired, checkExpired, cancelOnce,
+    retryCommit: () => step({ event: "retry_saving" }), checkCommit, removeExpired, checkExpired, cancelOnce,
     saveLater,
   };
 }
