@@ -243,32 +243,6 @@ TEST_F(PlacementOnDisplay, APlacementShowsAgainOnceAnActiveScreensaverHasGone) {
   EXPECT_TRUE(spin_until(visible, std::chrono::seconds(3)));
 }
 
-TEST_F(PlacementOnDisplay, TheStripSitsOverThePanelOutsideTheWorkArea) {
-  auto [area, geometry] = work_area_and_screen();
-  ASSERT_EQ(area.y - geometry.y, panel_height) << "the stand-in panel's strut reached GTK";
-  ASSERT_TRUE(
-      spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit));
-  ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", nullptr, false, false,
-                            false, false, false));
-  ASSERT_TRUE(spin_until(visible, kWaitLimit));
-  std::vector<GdkRectangle> shown;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w; w = w->next) {
-    GtkWidget* widget = GTK_WIDGET(w->data);
-    if (!gtk_widget_get_mapped(widget)) continue;
-    GdkRectangle r;
-    gdk_window_get_frame_extents(gtk_widget_get_window(widget), &r);
-    shown.push_back(r);
-  }
-  g_list_free(windows);
-  ASSERT_EQ(shown.size(), 1u) << "the strip's window alone";
-  const GdkRectangle& strip = shown[0];
-  EXPECT_EQ(strip.width, 280);
-  EXPECT_GE(strip.y, geometry.y);
-  EXPECT_LE(strip.y + strip.height, area.y) << "above the work area";
-  EXPECT_EQ(strip.x + strip.width, area.x + area.width);
-}
-
 // The windows of this process on screen, as the X server has them.
 std::vector<GdkRectangle> mapped_windows() {
   std::vector<GdkRectangle> shown;
@@ -282,6 +256,23 @@ std::vector<GdkRectangle> mapped_windows() {
   }
   g_list_free(windows);
   return shown;
+}
+
+TEST_F(PlacementOnDisplay, TheStripSitsOverThePanelOutsideTheWorkArea) {
+  auto [area, geometry] = work_area_and_screen();
+  ASSERT_EQ(area.y - geometry.y, panel_height) << "the stand-in panel's strut reached GTK";
+  ASSERT_TRUE(
+      spin_until([] { return ov_status() & NativeStatus::menu_bar_available; }, kWaitLimit));
+  ASSERT_TRUE(ov_show_image("strip-1", "Fresh coffee, delivered", "#2E7D32", nullptr, false, false,
+                            false, false, false));
+  ASSERT_TRUE(spin_until(visible, kWaitLimit));
+  const std::vector<GdkRectangle> shown = mapped_windows();
+  ASSERT_EQ(shown.size(), 1u) << "the strip's window alone";
+  const GdkRectangle& strip = shown[0];
+  EXPECT_EQ(strip.width, 280);
+  EXPECT_GE(strip.y, geometry.y);
+  EXPECT_LE(strip.y + strip.height, area.y) << "above the work area";
+  EXPECT_EQ(strip.x + strip.width, area.x + area.width);
 }
 
 // A strip left standing, as a hold keeps it, while the panel changes its band: the next status
