@@ -18,6 +18,8 @@ const FOUND: Array<[name: string, start: Start, steps: Found[]]> = [
   ["Cancel on the enrolment twice while the first runs (one attempt at a time)", "eligible", [["Set up an authenticator"], ["Continue"], ["Cancel", ["late"]], ["Cancel"]]],
   ["a code entered while the enrolment's cancel runs (one attempt at a time)", "eligible", [["Set up an authenticator"], ["Continue"], ["Cancel", ["late"]], [{ kind: "code", right: true }]]],
   ["\"Not now\" after a first code accepted but not saved (no lock-out)", "eligible", [["Set up an authenticator"], ["Continue"], [{ kind: "code", right: true }, ["keyring"]], ["Not now"]]],
+  ["a sign-out after a first code accepted but not saved (no lock-out)", "eligible", [["Set up an authenticator"], ["Continue"], [{ kind: "code", right: true }, ["keyring"]], [{ kind: "sign out" }]]],
+  ["a reload after \"Not now\" on a first code accepted but not saved (no lock-out)", "eligible", [["Set up an authenticator"], ["Continue"], [{ kind: "code", right: true }, ["keyring"]], ["Not now"], [{ kind: "reload" }]]],
   ["removing the only trusted authenticator beside an unconfirmed one (true words)", "one trusted, one unconfirmed", [["Remove authenticator"], [{ kind: "code", right: true }], ["Remove authenticator"]]],
   ["Cancel after a lost begin reply, the replay lost too (exactly once)", "eligible", [["Set up an authenticator"], ["Continue", ["lost_after"]], ["Cancel", ["lost_before"]]]],
   ["Cancel after a lost bind reply, the cancel lost too (exactly once)", "eligible", [["Set up an authenticator"], ["Continue", ["answered", "answered", "lost_before"]], ["Cancel", ["lost_before"]]]],

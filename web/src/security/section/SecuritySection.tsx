@@ -12,7 +12,8 @@ import { factorErrorText } from "../verification-failure";
 import { AddDialog } from "./AddDialog";
 import { RemovalDialog, type RemovalRequest } from "./RemovalDialog";
 import { UNFINISHED_REMOVED } from "./setup-texts";
-import { EnrollmentOnScreen, ExpiredSetupPanel, PendingCommitPanel, UnconfirmedCancelPanel } from "./SetupPanels";
+import { resumableSetup } from "./setup-status";
+import { EnrollmentOnScreen, ExpiredSetupPanel, PendingCommitPanel, ResumedSetupPanel, UnconfirmedCancelPanel } from "./SetupPanels";
 import { useSecurityOverview, type SecurityOverview } from "./useSecurityOverview";
 import { useSetup } from "./useSetup";
 import "./security.css";
@@ -125,6 +126,7 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
   // A factor whose set-up is being saved is no unfinished setup, whatever an older list says.
   const leftOver = unfinished.filter((factor) => factor.id !== setup.commit?.factorId);
   const inProgress = setup.commit !== null || setup.onScreen !== null || setup.expired !== null || setup.unconfirmedCancel !== null;
+  const resumable = inProgress || setup.addState !== "closed" ? null : resumableSetup(status, overview.untrusted, now);
 
   const actions = () => {
     if (setup.commit) return <PendingCommitPanel setup={setup} />;
@@ -132,6 +134,7 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
     if (setup.expired) return <ExpiredSetupPanel setup={setup} />;
     if (setup.unconfirmedCancel) return <UnconfirmedCancelPanel setup={setup} />;
     if (status === null) return null;
+    if (resumable) return <ResumedSetupPanel setup={setup} resumable={resumable} ended={() => void refresh()} sessionError={reportError} />;
     return (
       <div className="security-actions">
         {!status.enrolled && bootstrap === "eligible" && recovery === null && (

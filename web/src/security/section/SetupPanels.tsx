@@ -2,6 +2,7 @@
 // screen, the pending commit, the expired authorisation, or a cancel not yet confirmed.
 import { Button, Text } from "../../design";
 import { CodeEntry } from "../CodeEntry";
+import type { ResumableSetup } from "./setup-status";
 import * as texts from "./setup-texts";
 import type { Setup } from "./useSetup";
 
@@ -50,6 +51,28 @@ export function PendingCommitPanel({ setup }: { setup: Setup }) {
           </div>
         </>
       )}
+    </div>
+  );
+}
+
+/** A set-up left unsaved by a page since left: a new code from its factor lets this session save it. */
+export function ResumedSetupPanel({ setup, resumable, ended, sessionError }: { setup: Setup; resumable: ResumableSetup; ended(): void; sessionError(failure: unknown): void }) {
+  const { name, expiresAt, ...ref } = resumable;
+  return (
+    <div className="security-resume">
+      <Text role="status">{texts.resumeText(name)}</Text>
+      <CodeEntry
+        key={ref.authorizationId}
+        factorId={ref.factorId}
+        submitLabel="Verify and save authenticator"
+        enrollment
+        authorizationExpiresAt={expiresAt}
+        onAuthorizationExpired={ended}
+        onVerified={() => setup.verifiedResumed(ref)}
+        onNotNow={() => setup.resumeLater(ref)}
+        sessionError={sessionError}
+        disabled={setup.working}
+      />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // What a trust-status reply says about a set-up whose outcome was not known, without React:
 // saved already, still bound and usable, or the words for where it stands.
-import type { FactorTrust, SetupMode } from "../trust-record";
+import type { Factor } from "../factor-operations";
+import type { FactorTrust, SecurityStatus, SetupMode } from "../trust-record";
 import type { Attempt, OnScreen } from "./setup-chain";
 import * as texts from "./setup-texts";
 
@@ -48,4 +49,23 @@ export function reconcileCommit(trust: FactorTrust, commit: SetupRef): Reconcile
 export function reconcileExpired(trust: FactorTrust, expired: SetupRef): Reconciled {
   if (savedAlready(trust, expired)) return { saved: true };
   return { message: ended(trust) ? texts.EXPIRED_ENDED : texts.EXPIRED_UNUSABLE };
+}
+
+/** A set-up whose code was accepted and which a page since left never saved. */
+export interface ResumableSetup extends SetupRef {
+  name: string;
+  expiresAt: number;
+}
+
+/**
+ * The set-up the status still holds open for a factor already verified and not trusted: only its
+ * save is missing, and a new code from that factor lets this session send it.
+ */
+export function resumableSetup(status: SecurityStatus | null, untrusted: readonly Factor[], now: number): ResumableSetup | null {
+  const pending = status?.factor_trust.pending;
+  if (pending?.state !== "bound") return null;
+  const factor = untrusted.find((candidate) => candidate.id === pending.factor_id);
+  const expiresAt = timeOf(pending.expires_at);
+  if (factor === undefined || !(expiresAt > now)) return null;
+  return { authorizationId: pending.authorization_id, factorId: factor.id, mode: pending.mode, name: factor.friendly_name ?? "Authenticator app", expiresAt };
 }

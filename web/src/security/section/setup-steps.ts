@@ -7,7 +7,7 @@ import type { FactorTrust, SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
 import { afterReply, chainFailure, nextRequest, retryRefused, startAttempt, type AddState, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen, type Phase } from "./setup-chain";
 import { abandonFailure, cancelFailure, cancelPlan, type CancelPlan } from "./setup-cancel";
-import { commitMatches, reconcileAttempt, reconcileCommit, reconcileExpired } from "./setup-status";
+import { commitMatches, reconcileAttempt, reconcileCommit, reconcileExpired, type SetupRef } from "./setup-status";
 import * as texts from "./setup-texts";
 
 export interface PendingCommit {
@@ -92,6 +92,9 @@ export type SetupEvent =
   | { event: "onVerified"; requestId: string }
   /** "Not now" after a code accepted but not saved. */
   | { event: "not_now"; requestId: string }
+  /** A set-up a page since left never saved: a new code from its factor was accepted, or "Not now" after it. */
+  | { event: "resumed_verified"; setup: SetupRef; requestId: string }
+  | { event: "resumed_not_now"; setup: SetupRef; requestId: string }
   | { event: "onAuthorizationExpired" }
   /** Cancel on the enrolment shown: whether its factor is verified is read first. */
   | { event: "onCancel" }
@@ -160,7 +163,7 @@ function keptForCancel(uncancelled: string | null, earlier: string | null, cance
   return uncancelled ?? (earlier !== null && !cancelled.has(earlier) ? earlier : null);
 }
 
-const commitOf = (shown: OnScreen, requestId: string, phase: PendingCommit["phase"], error: string): PendingCommit => ({
+const commitOf = (shown: SetupRef, requestId: string, phase: PendingCommit["phase"], error: string): PendingCommit => ({
   authorizationId: shown.authorizationId,
   factorId: shown.factorId,
   mode: shown.mode,
@@ -278,6 +281,14 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
       // and the save waits for the person.
       if (onScreen === null) return stay(state);
       return stay({ ...state, onScreen: null, commit: commitOf(onScreen, happened.requestId, "failed", PERSISTENCE_PENDING_TEXT) });
+    case "resumed_verified":
+    case "resumed_not_now": {
+      // Only one set-up at a time is on screen; one held by this page comes first.
+      if (onScreen !== null || commit !== null || state.expired !== null) return stay(state);
+      if (happened.event === "resumed_not_now") return stay({ ...state, commit: commitOf(happened.setup, happened.requestId, "failed", PERSISTENCE_PENDING_TEXT) });
+      const pending = commitOf(happened.setup, happened.requestId, "pending", "");
+      return stay({ ...state, commit: pending }, { request: "commit", commit: pending });
+    }
     case "onAuthorizationExpired":
       if (onScreen === null) return stay(state);
       return stay({

@@ -28,6 +28,8 @@ export const STATUS_CHECK_RETRY = "The setup status check is unavailable. Retry 
 export const SETUP_CANCELLED = "Setup cancelled. You can set up an authenticator anytime.";
 export const COMMIT_PENDING =
   "Your authenticator code was accepted. Finishing authenticator setup is a separate step; no code will be requested again while this save is retried or checked.";
+export const resumeText = (name: string) =>
+  `The setup of ${name} was not finished: its code was accepted, but the authenticator was not saved. Enter a new code from ${name} to save it.`;
 export const SAVED = "Authenticator saved. Sensitive actions will ask for your code when the service requires it.";
 export const COMMIT_INACTIVE =
   "This setup is no longer active. The authenticator remains visible in the list; start a new authorized setup after reviewing Security.";

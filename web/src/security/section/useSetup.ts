@@ -11,6 +11,7 @@ import type { SetupMode } from "../trust-record";
 import { type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
 import { ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
 import { setupNext, type ExpiredSetup, type PendingCommit, type Abandoning, type DialogChange, type ScreenChange, type UnconfirmedCancel, type SetupEvent, type SetupStep, type SetupSend, type SetupState } from "./setup-steps";
+import type { SetupRef } from "./setup-status";
 import * as texts from "./setup-texts";
 
 export interface SetupContext {
@@ -298,6 +299,9 @@ export function useSetup(context: SetupContext) {
   /** "Not now" after a code that was accepted but not saved. */
   const saveLater = useCallback(() => step({ event: "not_now", requestId: newRequestId() }), [step]);
 
+  const verifiedResumed = useCallback((setup: SetupRef) => step({ event: "resumed_verified", setup, requestId: newRequestId() }), [step]);
+  const resumeLater = useCallback((setup: SetupRef) => step({ event: "resumed_not_now", setup, requestId: newRequestId() }), [step]);
+
   const checkCommit = useCallback(async () => {
     if (commit === null) return;
     setWorking(true);
@@ -403,7 +407,7 @@ export function useSetup(context: SetupContext) {
     hasEnrollment: () => attempt.current?.enrollment !== undefined,
     openAdd, runChain, retry, checkSetupStatus, closeAdd, verifiedOnScreen, expireOnScreen, cancelOnScreen,
     retryCommit: () => step({ event: "retry_saving" }), checkCommit, removeExpired, checkExpired, cancelOnce,
-    saveLater,
+    saveLater, verifiedResumed, resumeLater,
   };
 }
 

@@ -20,8 +20,6 @@ export interface Excuses {
   removedLastKnowingly: boolean;
   /** A second session of the account changed its authenticators. */
   secondSession: boolean;
-  /** A sign-out or reload lost a set-up that was under way. */
-  setupLost: boolean;
 }
 
 interface TrueWord {
@@ -39,6 +37,8 @@ interface Facts {
   lastCommitFactor: string | null;
   lastRemovedFactor: string | null;
 }
+
+const READS = ["api_call:security_status", "mfa_list"];
 
 const anyOpen = (facts: Facts) => facts.service.openAuthorizations(facts.authorizations).length > 0;
 
@@ -116,15 +116,19 @@ export interface StepRecord {
 }
 
 export class Properties implements PeerWatcher {
-  readonly excuses: Excuses = { removedLastKnowingly: false, secondSession: false, setupLost: false };
+  readonly excuses: Excuses = { removedLastKnowingly: false, secondSession: false };
   /** Authorisations the page began, as the service answered them. */
   readonly authorizations: string[] = [];
   /** Authorisations the page lost with a sign-out or a reload. */
   readonly lost = new Set<string>();
   private readonly cancelIds = new Map<string, Set<string>>();
   private readonly beginIds = new Set<string>();
+  /** The factor each bind asked to hold for its authorisation (an expired record no longer names it). */
+  private readonly boundFactors = new Map<string, string>();
   private failure: PropertyFailure | null = null;
   lastCommit: SentRequest | null = null;
+  /** What the page shown has still to read to know the service: since it loaded, or an earlier load's request landed. */
+  private unread = new Set<string>();
   /** The page's load now (see SentRequest.page). */
   page = 0;
   lastRemovedFactor: string | null = null;
@@ -159,6 +163,7 @@ export class Properties implements PeerWatcher {
       if (ids.size > 1 && !this.lost.has(authorization)) this.fail("one attempt at a time", `a second cancel request id for one authorisation`);
     }
     if (request.target === "api_call:mfa_trust_commit") this.lastCommit = request;
+    if (request.target === "api_call:mfa_trust_bind" && authorization !== undefined) this.boundFactors.set(authorization, String(request.payload.factor_id));
   }
 
   /** Notes the authorisation a begin made, whether or not the page heard of it. */
@@ -171,14 +176,22 @@ export class Properties implements PeerWatcher {
     }
     const reply = request.delivered;
     if (request.target === "mfa_unenroll" && reply && "ok" in reply) this.lastRemovedFactor = String(request.args.factorId);
+    // A request of a page load since left changes the service under the page shown, which learns
+    // of it with its next read of both the status and the list; a read that fails teaches nothing.
+    if (request.page !== this.page) this.unread = new Set(READS);
+    else if (READS.includes(request.target)) {
+      // A refused status read answers a body the page cannot read.
+      if (reply && "ok" in reply && request.outcome !== "refused") this.unread.delete(request.target);
+      else this.unread.add(request.target);
+    }
   }
 
   /** The page started over (a sign-out or a reload): what it held is no longer its to cancel. */
   pageLost(): void {
     this.page += 1;
+    this.unread = new Set(READS);
     for (const id of this.service.openAuthorizations(this.authorizations)) {
       this.lost.add(id);
-      this.excuses.setupLost = true;
     }
   }
 
@@ -246,25 +259,28 @@ export class Properties implements PeerWatcher {
   private noLockOut() {
     const { service } = this;
     if (service.bootstrap() !== "consumed" || service.trusted().length > 0) return;
-    const { removedLastKnowingly, secondSession, setupLost } = this.excuses;
-    if (removedLastKnowingly || secondSession || setupLost || this.endedWhileCommitOut()) return;
+    const { removedLastKnowingly, secondSession } = this.excuses;
+    if (removedLastKnowingly || secondSession || this.endedUnsaved() || this.unread.size > 0) return;
     // The session ended: nothing can be finished before the person signs in again, which starts the page over.
     if (document.querySelector("[data-sign-in-prompt]") !== null) return;
     if (this.roadToFinish()) return;
     this.fail("no lock-out", `the account is left with ${service.verified().length} verified and no trusted authenticator`);
   }
 
-  /** The service ended the authorisation while its commit was unanswered. */
-  endedWhileCommitOut(): boolean {
-    const commit = this.lastCommit;
-    if (commit === null || (commit.delivered !== undefined && "ok" in commit.delivered)) return false;
-    return this.service.authorization(String(commit.payload.authorization_id)).state === "expired";
+  /**
+   * The service ended a set-up's authorisation after its code was accepted and before it was
+   * saved: its commit unanswered, or not yet sent because the save waited on the person. Until
+   * then each rest is held to offering the road that saves it.
+   */
+  endedUnsaved(): boolean {
+    const verified = new Set(this.service.verified());
+    return [...this.boundFactors].some(([id, factorId]) => this.service.authorization(id).state === "expired" && verified.has(factorId));
   }
 
   /** The page still offers to finish an open set-up: its code entry, its save, or its retry of saving. */
   private roadToFinish(): boolean {
     if (this.service.openAuthorizations(this.authorizations).length === 0) return false;
-    if (document.querySelector(".security-enrollment input:not(:disabled)") !== null) return true;
+    if (document.querySelector(".security-enrollment input:not(:disabled), .security-resume input:not(:disabled)") !== null) return true;
     // Anywhere on the page: a dialog above it closes, and the road is there again.
     const roads = ["Retry saving authenticator", "Check setup status", "Retry saving", "Retry code request", "Start a new code"];
     return [...document.querySelectorAll("button")].some((button) => !button.disabled && roads.includes(label(button)));
@@ -308,6 +324,7 @@ export class Properties implements PeerWatcher {
       const line = "An authenticator is set up, but no authenticator is confirmed for sensitive actions. Open Support if setup cannot be completed here.";
       if (!shownTexts().has(line)) this.fail("no lock-out", "an account without a trusted authenticator is not told so");
     }
+    this.noLockOut();
     this.throwIfFailed();
   }
 }
