@@ -1,15 +1,12 @@
 // The add dialog: a first authenticator, or a backup one after a current verification.
-import { useId, useState } from "react";
-import { reasonText } from "../../bridge/reason-text";
-import { isSessionError } from "../../messages/session-errors";
+import { useEffect, useId, useRef, useState } from "react";
 import { Button, Dialog, Field, Heading, Input, Text } from "../../design";
 import { cleanName, defaultAuthenticatorName, NAME_LIMIT } from "../authenticator-name";
 import { CodeEntry } from "../CodeEntry";
 import { FactorSelect } from "../FactorSelect";
-import { CONFIRMATION_MISSING, CONFIRMATION_UNAVAILABLE } from "../factor-operations";
 import { readStatus } from "../trust-actions";
 import { isFresh } from "../trust-record";
-import { factorErrorText } from "../verification-failure";
+import { addDialogNext, type AddDialogEvent, type AddDialogStep, type ReadAfter } from "./add-dialog-steps";
 import * as texts from "./setup-texts";
 import type { SecurityOverview } from "./useSecurityOverview";
 import type { Setup } from "./useSetup";
@@ -19,8 +16,6 @@ interface AddDialogProps {
   setup: Setup;
   sessionError(failure: unknown): void;
 }
-
-const LIST_UNAVAILABLE = "Your authenticator list is not available right now. Retry below.";
 
 export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
   const titleId = useId();
@@ -32,6 +27,14 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
   const [checkFailed, setCheckFailed] = useState(false);
   const [codeRound, setCodeRound] = useState(0);
   const { addState, message, setMessage, working } = setup;
+  // A status read answered after the dialog went (the page reloaded, the section left) counts for nothing.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
   const shownName = cleanName(name) || "the new one";
   const busy = working || checking;
   // A status read under way counts as working: the step it leads to must not outlive the dialog.
@@ -44,58 +47,37 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
     sessionError(failure);
   };
 
-  const backupChain = () => void setup.runChain(cleanName(name), "backup");
+  /** Runs what a step of the dialog asks: the chain, a status read, or the sign-in prompt. */
+  const run = (step: AddDialogStep) => {
+    const { dialog, checkFailed: failedNow, newCode, send } = step;
+    if (dialog?.addState !== undefined) setup.setAddState(dialog.addState);
+    if (dialog?.message !== undefined) setMessage(dialog.message);
+    if (failedNow) setCheckFailed(true);
+    if (newCode) setCodeRound((round) => round + 1);
+    for (const request of send) {
+      if (request.request === "set_up") void setup.runChain(request.label, request.mode);
+      else if (request.request === "session_error") sessionLost(request.reason);
+      else void readFreshness(request.after);
+    }
+  };
 
-  /**
-   * Reads the status and goes on by whether the session is freshly verified. A failed read shows
-   * its own text, where no code was entered; after a code, the check offers its retry.
-   */
-  const whenFresh = async (fresh: () => void, otherwise: () => void, afterCode = false) => {
+  const readFreshness = async (after: ReadAfter) => {
     setChecking(true);
     setCheckFailed(false);
+    let answer: AddDialogEvent;
     try {
-      const current = await readStatus();
-      if (isFresh(current, Date.now())) return fresh();
-      otherwise();
+      answer = { event: "freshness_read", after, fresh: isFresh(await readStatus(), Date.now()) };
     } catch (reason) {
-      if (isSessionError(reasonText(reason))) return sessionLost(reason);
-      setCheckFailed(afterCode);
-      setMessage(afterCode ? CONFIRMATION_UNAVAILABLE : factorErrorText(reason));
+      answer = { event: "freshness_failed", after, reason };
     } finally {
       setChecking(false);
     }
+    if (shown.current) run(addDialogNext(cleanName(name), answer));
   };
 
-  const submitName = () => {
-    const label = cleanName(name);
-    if (label === "") return setMessage("Enter a name for this authenticator.");
-    if (!overview.listReady) return setMessage(LIST_UNAVAILABLE);
-    if (trusted.length === 0) {
-      if (status !== null && status.factor_trust.bootstrap === "eligible" && !status.enrolled) return void setup.runChain(label, "first_setup");
-      return setMessage(
-        status?.factor_trust.recovery
-          ? "Authenticator setup needs Support recovery before another setup can start."
-          : "This account cannot start first-factor setup in its current security state. Refresh and contact Support if it persists.",
-      );
-    }
-    void whenFresh(backupChain, () => {
-      setMessage("");
-      setup.setAddState("verify");
-    });
-  };
-
-  const verified = () =>
-    void whenFresh(
-      () => {
-        setMessage("");
-        setup.setAddState("ready");
-      },
-      () => {
-        setCheckFailed(true);
-        setMessage(CONFIRMATION_MISSING);
-      },
-      true,
-    );
+  const submitName = () =>
+    run(addDialogNext(cleanName(name), { event: "name_submitted", label: cleanName(name), listReady: overview.listReady, trustedCount: trusted.length, status }));
+  const verified = () => void readFreshness("code");
 
   const body = () => {
     switch (addState) {
@@ -164,11 +146,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
               <Button disabled={busy} onClick={close}>
                 Cancel
               </Button>
-              <Button variant="primary" disabled={busy} onClick={() => void whenFresh(backupChain, () => {
-                setCodeRound((round) => round + 1);
-                setup.setAddState("verify");
-                setMessage("The verification window has passed. Enter a new code from an authenticator that already works.");
-              })}>
+              <Button variant="primary" disabled={busy} onClick={() => void readFreshness("ready")}>
                 Continue to setup
               </Button>
             </div>

@@ -10,6 +10,8 @@ import * as texts from "./setup-texts";
 export const ENDED: ReadonlySet<string> = new Set(["trust_authorization_expired", "trust_authorization_cancelled"]);
 /** An expired set-up's authorisation may also be forgotten by the service. */
 export const ENDED_OR_FORGOTTEN: ReadonlySet<string> = new Set([...ENDED, "trust_authorization_unknown"]);
+/** A cancel of a set-up on screen counts as done only when it is answered. */
+export const NONE: ReadonlySet<string> = new Set();
 
 export interface CancelPlan {
   /** The begin request to replay first: its lost reply may have granted an authorisation. */
@@ -18,6 +20,10 @@ export interface CancelPlan {
   cancel: string[];
   /** The unfinished factor removed once the cancels succeeded (its failure ignored). */
   removeAfter: string | null;
+  /** Refusals of the replayed begin that say it granted nothing: it was refused for good. */
+  grantedNothing: ReadonlySet<string>;
+  /** Refusals of a cancel that count as done: the authorisation had ended already. */
+  ended: ReadonlySet<string>;
 }
 
 /**
@@ -30,11 +36,8 @@ export function cancelPlan(attempt: Attempt | null, toCancel: string | null, can
   );
   const replayBegin = attempt !== null && attempt.phase === "begin" && !attempt.authorization ? attempt.beginId : null;
   if (cancel.length === 0 && replayBegin === null) return null;
-  return { replayBegin, cancel, removeAfter: attempt?.enrollment?.factorId ?? null };
+  return { replayBegin, cancel, removeAfter: attempt?.enrollment?.factorId ?? null, grantedNothing: texts.DEFINITIVE_CODES, ended: ENDED };
 }
-
-/** A replayed begin refused for good granted nothing; any other failure fails the cancel. */
-export const grantedNothing = (reason: unknown) => texts.DEFINITIVE_CODES.has(reasonText(reason));
 
 /** Where a failed cancel of the add dialog leaves it; null when the failure is dropped. */
 export function cancelFailure(attempt: Attempt | null, reason: unknown): { state: "closed"; reportError: true } | { state: "trust_retry"; phase: Phase; message: string } | null {

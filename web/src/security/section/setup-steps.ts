@@ -6,7 +6,7 @@ import { isSessionError } from "../../messages/session-errors";
 import type { FactorTrust, SetupMode } from "../trust-record";
 import { factorErrorText, PERSISTENCE_PENDING_TEXT } from "../verification-failure";
 import { afterReply, chainFailure, nextRequest, retryRefused, startAttempt, type AddState, type Attempt, type ChainEvent, type ChainRequest, type ChainStep, type OnScreen, type Phase } from "./setup-chain";
-import { abandonFailure, cancelFailure, cancelPlan, type CancelPlan } from "./setup-cancel";
+import { abandonFailure, cancelFailure, cancelPlan, ENDED_OR_FORGOTTEN, NONE, type CancelPlan } from "./setup-cancel";
 import { commitMatches, reconcileAttempt, reconcileCommit, reconcileExpired, type SetupRef } from "./setup-status";
 import * as texts from "./setup-texts";
 
@@ -38,6 +38,8 @@ export interface Abandoning {
   setup: { authorizationId: string; factorId: string };
   /** The notice once it is gone. */
   done: string;
+  /** Refusals of its cancel that count as done. */
+  settled: ReadonlySet<string>;
 }
 
 /**
@@ -100,6 +102,9 @@ export type SetupEvent =
   | { event: "onCancel" }
   | { event: "factors_listed"; factorVerified: boolean; requestId: string }
   | { event: "factors_unlisted"; reason: unknown }
+  /** "Cancel setup" after a cancel not confirmed; "Remove expired setup". */
+  | { event: "cancel_again_pressed"; unconfirmed: UnconfirmedCancel }
+  | { event: "remove_expired_pressed" }
   | { event: "retry_saving" }
   | { event: "committed"; reply: { factor_id: string; source: SetupMode } }
   | { event: "commit_failed"; reason: unknown }
@@ -124,8 +129,8 @@ export type SetupSend =
   | { request: "clean_up"; cancel: string | null; removeAfterCancel: string | null }
   | { request: "commit"; commit: PendingCommit }
   | { request: "list_factors" }
-  /** Cancel the authorisation shown on screen and remove its unfinished factor. */
-  | { request: "cancel"; setup: OnScreen; done: string }
+  /** Cancel a set-up abandoned from the screen and remove its unfinished factor. */
+  | ({ request: "cancel" } & Abandoning)
   | { request: "session_error"; reason: unknown }
   | { request: "alert"; text: string }
   /** A notice, and the section read again. */
@@ -272,7 +277,7 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
       if (onScreen === null) return stay(state);
       // A factor verified for this set-up is finished, never cancelled: cancelling would leave it
       // verified and never trusted.
-      if (happened.event === "factors_listed" && !happened.factorVerified) return stay(state, { request: "cancel", setup: onScreen, done: texts.SETUP_CANCELLED });
+      if (happened.event === "factors_listed" && !happened.factorVerified) return stay(state, { request: "cancel", setup: onScreen, done: texts.SETUP_CANCELLED, settled: NONE });
       const pending = commitOf(onScreen, happened.requestId, "pending", "");
       return stay({ ...state, onScreen: null, commit: pending }, { request: "commit", commit: pending });
     }
@@ -305,6 +310,11 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
       if (route.route === "shown") return stay(state, { request: "alert", text: route.text });
       return stay(state);
     }
+    case "cancel_again_pressed":
+      return stay(state, { request: "cancel", setup: happened.unconfirmed, done: texts.SETUP_CANCELLED, settled: NONE });
+    case "remove_expired_pressed":
+      if (state.expired === null) return stay(state);
+      return stay(state, { request: "cancel", setup: state.expired, done: texts.EXPIRED_REMOVED, settled: ENDED_OR_FORGOTTEN });
     case "retry_saving": {
       if (commit === null) return stay(state);
       const pending: PendingCommit = { ...commit, phase: "pending", error: "" };

@@ -9,10 +9,8 @@ import { enroll, listFactors, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
 import { type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
-import { ENDED, ENDED_OR_FORGOTTEN, grantedNothing } from "./setup-cancel";
 import { setupNext, type ExpiredSetup, type PendingCommit, type Abandoning, type DialogChange, type ScreenChange, type UnconfirmedCancel, type SetupEvent, type SetupStep, type SetupSend, type SetupState } from "./setup-steps";
 import type { SetupRef } from "./setup-status";
-import * as texts from "./setup-texts";
 
 export interface SetupContext {
   reportError(failure: unknown): void;
@@ -240,12 +238,12 @@ export function useSetup(context: SetupContext) {
         try {
           held.push((await beginTrust(plan.replayBegin)).authorization_id);
         } catch (reason) {
-          if (!grantedNothing(reason)) throw reason;
+          if (!plan.grantedNothing.has(code(reason))) throw reason;
         }
       }
       for (const id of held) {
         toCancel.current = id;
-        await cancelOnce(id, ENDED);
+        await cancelOnce(id, plan.ended);
       }
       if (plan.removeAfter !== null) await removeUnfinished(plan.removeAfter).catch(() => undefined);
     } catch (reason) {
@@ -331,8 +329,8 @@ export function useSetup(context: SetupContext) {
    * the removal gives, and a factor left over is listed as an unfinished setup.
    */
   const abandon = useCallback(
-    async (abandoning: Abandoning, settled: ReadonlySet<string>) => {
-      const { setup } = abandoning;
+    async ({ setup, done, settled }: Abandoning) => {
+      const abandoning: Abandoning = { setup, done, settled };
       setWorking(true);
       setAlert("");
       let cancelledNow = false;
@@ -373,19 +371,21 @@ export function useSetup(context: SetupContext) {
     setWorking(false);
     for (const send of applied(before, setupNext(before, answer))) {
       if (send.request === "commit") void runCommit(send.commit);
-      else if (send.request === "cancel") void abandon({ setup: send.setup, done: send.done }, new Set());
+      else if (send.request === "cancel") void abandon(send);
     }
   }, [onScreen, commit, expired, abandon, applied, runCommit]);
 
+  /** "Cancel setup" after an unconfirmed cancel, or "Remove expired setup". */
+  const abandonPressed = useCallback(
+    (pressed: SetupEvent) => {
+      for (const send of setupNext({ ...stateOf(null), expired }, pressed).send) if (send.request === "cancel") void abandon(send);
+    },
+    [expired, abandon],
+  );
   const cancelAgain = useCallback(() => {
-    if (unconfirmedCancel) void abandon({ setup: unconfirmedCancel, done: texts.SETUP_CANCELLED }, new Set());
-  }, [unconfirmedCancel, abandon]);
-
-  const removeExpired = useCallback(() => {
-    if (expired) {
-      void abandon({ setup: expired, done: texts.EXPIRED_REMOVED }, ENDED_OR_FORGOTTEN);
-    }
-  }, [expired, abandon]);
+    if (unconfirmedCancel) abandonPressed({ event: "cancel_again_pressed", unconfirmed: unconfirmedCancel });
+  }, [unconfirmedCancel, abandonPressed]);
+  const removeExpired = useCallback(() => abandonPressed({ event: "remove_expired_pressed" }), [abandonPressed]);
 
   const checkExpired = useCallback(async () => {
     if (expired === null) return;
