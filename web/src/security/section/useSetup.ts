@@ -38,6 +38,7 @@ export function useSetup(context: SetupContext) {
   const toCancel = useRef<string | null>(null);
   const cancelIds = useRef(new Map<string, string>());
   const cancelled = useRef(new Set<string>());
+  const cancelsOut = useRef(new Map<string, Promise<unknown>>());
   const dialogGeneration = useRef(0);
   const workGeneration = useRef(0);
 
@@ -58,7 +59,10 @@ export function useSetup(context: SetupContext) {
     return rest;
   }, []);
 
-  /** Cancels an authorisation once; later calls replay the same request. */
+  /**
+   * Cancels an authorisation once; later calls replay the same request, and a call while it is
+   * out waits for its answer rather than sending it a second time.
+   */
   const cancelOnce = useCallback(async (authorizationId: string, settled: ReadonlySet<string> = new Set()) => {
     if (cancelled.current.has(authorizationId)) return true;
     let requestId = cancelIds.current.get(authorizationId);
@@ -66,8 +70,13 @@ export function useSetup(context: SetupContext) {
       requestId = newRequestId();
       cancelIds.current.set(authorizationId, requestId);
     }
+    let out = cancelsOut.current.get(authorizationId);
+    if (out === undefined) {
+      out = cancelTrust(requestId, authorizationId).finally(() => cancelsOut.current.delete(authorizationId));
+      cancelsOut.current.set(authorizationId, out);
+    }
     try {
-      await cancelTrust(requestId, authorizationId);
+      await out;
     } catch (reason) {
       if (!settled.has(code(reason))) throw reason;
     }
