@@ -1,17 +1,15 @@
 // The Security section: authenticators for sensitive actions, their set-up and removal. It
 // stands on Preferences, and on Support for a restricted account.
 import { useCallback, useEffect, useState } from "react";
-import { reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch, useSignInEpoch } from "../../client/state";
 import { Badge, Button, Notice, Panel, PanelTitle, Text } from "../../design";
-import { isSessionError } from "../../messages/session-errors";
 import { removeUnfinished, type Factor } from "../factor-operations";
 import { newRequestId, trustStatus } from "../trust-actions";
 import { isFresh, type SecurityStatus } from "../trust-record";
-import { factorErrorText } from "../verification-failure";
 import { AddDialog } from "./AddDialog";
 import { RemovalDialog, type RemovalRequest } from "./RemovalDialog";
 import { UNFINISHED_REMOVED } from "./setup-texts";
+import { boundTo, unfinishedFailure } from "./setup-cancel";
 import { resumableSetup } from "./setup-status";
 import { EnrollmentOnScreen, ExpiredSetupPanel, PendingCommitPanel, ResumedSetupPanel, UnconfirmedCancelPanel } from "./SetupPanels";
 import { useSecurityOverview, type SecurityOverview } from "./useSecurityOverview";
@@ -100,18 +98,17 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
       setWorking(true);
       setAlert("");
       try {
-        const trust = await trustStatus(newRequestId());
-        const pending = trust.pending;
-        if (pending?.state === "bound" && pending.factor_id === factor.id) await setup.cancelOnce(pending.authorization_id);
+        const bound = boundTo(await trustStatus(newRequestId()), factor.id);
+        if (bound !== null) await setup.cancelOnce(bound);
         await removeUnfinished(factor.id);
         if (epoch !== getSignInEpoch()) return;
         setNotice(UNFINISHED_REMOVED);
         void refresh();
       } catch (reason) {
-        const text = reasonText(reason);
-        if (text === "mfa_fresh_required") await removeWithFreshVerification(factor.id);
-        else if (isSessionError(text)) reportError(reason);
-        else if (text !== "obsolete_request") setAlert(factorErrorText(reason));
+        const failed = unfinishedFailure(reason);
+        if (failed.route === "fresh_verification") await removeWithFreshVerification(factor.id);
+        else if (failed.route === "session_error") reportError(reason);
+        else if (failed.route === "alert") setAlert(failed.text);
       } finally {
         setWorking(false);
       }

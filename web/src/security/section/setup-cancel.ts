@@ -3,6 +3,8 @@
 // enrolment on screen.
 import { reasonText } from "../../bridge/reason-text";
 import { isSessionError } from "../../messages/session-errors";
+import type { FactorTrust } from "../trust-record";
+import { factorErrorText } from "../verification-failure";
 import type { Attempt, Phase } from "./setup-chain";
 import * as texts from "./setup-texts";
 
@@ -58,4 +60,19 @@ export function abandonFailure(reason: unknown, cancelled: boolean): "fresh_veri
   if (cancelled) return "done";
   if (isSessionError(failure) || failure === "obsolete_request") return "alert";
   return "unconfirmed";
+}
+
+/** "Remove unfinished setup": the authorisation still bound to that factor is cancelled first. */
+export function boundTo(trust: FactorTrust, factorId: string): string | null {
+  const pending = trust.pending;
+  return pending?.state === "bound" && pending.factor_id === factorId ? pending.authorization_id : null;
+}
+
+/** Where a failed "Remove unfinished setup" goes: the removal dialog when it needs a fresh verification. */
+export function unfinishedFailure(reason: unknown): { route: "fresh_verification" | "session_error" | "dropped" } | { route: "alert"; text: string } {
+  const failure = reasonText(reason);
+  if (failure === "mfa_fresh_required") return { route: "fresh_verification" };
+  if (isSessionError(failure)) return { route: "session_error" };
+  if (failure === "obsolete_request") return { route: "dropped" };
+  return { route: "alert", text: factorErrorText(reason) };
 }

@@ -270,7 +270,9 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
     case "enrolled":
     case "bound": {
       if (state.attempt === null) return stay(state);
-      return chainStep(state, afterReply(state.attempt, happened, happened.now, () => happened.requestId));
+      // The first authorisation granted is the one the dialog's Cancel cancels, whatever follows.
+      const held = happened.event === "begun" ? { ...state, toCancel: state.toCancel ?? happened.authorization.authorization_id } : state;
+      return chainStep(held, afterReply(state.attempt, happened, happened.now, () => happened.requestId));
     }
     case "onVerified":
     case "factors_listed": {

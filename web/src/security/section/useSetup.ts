@@ -159,9 +159,8 @@ export function useSetup(context: SetupContext) {
           track(step.state.attempt);
           if (send.request === "stop") throw new CommandError(send.failure);
           if (send.request === "begin") {
-            const authorization = await beginTrust(send.requestId);
-            toCancel.current ??= authorization.authorization_id;
-            const next = answered({ event: "begun", authorization });
+            const next = answered({ event: "begun", authorization: await beginTrust(send.requestId) });
+            toCancel.current = next.state.toCancel;
             track(next.state.attempt);
             if (superseded()) throw new CommandError("obsolete_request");
             step = next;
