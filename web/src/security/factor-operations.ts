@@ -142,6 +142,11 @@ export async function removeVerified(factorId: string): Promise<RemovedFactor> {
   return { sessionError: typeof lost === "string" && isSessionError(lost) ? new CommandError(lost) : null };
 }
 
+/** Whether the factor is verified now, whatever an older list said. */
+export async function isVerified(factorId: string): Promise<boolean> {
+  return (await listFactors()).some((listed) => listed.id === factorId && listed.status === "verified");
+}
+
 /** Removes an unfinished set-up; a factor verified meanwhile needs the fresh removal instead. */
 export async function removeUnfinished(factorId: string): Promise<void> {
   const factor = (await listFactors()).find((listed) => listed.id === factorId);

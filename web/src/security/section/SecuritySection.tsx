@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { getSignInEpoch, useSignInEpoch } from "../../client/state";
 import { Badge, Button, Notice, Panel, PanelTitle, Text } from "../../design";
-import { removeUnfinished, type Factor } from "../factor-operations";
+import { isVerified, removeUnfinished, type Factor } from "../factor-operations";
 import { newRequestId, trustStatus } from "../trust-actions";
 import { isFresh, type SecurityStatus } from "../trust-record";
 import { AddDialog } from "./AddDialog";
@@ -99,7 +99,11 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
       setAlert("");
       try {
         const bound = boundTo(await trustStatus(newRequestId()), factor.id);
-        if (bound !== null) await setup.cancelOnce(bound);
+        if (bound !== null) {
+          // Its code may have been accepted since the list was read: then the set-up is saved, never cancelled.
+          if (await isVerified(factor.id)) return void refresh();
+          await setup.cancelOnce(bound);
+        }
         await removeUnfinished(factor.id);
         if (epoch !== getSignInEpoch()) return;
         setNotice(UNFINISHED_REMOVED);

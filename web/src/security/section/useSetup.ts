@@ -5,7 +5,7 @@
 import { useCallback, useRef, useState } from "react";
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch } from "../../client/state";
-import { enroll, listFactors, removeUnfinished } from "../factor-operations";
+import { enroll, isVerified, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
 import { type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
@@ -371,7 +371,7 @@ export function useSetup(context: SetupContext) {
     setAlert("");
     let answer: SetupEvent;
     try {
-      const factorVerified = (await listFactors()).some((factor) => factor.id === onScreen.factorId && factor.status === "verified");
+      const factorVerified = await isVerified(onScreen.factorId);
       answer = { event: "factors_listed", factorVerified, requestId: newRequestId() };
     } catch (reason) {
       answer = { event: "factors_unlisted", reason };
