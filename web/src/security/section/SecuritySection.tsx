@@ -100,8 +100,9 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
       try {
         const bound = boundTo(await trustStatus(newRequestId()), factor.id);
         if (bound !== null) {
-          // Its code may have been accepted since the list was read: then the set-up is saved, never cancelled.
-          if (await isVerified(factor.id)) return void refresh();
+          // Its code may have been accepted since the list was read. With no other authenticator to
+          // verify its removal, cancelling would leave it verified and never trusted: it is saved instead.
+          if (trusted.length === 0 && (await isVerified(factor.id))) return void refresh();
           await setup.cancelOnce(bound);
         }
         await removeUnfinished(factor.id);
@@ -117,7 +118,7 @@ function SecurityContent({ setNotice, reportError }: SecuritySectionProps) {
         setWorking(false);
       }
     },
-    [refresh, removeWithFreshVerification, reportError, setNotice, setup.cancelOnce],
+    [refresh, removeWithFreshVerification, reportError, setNotice, setup.cancelOnce, trusted.length],
   );
 
   const busy = working || setup.working || overview.loading;

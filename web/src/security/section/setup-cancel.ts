@@ -57,8 +57,9 @@ export function cancelFailure(attempt: Attempt | null, reason: unknown): { state
 export function abandonFailure(reason: unknown, cancelled: boolean): "fresh_verification" | "done" | "alert" | "unconfirmed" {
   const failure = reasonText(reason);
   if (failure === "mfa_fresh_required") return "fresh_verification";
+  if (failure === "obsolete_request") return "alert";
   if (cancelled) return "done";
-  if (isSessionError(failure) || failure === "obsolete_request") return "alert";
+  if (isSessionError(failure)) return "alert";
   return "unconfirmed";
 }
 

@@ -2,7 +2,7 @@
 // code, commit. Every step keeps its request id so that a retry replays it; an ambiguous
 // outcome rests in "trust_retry" until it is retried or reconciled; an abandoned authorisation
 // is cancelled once.
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch } from "../../client/state";
 import { enroll, isVerified, removeUnfinished } from "../factor-operations";
@@ -59,6 +59,25 @@ export function useSetup(context: SetupContext) {
     return rest;
   }, []);
 
+  // A reply that lands after the section went (a reload, another tab of the workspace) counts for nothing.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+  const whileShown = useCallback(async <T,>(request: Promise<T>): Promise<T> => {
+    let reply: T;
+    try {
+      reply = await request;
+    } catch (reason) {
+      throw shown.current ? reason : new CommandError("obsolete_request");
+    }
+    if (!shown.current) throw new CommandError("obsolete_request");
+    return reply;
+  }, []);
+
   /**
    * Cancels an authorisation once; later calls replay the same request, and a call while it is
    * out waits for its answer rather than sending it a second time.
@@ -76,7 +95,7 @@ export function useSetup(context: SetupContext) {
       cancelsOut.current.set(authorizationId, out);
     }
     try {
-      await out;
+      await whileShown(out);
     } catch (reason) {
       if (!settled.has(code(reason))) throw reason;
     }
@@ -159,15 +178,15 @@ export function useSetup(context: SetupContext) {
           track(step.state.attempt);
           if (send.request === "stop") throw new CommandError(send.failure);
           if (send.request === "begin") {
-            const next = answered({ event: "begun", authorization: await beginTrust(send.requestId) });
+            const next = answered({ event: "begun", authorization: await whileShown(beginTrust(send.requestId)) });
             toCancel.current = next.state.toCancel;
             track(next.state.attempt);
             if (superseded()) throw new CommandError("obsolete_request");
             step = next;
           } else if (send.request === "enroll") {
-            step = answered({ event: "enrolled", enrollment: await enroll(send.label) });
+            step = answered({ event: "enrolled", enrollment: await whileShown(enroll(send.label)) });
           } else if (send.request === "bind") {
-            const bound = await bindTrust(send.requestId, send.authorizationId, send.factorId);
+            const bound = await whileShown(bindTrust(send.requestId, send.authorizationId, send.factorId));
             step = answered({ event: "bound", bound });
           } else throw new Error(`not a request of the chain: ${send.request}`);
         }
@@ -181,7 +200,7 @@ export function useSetup(context: SetupContext) {
           try {
             await cancelOnce(send.cancel);
             if (send.removeAfterCancel !== null && epoch === getSignInEpoch()) {
-              await removeUnfinished(send.removeAfterCancel).catch(() => undefined);
+              await whileShown(removeUnfinished(send.removeAfterCancel)).catch(() => undefined);
             }
           } catch {
             // What cannot be cleaned up stays listed as an unfinished setup, and the dialog's
@@ -214,7 +233,7 @@ export function useSetup(context: SetupContext) {
     setWorking(true);
     let answer: SetupEvent;
     try {
-      answer = { event: "trust_status_read", trust: await trustStatus(newRequestId(), send.authorizationId), now: Date.now() };
+      answer = { event: "trust_status_read", trust: await whileShown(trustStatus(newRequestId(), send.authorizationId)), now: Date.now() };
     } catch (reason) {
       answer = { event: "trust_status_failed", reason };
     }
@@ -244,7 +263,7 @@ export function useSetup(context: SetupContext) {
       const held = [...plan.cancel];
       if (plan.replayBegin !== null) {
         try {
-          held.push((await beginTrust(plan.replayBegin)).authorization_id);
+          held.push((await whileShown(beginTrust(plan.replayBegin))).authorization_id);
         } catch (reason) {
           if (!plan.grantedNothing.has(code(reason))) throw reason;
         }
@@ -253,7 +272,7 @@ export function useSetup(context: SetupContext) {
         toCancel.current = id;
         await cancelOnce(id, plan.ended);
       }
-      if (plan.removeAfter !== null) await removeUnfinished(plan.removeAfter).catch(() => undefined);
+      if (plan.removeAfter !== null) await whileShown(removeUnfinished(plan.removeAfter)).catch(() => undefined);
     } catch (reason) {
       answer = { event: "attempt_cancel_failed", reason };
     } finally {
@@ -278,7 +297,7 @@ export function useSetup(context: SetupContext) {
       const current = () => mine === workGeneration.current && epoch === getSignInEpoch();
       let answer: SetupEvent;
       try {
-        answer = { event: "committed", reply: await commitTrust(pending.requestId, pending.authorizationId) };
+        answer = { event: "committed", reply: await whileShown(commitTrust(pending.requestId, pending.authorizationId)) };
       } catch (reason) {
         answer = { event: "commit_failed", reason };
       }
@@ -313,7 +332,7 @@ export function useSetup(context: SetupContext) {
     setWorking(true);
     let answer: SetupEvent;
     try {
-      answer = { event: "commit_status_read", trust: await trustStatus(newRequestId(), commit.authorizationId) };
+      answer = { event: "commit_status_read", trust: await whileShown(trustStatus(newRequestId(), commit.authorizationId)) };
     } catch (reason) {
       answer = { event: "commit_status_failed", reason };
     }
@@ -350,7 +369,7 @@ export function useSetup(context: SetupContext) {
         await cancelOnce(setup.authorizationId, settled);
         cancelledNow = true;
         take(setupNext(stateOf(null), { event: "setup_cancelled", ...abandoning }));
-        await removeUnfinished(setup.factorId);
+        await whileShown(removeUnfinished(setup.factorId));
         take(setupNext(stateOf(null), { event: "setup_removed", ...abandoning }));
       } catch (reason) {
         for (const send of take(setupNext(stateOf(null), { event: "abandon_failed", reason, cancelled: cancelledNow, ...abandoning }))) {
@@ -371,7 +390,7 @@ export function useSetup(context: SetupContext) {
     setAlert("");
     let answer: SetupEvent;
     try {
-      const factorVerified = await isVerified(onScreen.factorId);
+      const factorVerified = await whileShown(isVerified(onScreen.factorId));
       answer = { event: "factors_listed", factorVerified, requestId: newRequestId() };
     } catch (reason) {
       answer = { event: "factors_unlisted", reason };
@@ -400,7 +419,7 @@ export function useSetup(context: SetupContext) {
     setWorking(true);
     let answer: SetupEvent;
     try {
-      answer = { event: "expired_status_read", trust: await trustStatus(newRequestId(), expired.authorizationId) };
+      answer = { event: "expired_status_read", trust: await whileShown(trustStatus(newRequestId(), expired.authorizationId)) };
     } catch (reason) {
       answer = { event: "expired_status_failed", reason };
     }
