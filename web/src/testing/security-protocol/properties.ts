@@ -125,6 +125,7 @@ export class Properties implements PeerWatcher {
   private readonly beginIds = new Set<string>();
   /** The factor each bind asked to hold for its authorisation (an expired record no longer names it). */
   private readonly boundFactors = new Map<string, string>();
+  private readonly expiredUnsaved = new Set<string>();
   private failure: PropertyFailure | null = null;
   lastCommit: SentRequest | null = null;
   /** What the page shown has still to read to know the service: since it loaded, or an earlier load's request landed. */
@@ -274,7 +275,11 @@ export class Properties implements PeerWatcher {
    */
   endedUnsaved(): boolean {
     const verified = new Set(this.service.verified());
-    return [...this.boundFactors].some(([id, factorId]) => this.service.authorization(id).state === "expired" && verified.has(factorId));
+    for (const [id, factorId] of this.boundFactors) {
+      // Seen expired once, it stays so even when a cancel later marks it cancelled.
+      if (this.service.authorization(id).state === "expired" && verified.has(factorId)) this.expiredUnsaved.add(id);
+    }
+    return this.expiredUnsaved.size > 0;
   }
 
   /** The page still offers to finish an open set-up: its code entry, its save, or its retry of saving. */
