@@ -155,18 +155,18 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
       case "trust_retry":
         return (
           <>
-            <Text role="status">{texts.RETRY_LINES[setup.phaseShown]}</Text>
+            {!setup.leaving() && <Text role="status">{texts.RETRY_LINES[setup.phaseShown]}</Text>}
             {setup.hasEnrollment() && <Text>{texts.DETAILS_HIDDEN}</Text>}
             <div className="modal-actions">
               <Button disabled={busy} onClick={close}>
                 Cancel
               </Button>
-              {setup.phaseShown === "bind" && setup.hasEnrollment() && (
+              {setup.phaseShown === "bind" && setup.hasEnrollment() && !setup.leaving() && (
                 <Button disabled={busy} onClick={() => void setup.checkSetupStatus()}>
                   Check setup status
                 </Button>
               )}
-              {setup.phaseShown !== "enroll" && (
+              {setup.phaseShown !== "enroll" && !setup.leaving() && (
                 <Button variant="primary" disabled={busy} onClick={setup.retry}>
                   {setup.phaseShown === "begin" ? "Retry starting setup" : "Retry setup"}
                 </Button>

@@ -21,6 +21,8 @@ export interface Attempt {
   enrollment?: Enrollment;
   bindId?: string;
   replayed: boolean;
+  /** Its Cancel failed: it may be cancelled already, so it is only cancelled again, never retried. */
+  leaving?: true;
 }
 
 export interface OnScreen extends Enrollment {

@@ -226,11 +226,12 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
       return { state, send: [], screen: { onScreen: null, unconfirmedCancel: { authorizationId, factorId, message: factorErrorText(happened.reason) } } };
     }
     case "retry_pressed":
-      if (state.attempt === null) return stay(state);
+      if (state.attempt === null || state.attempt.leaving) return stay(state);
       if (retryRefused(state.attempt)) return { state, send: [{ request: "refresh" }], dialog: { message: texts.RETRY_REFUSED } };
       return stay(state, { request: "replay", attempt: state.attempt });
     case "check_setup_status": {
       const authorization = state.attempt?.authorization;
+      if (state.attempt?.leaving) return stay(state);
       if (!authorization || !state.attempt?.enrollment) return { state, send: [], dialog: { message: texts.NOTHING_TO_RECONCILE } };
       return stay(state, { request: "trust_status", authorizationId: authorization.authorization_id });
     }
@@ -264,7 +265,8 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
         return { state: { ...state, attempt: null, toCancel: null }, send: [{ request: "session_error", reason: happened.reason }], dialog: { addState: "closed" } };
       }
       // The attempt stays, so that Cancel cancels it again.
-      return { state, send: [], dialog: { addState: "trust_retry", phase: failed.phase, message: failed.message } };
+      const leaving = state.attempt === null ? null : { ...state.attempt, leaving: true as const };
+      return { state: { ...state, attempt: leaving }, send: [], dialog: { addState: "trust_retry", phase: failed.phase, message: failed.message } };
     }
     case "begun":
     case "enrolled":

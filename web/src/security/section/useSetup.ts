@@ -278,7 +278,10 @@ export function useSetup(context: SetupContext) {
     } finally {
       if (mine === dialogGeneration.current) setWorking(false);
     }
-    if (mine === dialogGeneration.current) settled(setupNext(pressed, answer));
+    if (mine !== dialogGeneration.current) return;
+    const ended = setupNext(pressed, answer);
+    if (ended.state.attempt !== null) attempt.current = ended.state.attempt;
+    settled(ended);
   }, [working, cancelOnce]);
 
   /** A session error inside the add dialog: the dialog goes, so that the sign-in prompt can be answered. */
@@ -432,6 +435,7 @@ export function useSetup(context: SetupContext) {
     addState, setAddState, phaseShown, message, setMessage, working, onScreen, commit, expired, alert, unconfirmedCancel, cancelAgain,
     closeForSignIn,
     hasEnrollment: () => attempt.current?.enrollment !== undefined,
+    leaving: () => attempt.current?.leaving === true,
     openAdd, runChain, retry, checkSetupStatus, closeAdd, verifiedOnScreen, expireOnScreen, cancelOnScreen,
     retryCommit: () => step({ event: "retry_saving" }), checkCommit, removeExpired, checkExpired, cancelOnce,
     saveLater, verifiedResumed, resumeLater,
