@@ -130,12 +130,15 @@ export interface RemovedFactor {
   sessionError: CommandError | null;
 }
 
-/** Removes a verified authenticator; only a freshly verified session may. */
-export async function removeVerified(factorId: string): Promise<RemovedFactor> {
+/**
+ * Removes a verified authenticator; only a freshly verified session may. `shown` tells whether the
+ * asking view is still there: once it has gone, the removal is not sent.
+ */
+export async function removeVerified(factorId: string, shown: () => boolean = () => true): Promise<RemovedFactor> {
   const epoch = getSignInEpoch();
   const status = await readStatus();
   if (!isFresh(status, Date.now())) throw new CommandError("mfa_fresh_required");
-  if (getSignInEpoch() !== epoch) throw new CommandError("obsolete_request");
+  if (getSignInEpoch() !== epoch || !shown()) throw new CommandError("obsolete_request");
   const reply = await guarded(() => commands.mfaUnenroll(factorId));
   paymentLinks.clear();
   const lost = isRecord(reply) ? reply.session_error : undefined;

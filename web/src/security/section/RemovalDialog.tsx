@@ -1,6 +1,6 @@
 // "Remove your authenticator?": removing a verified authenticator always follows a fresh
 // verification with one the person still has.
-import { useId, useRef, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { Button, Dialog, Heading, Text } from "../../design";
 import { CodeEntry } from "../CodeEntry";
 import { FactorSelect } from "../FactorSelect";
@@ -39,7 +39,17 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
   const allowed = fresh || (allowedUntil !== null && allowedUntil > now);
   const listed = verified.some((factor) => factor.id === target);
 
+  // A reply that lands after the dialog went (a reload, the section left) counts for nothing.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+
   const run = (happened: RemovalEvent) => {
+    if (!shown.current) return;
     const next = removalNext(latest.current, happened, overview);
     latest.current = next.state;
     setState(next.state);
@@ -57,7 +67,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
         }
       case "remove":
         try {
-          const { sessionError: lost } = await removeVerified(request.factorId);
+          const { sessionError: lost } = await removeVerified(request.factorId, () => shown.current);
           return run({ event: "removed", notice: request.notice, sessionError: lost });
         } catch (reason) {
           return run({ event: "remove_failed", reason });

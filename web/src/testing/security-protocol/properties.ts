@@ -130,6 +130,8 @@ export class Properties implements PeerWatcher {
   lastCommit: SentRequest | null = null;
   /** What the page shown has still to read to know the service: since it loaded, or an earlier load's request landed. */
   private unread = new Set<string>();
+  /** What the page shown has still to read since an earlier load's request changed the service: until then its words may be stale, as after a second session. */
+  private unseen = new Set<string>();
   /** The page's load now (see SentRequest.page). */
   page = 0;
   lastRemovedFactor: string | null = null;
@@ -179,11 +181,15 @@ export class Properties implements PeerWatcher {
     if (request.target === "mfa_unenroll" && reply && "ok" in reply) this.lastRemovedFactor = String(request.args.factorId);
     // A request of a page load since left changes the service under the page shown, which learns
     // of it with its next read of both the status and the list; a read that fails teaches nothing.
-    if (request.page !== this.page) this.unread = new Set(READS);
-    else if (READS.includes(request.target)) {
+    if (request.page !== this.page) {
+      this.unread = new Set(READS);
+      this.unseen = new Set(READS);
+    } else if (READS.includes(request.target)) {
       // A refused status read answers a body the page cannot read.
-      if (reply && "ok" in reply && request.outcome !== "refused") this.unread.delete(request.target);
+      const read = reply !== undefined && "ok" in reply && request.outcome !== "refused";
+      if (read) this.unread.delete(request.target);
       else this.unread.add(request.target);
+      if (read) this.unseen.delete(request.target);
     }
   }
 
@@ -243,7 +249,7 @@ export class Properties implements PeerWatcher {
     const check = (shown: string, where: string) => {
       for (const word of TRUE_WORDS) {
         const matches = word.prefix ? shown.startsWith(word.text) : shown === word.text;
-        if (matches && word.text !== ENROLMENT_TEXT && !this.excuses.secondSession && !word.holds(facts)) {
+        if (matches && word.text !== ENROLMENT_TEXT && !this.excuses.secondSession && this.unseen.size === 0 && !word.holds(facts)) {
           this.fail("true words", `${where} "${word.text}" needs ${word.needs}`);
         }
       }
