@@ -1,5 +1,6 @@
 // The add dialog: a first authenticator, or a backup one after a current verification.
-import { useEffect, useId, useRef, useState } from "react";
+import { useId, useState } from "react";
+import { useShown } from "../../hooks/useShown";
 import { Button, Dialog, Field, Heading, Input, Text } from "../../design";
 import { cleanName, defaultAuthenticatorName, NAME_LIMIT } from "../authenticator-name";
 import { CodeEntry } from "../CodeEntry";
@@ -28,13 +29,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
   const [codeRound, setCodeRound] = useState(0);
   const { addState, message, setMessage, working } = setup;
   // A status read answered after the dialog went (the page reloaded, the section left) counts for nothing.
-  const shown = useRef(true);
-  useEffect(() => {
-    shown.current = true;
-    return () => {
-      shown.current = false;
-    };
-  }, []);
+  const shown = useShown();
   const shownName = cleanName(name) || "the new one";
   const busy = working || checking;
   // A status read under way counts as working: the step it leads to must not outlive the dialog.
@@ -72,7 +67,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
     } finally {
       setChecking(false);
     }
-    if (shown.current) run(addDialogNext(cleanName(name), answer));
+    if (shown()) run(addDialogNext(cleanName(name), answer));
   };
 
   const submitName = () =>

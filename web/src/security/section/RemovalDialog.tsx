@@ -1,6 +1,7 @@
 // "Remove your authenticator?": removing a verified authenticator always follows a fresh
 // verification with one the person still has.
-import { useEffect, useId, useRef, useState } from "react";
+import { useId, useRef, useState } from "react";
+import { useShown } from "../../hooks/useShown";
 import { Button, Dialog, Heading, Text } from "../../design";
 import { CodeEntry } from "../CodeEntry";
 import { FactorSelect } from "../FactorSelect";
@@ -40,16 +41,10 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
   const listed = verified.some((factor) => factor.id === target);
 
   // A reply that lands after the dialog went (a reload, the section left) counts for nothing.
-  const shown = useRef(true);
-  useEffect(() => {
-    shown.current = true;
-    return () => {
-      shown.current = false;
-    };
-  }, []);
+  const shown = useShown();
 
   const run = (happened: RemovalEvent) => {
-    if (!shown.current) return;
+    if (!shown()) return;
     const next = removalNext(latest.current, happened, overview);
     latest.current = next.state;
     setState(next.state);
@@ -67,7 +62,7 @@ export function RemovalDialog({ overview, request, close, removed, sessionError 
         }
       case "remove":
         try {
-          const { sessionError: lost } = await removeVerified(request.factorId, () => shown.current);
+          const { sessionError: lost } = await removeVerified(request.factorId, shown);
           return run({ event: "removed", notice: request.notice, sessionError: lost });
         } catch (reason) {
           return run({ event: "remove_failed", reason });

@@ -2,7 +2,8 @@
 // code, commit. Every step keeps its request id so that a retry replays it; an ambiguous
 // outcome rests in "trust_retry" until it is retried or reconciled; an abandoned authorisation
 // is cancelled once.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
+import { useShown } from "../../hooks/useShown";
 import { CommandError, reasonText } from "../../bridge/reason-text";
 import { getSignInEpoch } from "../../client/state";
 import { enroll, isVerified, removeUnfinished } from "../factor-operations";
@@ -60,21 +61,15 @@ export function useSetup(context: SetupContext) {
   }, []);
 
   // A reply that lands after the section went (a reload, another tab of the workspace) counts for nothing.
-  const shown = useRef(true);
-  useEffect(() => {
-    shown.current = true;
-    return () => {
-      shown.current = false;
-    };
-  }, []);
+  const shown = useShown();
   const whileShown = useCallback(async <T,>(request: Promise<T>): Promise<T> => {
     let reply: T;
     try {
       reply = await request;
     } catch (reason) {
-      throw shown.current ? reason : new CommandError("obsolete_request");
+      throw shown() ? reason : new CommandError("obsolete_request");
     }
-    if (!shown.current) throw new CommandError("obsolete_request");
+    if (!shown()) throw new CommandError("obsolete_request");
     return reply;
   }, []);
 

@@ -1,7 +1,8 @@
 // The Support tab: for a restricted account first the pause notice and the Security section, then
 // the sign-in sessions, contact support, the requests and the account data. One status line
 // carries what the tab's own operations report.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
+import { useShown } from "../../hooks/useShown";
 import type { Workspace } from "../../workspace/workspace";
 import { Button, Panel, PanelTitle, Text } from "../../design";
 import { SecuritySection } from "../../security/section/SecuritySection";
@@ -15,14 +16,7 @@ export function SupportView({ workspace }: { workspace: Workspace }) {
   const { me, busy, work, signOut } = workspace;
   const [status, setStatus] = useState("");
   const [refreshes, setRefreshes] = useState(0);
-  const mounted = useRef(false);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-  const shown = useCallback(() => mounted.current, []);
+  const shown = useShown();
   const refreshRequests = useCallback(() => setRefreshes((count) => count + 1), []);
 
   if (me === null) {
