@@ -1,5 +1,7 @@
 // The authenticator app of the scenarios: codes made from the setup key the page shows, on the
-// stand-in's clock, and typed into the page's code field.
+// stand-in's clock, and typed into the page's code field; and what the scenarios read of the
+// account's authenticators, on the page and as another client of the account.
+import assert from 'node:assert/strict';
 import { base32Decode, kStepSeconds, totpCode } from '../backend/totp.mjs';
 import { untilText } from './page.mjs';
 import { until } from './processes.mjs';
@@ -40,4 +42,19 @@ export async function untilField(session) {
 // The setup key of the enrolment on screen.
 export function shownSetupKey(session) {
   return session.execute('return document.querySelector(".security-setup-key").textContent');
+}
+
+// A backend route as another client of the account would call it.
+export async function asOtherClient(standIn, method, path, token, body) {
+  const reply = await standIn.request(method, path, body, { authorization: `Bearer ${token}`, apikey: standIn.key });
+  assert.ok(reply.status < 300, `${method} ${path}: ${reply.status} ${JSON.stringify(reply.body)}`);
+  return reply.body;
+}
+
+// The names in one of the Security section's lists ("Authenticators", "Unfinished setups"), each
+// with its badge.
+export function listedFactors(session, label) {
+  return session.execute(`
+    return [...document.querySelectorAll('[aria-label="${label}"] li')].map((row) =>
+      [...row.children].filter((child) => child.tagName !== 'BUTTON').map((child) => child.textContent).join(': '));`);
 }

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { kStepSeconds } from '../backend/totp.mjs';
 import { artifacts } from './artifacts.mjs';
-import { currentCode, enterCode, shownSetupKey, untilField } from './authenticator.mjs';
+import { asOtherClient, currentCode, enterCode, listedFactors, shownSetupKey, untilField } from './authenticator.mjs';
 import { Desktop } from './desktop.mjs';
 import { clickButton, pageText, scrollToElement, signInWithGoogle, typeInto, untilText } from './page.mjs';
 import { until } from './processes.mjs';
@@ -25,26 +25,11 @@ const dialog = '//dialog[@open]';
 const enrolment = '//*[contains(@class, "security-enrollment")]';
 const unfinishedList = '//*[@aria-label="Unfinished setups"]';
 
-// A backend route as another client of the account would call it.
-async function asOtherClient(method, path, token, body) {
-  const reply = await desktop.standIn.request(method, path, body,
-    { authorization: `Bearer ${token}`, apikey: desktop.standIn.key });
-  assert.ok(reply.status < 300, `${method} ${path}: ${reply.status} ${JSON.stringify(reply.body)}`);
-  return reply.body;
-}
-
 // The factor ids the page asked a code challenge for, in order.
 async function challengedFactors() {
   return (await desktop.standIn.log())
     .map((entry) => /^\/auth\/v1\/factors\/([^/]+)\/challenge$/.exec(entry.route)?.[1])
     .filter(Boolean);
-}
-
-// The names in one of the section's lists, and each name's badge.
-function listed(session, label) {
-  return session.execute(`
-    return [...document.querySelectorAll('[aria-label="${label}"] li')].map((row) =>
-      [...row.children].filter((child) => child.tagName !== 'BUTTON').map((child) => child.textContent).join(': '));`);
 }
 
 test('a cancelled set-up whose factor the service failed to remove is removed from the list', { timeout: 180_000 }, async () => {
@@ -96,8 +81,8 @@ test('a cancelled set-up whose factor the service failed to remove is removed fr
   await clickButton(session, 'Remove unfinished setup', { within: unfinishedList });
   await untilText(session, 'The unfinished setup was removed.');
   await until('Phone alone in the list, trusted', async () =>
-    JSON.stringify(await listed(session, 'Authenticators')) === JSON.stringify(['Phone: Ready for sensitive actions']) &&
-    (await listed(session, 'Unfinished setups')).length === 0);
+    JSON.stringify(await listedFactors(session, 'Authenticators')) === JSON.stringify(['Phone: Ready for sensitive actions']) &&
+    (await listedFactors(session, 'Unfinished setups')).length === 0);
   await scrollToElement(session, '//*[@aria-label="Security"]');
   await desktop.screenshot(join(artifacts, 'authenticator-cancel-removed.png'));
   assert.doesNotMatch(await pageText(session), /never finished/);
@@ -108,9 +93,9 @@ test('a cancelled set-up whose factor the service failed to remove is removed fr
   // At the service: Phone alone, and trusted; the authorisation cancelled once, Tablet's factor
   // asked to go twice (the refused removal, then the one from the list), Phone's never.
   const other = await desktop.standIn.control('POST', 'session', { user_id: userId });
-  const { factors } = await asOtherClient('GET', '/auth/v1/user', other.access_token);
+  const { factors } = await asOtherClient(desktop.standIn, 'GET', '/auth/v1/user', other.access_token);
   assert.deepEqual(factors.map((factor) => [factor.friendly_name, factor.status]), [['Phone', 'verified']]);
-  const status = await asOtherClient('POST', '/functions/v1/api', other.access_token,
+  const status = await asOtherClient(desktop.standIn, 'POST', '/functions/v1/api', other.access_token,
     { action: 'security_status', payload: {} });
   assert.deepEqual(status.factor_trust.trusted_factors.map((factor) => factor.factor_id), [phoneId]);
   const log = await desktop.standIn.log();

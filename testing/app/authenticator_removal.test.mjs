@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { kStepSeconds } from '../backend/totp.mjs';
 import { artifacts } from './artifacts.mjs';
-import { currentCode, enterCode, shownSetupKey, untilField } from './authenticator.mjs';
+import { asOtherClient, currentCode, enterCode, shownSetupKey, untilField } from './authenticator.mjs';
 import { Desktop } from './desktop.mjs';
 import { clickButton, scrollToElement, signInWithGoogle, typeInto, untilText } from './page.mjs';
 import { until } from './processes.mjs';
@@ -23,14 +23,6 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
 });
 after(() => desktop?.stop());
-
-// A backend route as another client of the account would call it.
-async function asOtherClient(method, path, token, body) {
-  const reply = await desktop.standIn.request(method, path, body,
-    { authorization: `Bearer ${token}`, apikey: desktop.standIn.key });
-  assert.ok(reply.status < 300, `${method} ${path}: ${reply.status} ${JSON.stringify(reply.body)}`);
-  return reply.body;
-}
 
 const dialog = "//dialog[@open]";
 
@@ -62,9 +54,9 @@ test('an unfinished set-up verified elsewhere is removed, and the working authen
 
   // Finished elsewhere: another session of the account verifies Tablet with its current code.
   const other = await desktop.standIn.control('POST', 'session', { user_id: userId });
-  const challenge = await asOtherClient('POST', `/auth/v1/factors/${tablet.id}/challenge`, other.access_token, {});
+  const challenge = await asOtherClient(desktop.standIn, 'POST', `/auth/v1/factors/${tablet.id}/challenge`, other.access_token, {});
   const { code } = await desktop.standIn.control('GET', `factors/code?factor_id=${tablet.id}`);
-  await asOtherClient('POST', `/auth/v1/factors/${tablet.id}/verify`, other.access_token,
+  await asOtherClient(desktop.standIn, 'POST', `/auth/v1/factors/${tablet.id}/verify`, other.access_token,
     { challenge_id: challenge.id, code });
 
   await clickButton(session, 'Remove unfinished setup');
@@ -88,7 +80,7 @@ test('an unfinished set-up verified elsewhere is removed, and the working authen
   await scrollToElement(session, '//*[@aria-label="Authenticators"]');
   await desktop.screenshot(join(artifacts, 'authenticator-removal-done.png'));
 
-  const { factors } = await asOtherClient('GET', '/auth/v1/user', other.access_token);
+  const { factors } = await asOtherClient(desktop.standIn, 'GET', '/auth/v1/user', other.access_token);
   assert.deepEqual(factors.map((factor) => factor.friendly_name), ['Phone']);
   const removed = (await desktop.standIn.log()).filter((entry) => entry.method === 'DELETE')
     .map((entry) => entry.route);

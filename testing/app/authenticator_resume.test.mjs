@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { kStepSeconds } from '../backend/totp.mjs';
 import { artifacts } from './artifacts.mjs';
-import { currentCode, enterCode, shownSetupKey, untilField } from './authenticator.mjs';
+import { asOtherClient, currentCode, enterCode, listedFactors, shownSetupKey, untilField } from './authenticator.mjs';
 import { Desktop } from './desktop.mjs';
 import { clickButton, scrollToElement, signInWithGoogle, typeInto, untilStill, untilText } from './page.mjs';
 import { until } from './processes.mjs';
@@ -23,12 +23,6 @@ after(() => desktop?.stop());
 const dialog = '//dialog[@open]';
 const security = '//*[@aria-label="Security"]';
 const notConfirmed = 'An authenticator is set up, but no authenticator is confirmed for sensitive actions.';
-
-function listed(session) {
-  return session.execute(`
-    return [...document.querySelectorAll('[aria-label="Authenticators"] li')].map((row) =>
-      [...row.children].filter((child) => child.tagName !== 'BUTTON').map((child) => child.textContent).join(': '));`);
-}
 
 async function openPreferences(session) {
   await session.execute('location.search = "?tab=Preferences"');
@@ -79,7 +73,7 @@ test('a first authenticator left unsaved by a sign-out is finished with a new co
   await clickButton(session, 'Verify and save authenticator');
   await untilText(session, 'Authenticator saved. Sensitive actions will ask for your code when the service requires it.');
   await until('Phone listed and trusted', async () =>
-    JSON.stringify(await listed(session)) === JSON.stringify(['Phone: Ready for sensitive actions']));
+    JSON.stringify(await listedFactors(session, 'Authenticators')) === JSON.stringify(['Phone: Ready for sensitive actions']));
   await scrollToElement(session, security);
   await desktop.screenshot(join(artifacts, 'authenticator-resume-saved.png'));
   assert.equal(await session.execute(`
@@ -88,10 +82,9 @@ test('a first authenticator left unsaved by a sign-out is finished with a new co
 
   // At the service: Phone verified and trusted; the first commit refused, the second saved it.
   const other = await desktop.standIn.control('POST', 'session', { user_id: userId });
-  const status = await desktop.standIn.request('POST', '/functions/v1/api', { action: 'security_status', payload: {} },
-    { authorization: `Bearer ${other.access_token}`, apikey: desktop.standIn.key });
-  assert.equal(status.status, 200);
-  assert.equal(status.body.factor_trust.trusted_factors.length, 1);
+  const status = await asOtherClient(desktop.standIn, 'POST', '/functions/v1/api', other.access_token,
+    { action: 'security_status', payload: {} });
+  assert.equal(status.factor_trust.trusted_factors.length, 1);
   const commits = (await desktop.standIn.log()).filter((entry) => entry.action === 'mfa_trust_commit').map((entry) => entry.status);
   assert.deepEqual(commits, [503, 200]);
 });
