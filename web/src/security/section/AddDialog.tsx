@@ -71,7 +71,7 @@ export function AddDialog({ overview, setup, sessionError }: AddDialogProps) {
   };
 
   const submitName = () =>
-    run(addDialogNext(cleanName(name), { event: "name_submitted", label: cleanName(name), listReady: overview.listReady, trustedCount: trusted.length, status }));
+    run(addDialogNext(cleanName(name), { event: "name_submitted", listReady: overview.listReady, trustedCount: trusted.length, status }));
   const verified = () => void readFreshness("code");
 
   const body = () => {

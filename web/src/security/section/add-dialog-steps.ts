@@ -15,7 +15,7 @@ export const WINDOW_PASSED = "The verification window has passed. Enter a new co
 export type ReadAfter = "name" | "code" | "ready";
 
 export type AddDialogEvent =
-  | { event: "name_submitted"; label: string; listReady: boolean; trustedCount: number; status: SecurityStatus | null }
+  | { event: "name_submitted"; listReady: boolean; trustedCount: number; status: SecurityStatus | null }
   /** The status read after a step: whether the session is freshly verified. */
   | { event: "freshness_read"; after: ReadAfter; fresh: boolean }
   | { event: "freshness_failed"; after: ReadAfter; reason: unknown };
@@ -34,16 +34,16 @@ export interface AddDialogStep {
   send: AddDialogSend[];
 }
 
-/** The label the chain runs with, once the name is accepted. */
+/** `label`: the name as the chain takes it (trimmed), "" when none was entered. */
 export function addDialogNext(label: string, happened: AddDialogEvent): AddDialogStep {
   switch (happened.event) {
     case "name_submitted": {
-      if (happened.label === "") return { dialog: { message: "Enter a name for this authenticator." }, send: [] };
+      if (label === "") return { dialog: { message: "Enter a name for this authenticator." }, send: [] };
       if (!happened.listReady) return { dialog: { message: LIST_UNAVAILABLE }, send: [] };
       if (happened.trustedCount > 0) return { send: [{ request: "read_freshness", after: "name" }] };
       const { status } = happened;
       if (status !== null && status.factor_trust.bootstrap === "eligible" && !status.enrolled) {
-        return { send: [{ request: "set_up", label: happened.label, mode: "first_setup" }] };
+        return { send: [{ request: "set_up", label, mode: "first_setup" }] };
       }
       const message = status?.factor_trust.recovery
         ? "Authenticator setup needs Support recovery before another setup can start."

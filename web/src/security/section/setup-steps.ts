@@ -130,7 +130,7 @@ export type SetupSend =
   | { request: "commit"; commit: PendingCommit }
   | { request: "list_factors" }
   /** Cancel a set-up abandoned from the screen and remove its unfinished factor. */
-  | ({ request: "cancel" } & Abandoning)
+  | { request: "cancel"; abandoning: Abandoning }
   | { request: "session_error"; reason: unknown }
   | { request: "alert"; text: string }
   /** A notice, and the section read again. */
@@ -281,7 +281,7 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
       if (onScreen === null) return stay(state);
       // A factor verified for this set-up is finished, never cancelled: cancelling would leave it
       // verified and never trusted.
-      if (happened.event === "factors_listed" && !happened.factorVerified) return stay(state, { request: "cancel", setup: onScreen, done: texts.SETUP_CANCELLED, settled: NONE });
+      if (happened.event === "factors_listed" && !happened.factorVerified) return stay(state, { request: "cancel", abandoning: { setup: onScreen, done: texts.SETUP_CANCELLED, settled: NONE } });
       const pending = commitOf(onScreen, happened.requestId, "pending", "");
       return stay({ ...state, onScreen: null, commit: pending }, { request: "commit", commit: pending });
     }
@@ -315,10 +315,10 @@ export function setupNext(state: SetupState, happened: SetupEvent): SetupStep {
       return stay(state);
     }
     case "cancel_again_pressed":
-      return stay(state, { request: "cancel", setup: happened.unconfirmed, done: texts.SETUP_CANCELLED, settled: NONE });
+      return stay(state, { request: "cancel", abandoning: { setup: happened.unconfirmed, done: texts.SETUP_CANCELLED, settled: NONE } });
     case "remove_expired_pressed":
       if (state.expired === null) return stay(state);
-      return stay(state, { request: "cancel", setup: state.expired, done: texts.EXPIRED_REMOVED, settled: ENDED_OR_FORGOTTEN });
+      return stay(state, { request: "cancel", abandoning: { setup: state.expired, done: texts.EXPIRED_REMOVED, settled: ENDED_OR_FORGOTTEN } });
     case "retry_saving": {
       if (commit === null) return stay(state);
       const pending: PendingCommit = { ...commit, phase: "pending", error: "" };

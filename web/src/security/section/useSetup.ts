@@ -10,6 +10,7 @@ import { enroll, isVerified, removeUnfinished } from "../factor-operations";
 import { beginTrust, bindTrust, cancelTrust, commitTrust, newRequestId, trustStatus } from "../trust-actions";
 import type { SetupMode } from "../trust-record";
 import { type AddState, type Attempt, type ChainEvent, type OnScreen, type Phase } from "./setup-chain";
+import { NONE } from "./setup-cancel";
 import { setupNext, type ExpiredSetup, type PendingCommit, type Abandoning, type DialogChange, type ScreenChange, type UnconfirmedCancel, type SetupEvent, type SetupStep, type SetupSend, type SetupState } from "./setup-steps";
 import type { SetupRef } from "./setup-status";
 
@@ -77,7 +78,7 @@ export function useSetup(context: SetupContext) {
    * Cancels an authorisation once; later calls replay the same request, and a call while it is
    * out waits for its answer rather than sending it a second time.
    */
-  const cancelOnce = useCallback(async (authorizationId: string, settled: ReadonlySet<string> = new Set()) => {
+  const cancelOnce = useCallback(async (authorizationId: string, settled: ReadonlySet<string> = NONE) => {
     if (cancelled.current.has(authorizationId)) return true;
     let requestId = cancelIds.current.get(authorizationId);
     if (requestId === undefined) {
@@ -354,8 +355,8 @@ export function useSetup(context: SetupContext) {
    * the removal gives, and a factor left over is listed as an unfinished setup.
    */
   const abandon = useCallback(
-    async ({ setup, done, settled }: Abandoning) => {
-      const abandoning: Abandoning = { setup, done, settled };
+    async (abandoning: Abandoning) => {
+      const { setup, settled } = abandoning;
       setWorking(true);
       setAlert("");
       let cancelledNow = false;
@@ -396,14 +397,14 @@ export function useSetup(context: SetupContext) {
     setWorking(false);
     for (const send of applied(before, setupNext(before, answer))) {
       if (send.request === "commit") void runCommit(send.commit);
-      else if (send.request === "cancel") void abandon(send);
+      else if (send.request === "cancel") void abandon(send.abandoning);
     }
   }, [onScreen, commit, expired, abandon, applied, runCommit]);
 
   /** "Cancel setup" after an unconfirmed cancel, or "Remove expired setup". */
   const abandonPressed = useCallback(
     (pressed: SetupEvent) => {
-      for (const send of setupNext({ ...stateOf(null), expired }, pressed).send) if (send.request === "cancel") void abandon(send);
+      for (const send of setupNext({ ...stateOf(null), expired }, pressed).send) if (send.request === "cancel") void abandon(send.abandoning);
     },
     [expired, abandon],
   );
